@@ -1,0 +1,40 @@
+// The application's entry: wires the main actor and settings, then runs Qt's
+// event loop.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+#include <cstdio>
+#include <string_view>
+
+#include "Platform/UserDefaults.hpp"
+#include "Shared/Diagnostics.hpp"
+#include "UI/QtMainActor.hpp"
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("Brimlatch");
+    QGuiApplication::setOrganizationDomain("brimlatch.app");
+
+#ifndef NDEBUG
+    brimlatch::setDiagnosticSink([](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    });
+#endif
+
+    brimlatch::QtMainActor mainActor;
+    brimlatch::MainActor::install(&mainActor);
+    brimlatch::UserDefaults defaults(brimlatch::UserDefaults::standardFile());
+    brimlatch::UserDefaults::installStandard(&defaults);
+
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        brimlatch::systemLog("the main window could not be loaded");
+        return 1;
+    }
+    int status = QGuiApplication::exec();
+    brimlatch::UserDefaults::installStandard(nullptr);
+    brimlatch::MainActor::install(nullptr);
+    return status;
+}

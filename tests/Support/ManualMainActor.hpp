@@ -1,0 +1,61 @@
+// A main actor on a virtual clock: nothing runs until the test advances time or
+// drains posted work, so debounces, leases and time-outs are tested without
+// sleeping. Installs itself for its lifetime.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "Core/MainActor.hpp"
+
+namespace brimlatch::testing {
+
+class ManualMainActor : public MainActor {
+public:
+    ManualMainActor();
+    ~ManualMainActor() override;
+
+    void post(std::function<void()> work) override;
+    TimerHandle after(Duration delay, std::function<void()> work) override;
+    Instant now() const override { return now_; }
+    std::chrono::system_clock::time_point wallNow() const override { return wall_; }
+    bool isMainThread() const override;
+
+    /// Runs posted work (including work posted while running) until none is left.
+    void runPending();
+    /// Moves the clock forward, running posted work and each timer at its due
+    /// time, in due order (ties in scheduling order).
+    void advance(Duration by);
+    /// Sets the wall clock (it moves with advance()).
+    void setWallNow(std::chrono::system_clock::time_point wall) { wall_ = wall; }
+    void setWallDate(Date date) { wall_ = date.toSystem(); }
+    /// Timers scheduled and neither fired nor cancelled.
+    size_t activeTimerCount() const;
+    /// Blocks until posted work arrives from another thread, up to `timeout`
+    /// of real time, then runs it. For results of worker threads.
+    bool waitForPosted(std::chrono::milliseconds timeout);
+
+private:
+    struct Timer {
+        std::shared_ptr<TimerHandle::State> state;
+        std::function<void()> work;
+    };
+    Instant now_;
+    std::chrono::system_clock::time_point wall_;
+    std::multimap<std::pair<Instant, unsigned long long>, Timer> timers_;
+    unsigned long long sequence_ = 0;
+    mutable std::mutex postedLock_;
+    std::deque<std::function<void()>> posted_;
+    std::condition_variable postedArrived_;
+    std::thread::id thread_;
+    MainActor* previous_;
+};
+
+}  // namespace brimlatch::testing

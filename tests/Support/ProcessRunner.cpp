@@ -1,0 +1,240 @@
+#include "tests/Support/ProcessRunner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace brimlatch::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& additions,
+                                           const std::vector<std::string>& removals) {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        auto equals = text.find('=');
+        if (equals != std::string::npos) {
+            merged[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+    for (const auto& name : removals) {
+        merged.erase(name);
+    }
+    for (const auto& [name, value] : additions) {
+        merged[name] = value;
+    }
+    std::vector<std::string> result;
+    for (const auto& [name, value] : merged) {
+        result.push_back(name + "=" + value);
+    }
+    return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts) {
+        result.push_back(text.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+[[noreturn]] void execute(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments,
+                          std::vector<std::string> environment) {
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(environment);
+    ::execve(program.c_str(), argvPointers.data(), envPointers.data());
+    _exit(127);
+}
+
+}  // namespace
+
+RunResult runProgram(const std::filesystem::path& program,
+                     const std::vector<std::string>& arguments, const RunOptions& options) {
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
+        throw std::runtime_error("pipe failed");
+    }
+    auto environment = mergedEnvironment(options.environment, options.unsetEnvironment);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (options.workingDirectory && ::chdir(options.workingDirectory->c_str()) != 0) {
+            _exit(126);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
+        execute(program, arguments, std::move(environment));
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    RunResult result;
+    std::string_view pendingInput = options.input;
+    int inputFd = in[1];
+    if (pendingInput.empty()) {
+        ::close(inputFd);
+        inputFd = -1;
+    } else {
+        ::fcntl(inputFd, F_SETFL, O_NONBLOCK);
+    }
+    const auto deadline = Clock::now() + options.timeout;
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3];
+        nfds_t count = 0;
+        int outIndex = -1, errIndex = -1, inIndex = -1;
+        if (outOpen) {
+            outIndex = static_cast<int>(count);
+            fds[count++] = {out[0], POLLIN, 0};
+        }
+        if (errOpen) {
+            errIndex = static_cast<int>(count);
+            fds[count++] = {err[0], POLLIN, 0};
+        }
+        if (inputFd >= 0) {
+            inIndex = static_cast<int>(count);
+            fds[count++] = {inputFd, POLLOUT, 0};
+        }
+        if (::poll(fds, count, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            break;
+        }
+        auto drain = [](int fd, std::string& into) {
+            char buffer[8192];
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                into.append(buffer, static_cast<size_t>(got));
+                return true;
+            }
+            return got < 0 && errno == EINTR;
+        };
+        if (outIndex >= 0 && fds[outIndex].revents) {
+            outOpen = drain(out[0], result.out);
+        }
+        if (errIndex >= 0 && fds[errIndex].revents) {
+            errOpen = drain(err[0], result.err);
+        }
+        if (inIndex >= 0 && fds[inIndex].revents) {
+            ssize_t wrote = (fds[inIndex].revents & POLLOUT)
+                                ? ::write(inputFd, pendingInput.data(), pendingInput.size())
+                                : -1;
+            if (wrote > 0) {
+                pendingInput.remove_prefix(static_cast<size_t>(wrote));
+            }
+            if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
+                pendingInput = {};
+            }
+            if (pendingInput.empty()) {
+                ::close(inputFd);
+                inputFd = -1;
+            }
+        }
+    }
+    if (inputFd >= 0) {
+        ::close(inputFd);
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+PtyChild::PtyChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment) {
+    auto merged = mergedEnvironment(environment, {});
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ < 0) {
+        throw std::runtime_error("forkpty failed");
+    }
+    if (pid_ == 0) {
+        execute(program, arguments, std::move(merged));
+    }
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    if (const char* name = ::ptsname(master_)) {
+        tty_ = name;
+        if (tty_.rfind("/dev/", 0) == 0) {
+            tty_ = tty_.substr(5);
+        }
+    }
+}
+
+PtyChild::~PtyChild() {
+    if (!reaped_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    if (master_ >= 0) {
+        ::close(master_);
+    }
+}
+
+std::string PtyChild::readOutput(std::chrono::milliseconds timeout) {
+    std::string output;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd fd{master_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the child has closed its side
+        }
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    return output;
+}
+
+std::optional<int> PtyChild::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        // Keep the terminal's buffer from filling while we wait.
+        readOutput(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+}  // namespace brimlatch::testing

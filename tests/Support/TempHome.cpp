@@ -1,0 +1,57 @@
+#include "tests/Support/TempHome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace brimlatch::testing {
+
+namespace {
+std::filesystem::path makeTempFolder(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    char* made = ::mkdtemp(pattern.data());
+    if (!made) {
+        ADD_FAILURE() << "cannot create a temporary folder";
+        return std::filesystem::temp_directory_path();
+    }
+    // Resolve so tests compare against the same spelling the code sees.
+    return std::filesystem::canonical(made);
+}
+
+void removeTree(const std::filesystem::path& path) {
+    std::error_code error;
+    // Tests may leave read-only folders behind; make them writable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+        }
+    }
+    std::filesystem::remove_all(path, error);
+}
+}  // namespace
+
+TempHome::TempHome() : path_(makeTempFolder("brimlatch-home-")) {
+    if (const char* old = std::getenv("BRIMLATCH_TEST_HOME")) {
+        previous_ = old;
+    }
+    ::setenv("BRIMLATCH_TEST_HOME", path_.c_str(), 1);
+}
+
+TempHome::~TempHome() {
+    if (previous_) {
+        ::setenv("BRIMLATCH_TEST_HOME", previous_->c_str(), 1);
+    } else {
+        ::unsetenv("BRIMLATCH_TEST_HOME");
+    }
+    removeTree(path_);
+}
+
+TempFolder::TempFolder() : path_(makeTempFolder("brimlatch-test-")) {}
+
+TempFolder::~TempFolder() { removeTree(path_); }
+
+}  // namespace brimlatch::testing

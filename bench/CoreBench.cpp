@@ -1,5 +1,6 @@
 // Micro-benchmarks of the core's hot, widely used pieces.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "Core/Signal.hpp"
 #include "Platform/UserDefaults.hpp"

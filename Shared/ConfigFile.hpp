@@ -1,0 +1,72 @@
+// Editing agents' JSON-with-comments configuration files: top-level members
+// are replaced, inserted or removed as a splice of the file's own bytes, so
+// every comment, blank line and trailing comma the user wrote survives; files
+// are written atomically through symbolic links.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brimlatch::ConfigFile {
+
+/// Why a rewrite was refused. Nothing is changed when it is thrown.
+class RewriteFailure : public std::runtime_error {
+  public:
+    enum class Kind { notAnObject, commentInsideSection };
+
+    static RewriteFailure notAnObject(std::string path);
+    static RewriteFailure commentInsideSection(std::string path, std::string key);
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    /// The member whose section holds the comment (empty for notAnObject).
+    const std::string& key() const { return key_; }
+    /// The user-facing explanation.
+    std::string description() const { return what(); }
+
+  private:
+    RewriteFailure(Kind kind, std::string path, std::string key, const std::string& description);
+    Kind kind_;
+    std::string path_;
+    std::string key_;
+};
+
+/// Top-level members to change, applied in order: a value asks for the
+/// member to hold it (replaced in place, or inserted as the first member); no
+/// value asks for the member to be removed.
+using Setting = std::vector<std::pair<std::string, std::optional<nlohmann::json>>>;
+
+/// Applies `setting` to `text` and returns the new text. Bytes outside each
+/// replaced, inserted or removed member (and the comma that separated a
+/// removed one) are carried through unchanged. `path` is used only in
+/// error descriptions. An empty setting returns `text` without any check.
+/// Throws RewriteFailure when the root is not an object or a comment sits in
+/// a section that would be replaced or removed, and nlohmann::json's error
+/// when a value cannot be written (such as invalid UTF-8 in a string).
+std::string rewriting(const std::string& text, const Setting& setting,
+                      const std::filesystem::path& path);
+
+/// A value's pretty JSON: two-space indentation, one member or element per
+/// line, object keys sorted, "/" not escaped; starts at column 0 without a
+/// final line feed. Throws nlohmann::json's error for invalid UTF-8.
+std::string prettyJSON(const nlohmann::json& value);
+
+/// Writes `data` atomically to the file `url` names after following up to 16
+/// symbolic links (so a link stays a link), creating missing parent folders.
+/// An existing file keeps its permission bits. Throws std::system_error or
+/// std::filesystem::filesystem_error, leaving the file untouched.
+void write(std::string_view data, const std::filesystem::path& url);
+
+/// `url` after following at most `maxHops` symbolic links; relative link
+/// destinations are resolved against the link's folder, each step
+/// standardised. Stops early at anything that is not a link.
+std::filesystem::path resolvedTarget(const std::filesystem::path& url, int maxHops);
+
+}  // namespace brimlatch::ConfigFile

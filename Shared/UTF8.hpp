@@ -1,0 +1,14 @@
+// Turning bytes from the outside world (child output, process arguments, file
+// keys) into text that is always valid UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brimlatch {
+
+/// `bytes` as UTF-8 text, each invalid sequence replaced by U+FFFD. Valid input
+/// comes back unchanged.
+std::string repairingUTF8(std::string_view bytes);
+
+}  // namespace brimlatch

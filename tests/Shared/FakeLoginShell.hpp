@@ -1,0 +1,95 @@
+// Test stand-ins for the environment: scoped changes of this process's
+// variables, and a fake login shell that the code under test runs instead of
+// the account's shell.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Shared/ShellEnvironment.hpp"
+#include "tests/Support/Fixtures.hpp"
+#include "tests/Support/TempHome.hpp"
+
+namespace brimlatch::testing {
+
+/// Sets or unsets variables for one test and puts the old values back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    void set(const std::string& name, const std::string& value) {
+        remember(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void unset(const std::string& name) {
+        remember(name);
+        ::unsetenv(name.c_str());
+    }
+
+  private:
+    void remember(const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+/// A shell script standing in for the user's login shell. It is run as
+/// `shell -lic COMMAND`, prints a greeting before and after (as chatty
+/// start-up files do), records each start, and runs the command with the
+/// variables that exported() names. Installed through BRIMLATCH_TEST_SHELL,
+/// with the shell cache emptied, for the object's lifetime.
+class FakeLoginShell {
+  public:
+    using Exports = std::map<std::string, std::string>;
+    explicit FakeLoginShell(Exports exported = {}, const std::string& startupDelay = "0") {
+        std::string script = "#!/bin/sh\necho start >> '" + (folder_ / "starts").string() + "'\n";
+        script += "sleep " + startupDelay + "\n";
+        script += "printf 'Welcome back!\\n'\n";
+        for (const auto& [name, value] : exported) {
+            script += name + "='" + value + "'; export " + name + "\n";
+        }
+        script += "[ \"$1\" = -lic ] || exit 64\neval \"$2\"\nstatus=$?\nprintf 'Goodbye.\\n'\n";
+        script += "exit $status\n";
+        writeExecutable(path(), script);
+        environment_.set("BRIMLATCH_TEST_SHELL", path().string());
+        ShellEnvironment::resetForTesting();
+    }
+    ~FakeLoginShell() { ShellEnvironment::resetForTesting(); }
+
+    std::filesystem::path path() const { return folder_ / "shell"; }
+    /// How many times the shell has been started.
+    int starts() const {
+        std::error_code error;
+        if (!std::filesystem::exists(folder_ / "starts", error)) {
+            return 0;
+        }
+        auto text = readFixture(folder_ / "starts");
+        int count = 0;
+        for (char c : text) {
+            count += c == '\n';
+        }
+        return count;
+    }
+
+  private:
+    TempFolder folder_;
+    ScopedEnvironment environment_;
+};
+
+}  // namespace brimlatch::testing

@@ -158,6 +158,12 @@ std::optional<JSONCDocument::Range> JSONCDocument::valueRange(size_t offset) con
     if (end == std::string::npos) {
         end = size;
     }
+    // A quote cannot be part of a bare word. Taking one in would let a splice
+    // change which of the following bytes are inside strings, and so turn the
+    // user's comments into string content or the other way round.
+    if (masked_.find('"', offset) < end) {
+        return std::nullopt;
+    }
     while (end > offset && isWhite(masked_[end - 1])) {
         --end;
     }

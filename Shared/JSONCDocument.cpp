@@ -158,10 +158,11 @@ std::optional<JSONCDocument::Range> JSONCDocument::valueRange(size_t offset) con
     if (end == std::string::npos) {
         end = size;
     }
-    // A quote cannot be part of a bare word. Taking one in would let a splice
-    // change which of the following bytes are inside strings, and so turn the
-    // user's comments into string content or the other way round.
-    if (masked_.find('"', offset) < end) {
+    // Neither a quote nor a slash can be part of a bare word (comments are
+    // already blanked here). Taking one in would let a splice change how the
+    // bytes around it read: a quote flips which bytes are inside strings, and
+    // a slash left beside the next comment's opening one starts a new comment.
+    if (masked_.find_first_of("\"/", offset) < end) {
         return std::nullopt;
     }
     while (end > offset && isWhite(masked_[end - 1])) {

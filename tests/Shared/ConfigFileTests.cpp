@@ -151,6 +151,12 @@ TEST(ConfigFileRewriting, refusesTextWhoseRootIsNotAnObject) {
     }
 }
 
+TEST(ConfigFileRewriting, neverJoinsBytesIntoANewComment) {
+    // Removing "hooks" would leave the stray slash beside the next one.
+    std::string text = "{\"a\": /,\n  \"hooks\": {}/\n}";
+    EXPECT_EQ(rewrite(text, {{"hooks", std::nullopt}}), text);
+}
+
 TEST(ConfigFileRewriting, aValueTheWriterRejectsFails) {
     EXPECT_THROW(rewrite("{}", {{"hooks", json("\xFF")}}), json::exception);
 }

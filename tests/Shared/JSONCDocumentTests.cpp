@@ -99,11 +99,12 @@ TEST(JSONCDocument, lookupStopsAtTheFirstMalformedMember) {
         std::string key;
     };
     const Case cases[] = {
-        {R"({"a" 1, "b": 2})", "b"},  // no colon
-        {R"({a: 1, "b": 2})", "b"},   // unquoted key
-        {R"({"a": 1 "b": 2})", "b"},  // no comma
-        {R"({"a": , "b": 2})", "b"},
-        {R"({"a": x"y", "b": 2})", "b"},  // a quote inside a bare word  // no value
+        {R"({"a" 1, "b": 2})", "b"},      // no colon
+        {R"({a: 1, "b": 2})", "b"},       // unquoted key
+        {R"({"a": 1 "b": 2})", "b"},      // no comma
+        {R"({"a": , "b": 2})", "b"},      // no value
+        {R"({"a": x"y", "b": 2})", "b"},  // a quote inside a bare word
+        {R"({"a": /, "b": 2})", "b"},     // a slash inside a bare word
         {R"({"a": 1,})", "a2"},           // comma then only the closing brace
         {R"([{"b": 2}])", "b"},           // not an object
         {R"({"b": 2)", "b"},              // root not closed

@@ -1,0 +1,15 @@
+#include "Ingestion/HookConsent.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/UserDefaults.hpp"
+
+namespace brimlatch::HookConsent {
+
+void migrate(UserDefaults& defaults, bool playedIntro) {
+    if (playedIntro && !defaults.value(consentKey)) {
+        defaults.setBoolean(consentKey, true);
+    }
+}
+
+}  // namespace brimlatch::HookConsent

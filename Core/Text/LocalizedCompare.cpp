@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 
 #include <memory>
+#include <string_view>
 
 namespace brimlatch {
 
@@ -12,8 +13,13 @@ namespace {
 icu::Collator* standardCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(
-            icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // Under the C/POSIX locale ICU picks en_US_POSIX, whose collation puts
+        // every capital before every small letter; the root order is the
+        // neutral choice there.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX")
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !made)
             return std::unique_ptr<icu::Collator>();
         // Secondary strength: case is ignored, accents still count.

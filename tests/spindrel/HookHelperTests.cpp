@@ -1,0 +1,673 @@
+// The hook helper as agents run it: the real executable, a listener standing
+// in for the application, and a temporary home.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Shared/AppPaths.hpp"
+#include "Shared/HookCleanup.hpp"
+#include "tests/Support/BuildPaths.hpp"
+#include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ProcessRunner.hpp"
+#include "tests/Support/TempHome.hpp"
+#include "tests/spindrel/HookListener.hpp"
+
+namespace brimlatch {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+using testing::HookListener;
+using testing::readFixture;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempHome;
+using testing::writeFixture;
+
+const std::vector<std::string> terminalKeys{
+    "ITERM_SESSION_ID",
+    "WEZTERM_PANE",
+    "WEZTERM_UNIX_SOCKET",
+    "KITTY_WINDOW_ID",
+    "KITTY_LISTEN_ON",
+    "WARP_FOCUS_URL",
+    "WARP_TERMINAL_SESSION_UUID",
+    "TMUX",
+    "TMUX_PANE",
+    "ZELLIJ",
+    "ZELLIJ_SESSION_NAME",
+    "TERM_PROGRAM",
+    "HERDR_ENV",
+    "HERDR_PANE_ID",
+    "HERDR_TAB_ID",
+    "HERDR_WORKSPACE_ID",
+    "HERDR_SOCKET_PATH",
+    "HERDR_SESSION",
+    "HERDR_BIN_PATH",
+    "HC_TERMINAL_ID",
+    "HC_TERMINAL_SOCKET",
+    "CLAUDE_CODE_HOST_SESSION_ID",
+    "CLAUDE_CODE_ENTRYPOINT",
+    "CLAUDE_CODE_SESSION_ATTENDED",
+    "CLAUDE_CODE_SESSION_KIND",
+};
+
+const std::string ourCommand =
+    "\"/home/u/Library/Application Support/Brimlatch/bin/spindrel\" --engine claude";
+
+std::string event(const std::string& name, json extra = json::object()) {
+    extra["hook_event_name"] = name;
+    extra.emplace("session_id", "s-1");
+    return extra.dump();
+}
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+class HookHelperTests : public ::testing::Test {
+  protected:
+    TempHome home;
+    fs::path socketPath = AppPaths::appSupport() / "notch.sock";
+    fs::path claudeSettings = home / ".claude/settings.json";
+
+    /// The agents' folder variables point into the home, so the helper never
+    /// asks the login shell (which could name the real folders); the
+    /// terminal variables are cleared unless a test sets them.
+    RunOptions options(std::string input, std::map<std::string, std::string> environment = {}) {
+        RunOptions run;
+        run.input = std::move(input);
+        run.environment = {
+            {"CLAUDE_CONFIG_DIR", (home / ".claude").native()},
+            {"CODEX_HOME", (home / ".codex").native()},
+            {"GEMINI_CLI_HOME", home.path().native()},
+            {"QWEN_HOME", (home / ".qwen").native()},
+        };
+        run.environment.merge(environment);
+        run.unsetEnvironment = terminalKeys;
+        return run;
+    }
+
+    std::map<std::string, std::string> runEnvironment(
+        std::map<std::string, std::string> extra = {}) {
+        auto run = options("", std::move(extra));
+        return run.environment;
+    }
+
+    RunResult spindrel(const std::vector<std::string>& arguments, const std::string& input,
+                       std::map<std::string, std::string> environment = {}) {
+        return testing::runProgram(testing::spindrelPath(), arguments,
+                                   options(input, std::move(environment)));
+    }
+
+    /// Runs the copy the agents' hook entries run, in the support folder: the
+    /// build's copy sits inside a bundle, which it would find and record as
+    /// the moved application.
+    RunResult installedSpindrel(const std::vector<std::string>& arguments,
+                                const std::string& input) {
+        const fs::path installed = AppPaths::installedHelper();
+        if (!fs::exists(installed)) {
+            fs::create_directories(installed.parent_path());
+            fs::copy_file(testing::spindrelPath(), installed);
+        }
+        return testing::runProgram(installed, arguments, options(input));
+    }
+
+    static void expectQuietSuccess(const RunResult& result) {
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.err, "");
+    }
+
+    /// The application recorded at a path where nothing is any more.
+    void recordMissingApplication() {
+        writeFixture(HookCleanup::appPathFile(), (home / "Gone/Brimlatch.app").native());
+    }
+
+    std::string claudeSettingsWithComments() {
+        return std::string(R"({
+  // chosen by hand
+  "model": "opus",
+  "hooks": {
+    "PreToolUse": [
+      { "matcher": "*", "hooks": [ { "type": "command", "command": )") +
+               json(ourCommand).dump() + R"( } ] }
+    ]
+  }, /* keep me */
+  "theme": "dark",
+}
+)";
+    }
+};
+
+// MARK: - The envelope
+
+TEST_F(HookHelperTests, ObservedEventCarriesPayloadAndEveryMetaMember) {
+    HookListener listener(socketPath, {.reply = {"\x06should not be read"}});
+    const json payload = {{"hook_event_name", "PreToolUse"},
+                          {"tool_name", "Bash"},
+                          {"tool_input", {{"command", "ls /tmp"}}},
+                          {"session_id", "abc"},
+                          {"n", 1.5}};
+    double before = nowSeconds();
+    auto result = spindrel({}, payload.dump(),
+                           {{"TERM_PROGRAM", "BrimTerm"}, {"TMUX_PANE", "%3"}, {"ZELLIJ", ""}});
+    double after = nowSeconds();
+    expectQuietSuccess(result);
+    EXPECT_EQ(result.out, "");
+
+    listener.finish();
+    auto envelopes = listener.envelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    EXPECT_TRUE(listener.garbage().empty());
+    const json& envelope = envelopes.front();
+    EXPECT_EQ(envelope.size(), 2u);
+    EXPECT_EQ(envelope["payload"], payload);
+
+    const json& meta = envelope["meta"];
+    std::set<std::string> keys;
+    for (const auto& [key, value] : meta.items()) {
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"tty", "ttyOwnerPid", "ancestorPids", "sharedServerPid",
+                                           "pid", "ppid", "receivedAt", "engine", "env"}));
+    EXPECT_EQ(meta["engine"], "claude");
+    EXPECT_TRUE(meta["pid"].is_number_integer());
+    EXPECT_GT(meta["pid"].get<int>(), 1);
+    EXPECT_EQ(meta["ppid"], ::getpid());
+    ASSERT_TRUE(meta["ancestorPids"].is_array());
+    ASSERT_FALSE(meta["ancestorPids"].empty());
+    EXPECT_LE(meta["ancestorPids"].size(), 15u);
+    EXPECT_EQ(meta["ancestorPids"][0], ::getpid());
+    if (getppid() > 1) {
+        ASSERT_GE(meta["ancestorPids"].size(), 2u);
+        EXPECT_EQ(meta["ancestorPids"][1], ::getppid());
+    }
+    EXPECT_TRUE(meta["sharedServerPid"].is_null());
+    // Whether the test runs under a terminal is up to whoever runs it; the
+    // pair must agree and name an ancestor.
+    EXPECT_EQ(meta["tty"].is_null(), meta["ttyOwnerPid"].is_null());
+    if (!meta["tty"].is_null()) {
+        EXPECT_TRUE(meta["tty"].is_string());
+        auto owner = meta["ttyOwnerPid"];
+        bool isAncestor = false;
+        for (const auto& pid : meta["ancestorPids"]) {
+            isAncestor = isAncestor || pid == owner;
+        }
+        EXPECT_TRUE(isAncestor);
+    }
+    EXPECT_TRUE(meta["receivedAt"].is_number_float());
+    EXPECT_GE(meta["receivedAt"].get<double>(), before - 0.001);
+    EXPECT_LE(meta["receivedAt"].get<double>(), after + 0.001);
+    EXPECT_EQ(meta["env"],
+              (json{{"TERM_PROGRAM", "BrimTerm"}, {"TMUX_PANE", "%3"}, {"ZELLIJ", ""}}));
+}
+
+TEST_F(HookHelperTests, InvalidUTF8InTheEnvironmentIsCarriedRepaired) {
+    HookListener listener(socketPath);
+    expectQuietSuccess(spindrel({}, event("PreToolUse"), {{"TERM_PROGRAM", "Brim\xffTerm"}}));
+    listener.finish();
+    auto envelopes = listener.envelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    EXPECT_EQ(envelopes.front()["meta"]["env"]["TERM_PROGRAM"], "Brim\xEF\xBF\xBDTerm");
+}
+
+TEST_F(HookHelperTests, DecideEventPrintsExactlyTheDecisionAroundLeaseBytes) {
+    const std::string decision =
+        R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+    HookListener listener(socketPath, {.reply = {"\x06", "\x06\x06" + decision.substr(0, 20),
+                                                 "\x06", decision.substr(20), "\x06\x06"}});
+    double before = nowSeconds();
+    auto result = spindrel({"--engine", "claude"}, event("PermissionRequest"));
+    double after = nowSeconds();
+    expectQuietSuccess(result);
+    EXPECT_EQ(result.out, decision);
+
+    auto envelopes = listener.waitForEnvelopes(1);
+    ASSERT_EQ(envelopes.size(), 1u);
+    const json& meta = envelopes.front()["meta"];
+    EXPECT_EQ(meta["mode"], "decide");
+    ASSERT_TRUE(meta["decisionId"].is_string());
+    const std::string id = meta["decisionId"];
+    auto hyphen = id.find('-');
+    ASSERT_NE(hyphen, std::string::npos) << id;
+    EXPECT_EQ(id.substr(0, hyphen), std::to_string(meta["pid"].get<int>()));
+    double milliseconds = std::stod(id.substr(hyphen + 1));
+    EXPECT_GE(milliseconds, std::floor(before * 1000) - 1);
+    EXPECT_LE(milliseconds, after * 1000 + 1);
+    EXPECT_EQ(id.find('.'), std::string::npos);
+}
+
+TEST_F(HookHelperTests, ReplyWithoutADecisionPrintsNothing) {
+    for (const std::vector<std::string>& reply :
+         {std::vector<std::string>{"\x06", "\x06", "\x06"}, std::vector<std::string>{}}) {
+        HookListener listener(socketPath, {.reply = reply});
+        auto result = spindrel({}, event("PermissionRequest"));
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(listener.waitForEnvelopes(1).size(), 1u);
+    }
+}
+
+TEST_F(HookHelperTests, CommandLineChoosesWhatIsDecided) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string event;
+        bool decided;
+        std::string engine = "claude";
+    };
+    const Case cases[] = {
+        {"defaults decide a permission request", {}, "PermissionRequest", true},
+        {"defaults observe everything else", {}, "PreToolUse", false},
+        {"engine as the last argument keeps the default",
+         {"--engine"},
+         "PermissionRequest",
+         true,
+         "claude"},
+        {"engine given", {"--engine", "cursor"}, "PermissionRequest", true, "cursor"},
+        {"only the first occurrence counts",
+         {"--engine", "qwen", "--engine", "gemini"},
+         "PermissionRequest",
+         true,
+         "qwen"},
+        {"trimmed list with empty pieces",
+         {"--decide-on", " PermissionRequest , Stop,,"},
+         "Stop",
+         true},
+        {"empty list decides nothing", {"--decide-on", ""}, "PermissionRequest", false},
+        {"observe marker", {"--decide-on", "__brimlatch_observe__"}, "PermissionRequest", false},
+        {"joined with an equals sign is not an option", {"--decide-on=Stop"}, "Stop", false},
+        {"gemini never decides BeforeTool",
+         {"--engine", "gemini", "--decide-on", "BeforeTool"},
+         "BeforeTool",
+         false,
+         "gemini"},
+        {"qwen never decides PreToolUse",
+         {"--engine", "qwen", "--decide-on", "PreToolUse,PermissionRequest"},
+         "PreToolUse",
+         false,
+         "qwen"},
+        {"qwen still decides a permission request",
+         {"--engine", "qwen", "--decide-on", "PreToolUse,PermissionRequest"},
+         "PermissionRequest",
+         true,
+         "qwen"},
+    };
+    for (const auto& c : cases) {
+        HookListener listener(socketPath, {.reply = {"\x06", "answer"}});
+        auto result = spindrel(c.arguments, event(c.event));
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, c.decided ? "answer" : "") << c.name;
+        listener.finish();
+        auto envelopes = listener.envelopes();
+        ASSERT_EQ(envelopes.size(), 1u) << c.name;
+        const json& meta = envelopes.front()["meta"];
+        EXPECT_EQ(meta.contains("mode"), c.decided) << c.name;
+        EXPECT_EQ(meta.contains("decisionId"), c.decided) << c.name;
+        EXPECT_EQ(meta["engine"], c.engine) << c.name;
+    }
+}
+
+TEST_F(HookHelperTests, UnreadableInputStillSendsAnEmptyPayload) {
+    json large = {{"hook_event_name", "PermissionRequest"}, {"blob", std::string(600000, 'x')}};
+    json fits = {{"hook_event_name", "PreToolUse"}, {"blob", std::string(500000, 'y')}};
+    struct Case {
+        const char* name;
+        std::string input;
+        json payload;
+    };
+    const Case cases[] = {
+        {"empty", "", json::object()},
+        {"not JSON", "hello", json::object()},
+        {"an array", R"([{"hook_event_name":"PermissionRequest"}])", json::object()},
+        {"a string", R"("PermissionRequest")", json::object()},
+        {"cut past the limit", large.dump(), json::object()},
+        {"just under the limit", fits.dump(), fits},
+    };
+    for (const auto& c : cases) {
+        HookListener listener(socketPath, {.reply = {"decided"}});
+        auto result = spindrel({"--decide-on", "PermissionRequest,PreToolUse"}, c.input);
+        expectQuietSuccess(result);
+        listener.finish();
+        auto envelopes = listener.envelopes();
+        ASSERT_EQ(envelopes.size(), 1u) << c.name;
+        EXPECT_EQ(envelopes.front()["payload"], c.payload) << c.name;
+        bool decided = c.payload.value("hook_event_name", "") == "PreToolUse";
+        EXPECT_EQ(envelopes.front()["meta"].contains("mode"), decided) << c.name;
+        EXPECT_EQ(result.out, decided ? "decided" : "") << c.name;
+    }
+}
+
+// MARK: - Ending quietly
+
+TEST_F(HookHelperTests, NoListenerEndsQuietly) {
+    for (const char* name : {"PermissionRequest", "PreToolUse"}) {
+        auto result = spindrel({}, event(name));
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, "");
+    }
+    // Something at the path that is not a listener.
+    writeFixture(socketPath, "stale");
+    auto result = spindrel({}, event("PermissionRequest"));
+    expectQuietSuccess(result);
+}
+
+TEST_F(HookHelperTests, TooLongSocketPathIsNotTried) {
+    // A home whose socket path needs 105 bytes: Linux could bind it, but the
+    // limit both sides agree on is 104 bytes with the terminating zero.
+    const std::string tail = "/Library/Application Support/Brimlatch/notch.sock";
+    std::string deep = home.path().native() + "/";
+    deep += std::string(105 - deep.size() - tail.size(), 'd');
+    ASSERT_EQ((deep + tail).size(), 105u);
+    HookListener listener(deep + tail, {.reply = {"answer"}});
+    auto result = spindrel({}, event("PermissionRequest"), {{"BRIMLATCH_TEST_HOME", deep}});
+    expectQuietSuccess(result);
+    EXPECT_EQ(result.out, "");
+    listener.finish();
+    EXPECT_EQ(listener.acceptedConnections(), 0u);
+}
+
+TEST_F(HookHelperTests, PermissionDeniedIsNeverSentNorChecksForRemoval) {
+    {
+        HookListener listener(socketPath, {.reply = {"answer"}});
+        auto result = spindrel({"--decide-on", "PermissionDenied"}, event("PermissionDenied"));
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, "");
+        listener.finish();
+        EXPECT_EQ(listener.acceptedConnections(), 0u);
+    }
+    // Even with the application gone for good, nothing is stripped.
+    recordMissingApplication();
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(nowSeconds() - 3600));
+    const std::string text = claudeSettingsWithComments();
+    writeFixture(claudeSettings, text);
+    expectQuietSuccess(installedSpindrel({}, event("PermissionDenied")));
+    EXPECT_EQ(readFixture(claudeSettings), text);
+}
+
+TEST_F(HookHelperTests, ApplicationClosingMidWriteEndsWithStatusZero) {
+    // Larger than the socket buffers, so the helper is still writing when
+    // the application hangs up.
+    const std::string big = event("PermissionRequest", {{"blob", std::string(500000, 'z')}});
+    for (const char* decideOn : {"PermissionRequest", "__brimlatch_observe__"}) {
+        HookListener listener(socketPath, {.reply = {}, .closeAtOnce = true});
+        auto result = spindrel({"--decide-on", decideOn}, big);
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, "");
+        listener.finish();
+        EXPECT_EQ(listener.acceptedConnections(), 1u);
+    }
+}
+
+TEST_F(HookHelperTests, StuckApplicationHoldsAnObservedEventOnlyBriefly) {
+    // A listener that never accepts, its backlog full: connecting waits on
+    // the send time-out, which is set before connecting.
+    fs::create_directories(socketPath.parent_path());
+    int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    std::vector<int> queued;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(client);
+            break;
+        }
+        queued.push_back(client);
+    }
+    ASSERT_FALSE(queued.empty());
+
+    auto started = std::chrono::steady_clock::now();
+    auto result = spindrel({}, event("PreToolUse", {{"blob", std::string(400000, 'q')}}));
+    auto took = std::chrono::steady_clock::now() - started;
+    expectQuietSuccess(result);
+    EXPECT_LT(took, 5s);
+    for (int client : queued) {
+        ::close(client);
+    }
+    ::close(server);
+}
+
+// MARK: - The process tree
+
+TEST_F(HookHelperTests, PseudoTerminalAncestorOwnsTheTty) {
+    HookListener listener(socketPath);
+    writeFixture(home / "input.json", event("PreToolUse"));
+    auto environment = runEnvironment({{"SPINDREL", testing::spindrelPath().native()},
+                                       {"INPUT", (home / "input.json").native()}});
+    testing::PtyChild child("/bin/sh", {"-c", "\"$SPINDREL\" < \"$INPUT\"; exit 0"}, environment);
+    EXPECT_EQ(child.wait(20s), 0);
+    auto envelopes = listener.waitForEnvelopes(1);
+    ASSERT_EQ(envelopes.size(), 1u);
+    const json& meta = envelopes.front()["meta"];
+    EXPECT_EQ(meta["tty"], child.ttyName());
+    EXPECT_EQ(meta["ttyOwnerPid"], child.pid());
+    EXPECT_EQ(meta["ppid"], child.pid());
+    EXPECT_EQ(meta["ancestorPids"][0], child.pid());
+    EXPECT_TRUE(meta["sharedServerPid"].is_null());
+    EXPECT_TRUE(child.ttyName().starts_with("pts/")) << child.ttyName();
+}
+
+TEST_F(HookHelperTests, ParentPidOneLeavesNoAncestors) {
+    HookListener listener(socketPath);
+    writeFixture(home / "input.json", event("PreToolUse"));
+    // The subshell outlives its parent and then becomes the helper, so the
+    // helper's parent is whoever adopts orphans.
+    const std::string script =
+        "parent=$$; ( while kill -0 \"$parent\" 2>/dev/null; do sleep 0.01; done; "
+        "exec \"$SPINDREL\" < \"$INPUT\" ) > /dev/null 2>&1 < /dev/null & exit 0";
+    auto result = testing::runProgram("/bin/sh", {"-c", script},
+                                      options("", {{"SPINDREL", testing::spindrelPath().native()},
+                                                   {"INPUT", (home / "input.json").native()},
+                                                   {"TERM_PROGRAM", "BrimTerm"}}));
+    ASSERT_EQ(result.exitCode, 0);
+    auto envelopes = listener.waitForEnvelopes(1);
+    ASSERT_EQ(envelopes.size(), 1u);
+    const json& meta = envelopes.front()["meta"];
+    if (meta["ppid"] != 1) {
+        GTEST_SKIP() << "orphans here are adopted by a subreaper (pid " << meta["ppid"]
+                     << "), not by pid 1";
+    }
+    EXPECT_EQ(meta["ancestorPids"], json::array());
+    EXPECT_TRUE(meta["tty"].is_null());
+    EXPECT_TRUE(meta["ttyOwnerPid"].is_null());
+    EXPECT_TRUE(meta["sharedServerPid"].is_null());
+    EXPECT_EQ(meta["env"], (json{{"TERM_PROGRAM", "BrimTerm"}}));
+}
+
+TEST_F(HookHelperTests, SharedCodexAppServerCutsTheWalk) {
+    struct Case {
+        std::vector<std::string> serverArguments;
+        std::string engine;
+        bool shared;
+    };
+    const Case cases[] = {
+        {{"app-server", "--managed-daemon"}, "codex", true},
+        {{"app-server", "--listen", "ws://127.0.0.1:4500"}, "codex", true},
+        {{"app-server", "--listen=unix:///tmp/codex.sock"}, "codex", true},
+        {{"app-server", "--listen", "off", "--listen", "ws://x"}, "codex", true},
+        {{"app-server", "--listen", "off"}, "codex", false},
+        {{"app-server", "--listen", "stdio://"}, "codex", false},
+        {{"app-server", "--listen="}, "codex", false},
+        {{"app-server", "--listen"}, "codex", false},
+        {{"--managed-daemon", "app-server"}, "codex", false},
+        {{"exec", "--managed-daemon"}, "codex", false},
+        {{"app-server", "--managed-daemon"}, "claude", false},
+    };
+    writeFixture(home / "input.json", event("PreToolUse"));
+    for (const auto& c : cases) {
+        std::string label = c.engine;
+        for (const auto& argument : c.serverArguments) {
+            label += " " + argument;
+        }
+        HookListener listener(socketPath);
+        // The server stand-in: a shell without a terminal whose arguments
+        // read like the server's; it runs the helper as its child.
+        std::vector<std::string> arguments{
+            "-w", "/bin/sh", "-c", "\"$SPINDREL\" --engine \"$ENGINE\" < \"$INPUT\"; exit 0",
+            "codex"};
+        arguments.insert(arguments.end(), c.serverArguments.begin(), c.serverArguments.end());
+        auto result =
+            testing::runProgram("/usr/bin/setsid", arguments,
+                                options("", {{"SPINDREL", testing::spindrelPath().native()},
+                                             {"INPUT", (home / "input.json").native()},
+                                             {"ENGINE", c.engine},
+                                             {"TERM_PROGRAM", "BrimTerm"}}));
+        ASSERT_EQ(result.exitCode, 0) << label << result.err;
+        listener.finish();
+        auto envelopes = listener.envelopes();
+        ASSERT_EQ(envelopes.size(), 1u) << label;
+        const json& meta = envelopes.front()["meta"];
+        const json server = meta["ppid"];
+        if (c.shared) {
+            EXPECT_EQ(meta["ancestorPids"], json::array({server})) << label;
+            EXPECT_EQ(meta["sharedServerPid"], server) << label;
+            EXPECT_TRUE(meta["tty"].is_null()) << label;
+            EXPECT_TRUE(meta["ttyOwnerPid"].is_null()) << label;
+            EXPECT_EQ(meta["env"], json::object()) << label;
+        } else {
+            EXPECT_TRUE(meta["sharedServerPid"].is_null()) << label;
+            EXPECT_EQ(meta["ancestorPids"][0], server) << label;
+            EXPECT_GE(meta["ancestorPids"].size(), 2u) << label;
+            EXPECT_EQ(meta["env"], (json{{"TERM_PROGRAM", "BrimTerm"}})) << label;
+        }
+    }
+}
+
+// MARK: - Self-removal
+
+TEST_F(HookHelperTests, GracePeriodRunsFromTheFirstRecordedAbsence) {
+    recordMissingApplication();
+    const std::string text = claudeSettingsWithComments();
+    writeFixture(claudeSettings, text);
+
+    double before = nowSeconds();
+    expectQuietSuccess(installedSpindrel({}, event("PreToolUse")));
+    auto stamp = HookCleanup::readFirstMissing();
+    ASSERT_TRUE(stamp);
+    EXPECT_GE(stamp->unixSeconds(), before - 1);
+    EXPECT_LE(stamp->unixSeconds(), nowSeconds() + 1);
+    EXPECT_EQ(readFixture(claudeSettings), text);
+
+    // Within the grace period: forwarded (were anyone listening), not stripped,
+    // and the first sighting stays where it was.
+    fs::remove(HookCleanup::missingSinceFile());
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(nowSeconds() - 590));
+    const std::string within = readFixture(HookCleanup::missingSinceFile());
+    expectQuietSuccess(installedSpindrel({}, event("PreToolUse")));
+    EXPECT_EQ(readFixture(claudeSettings), text);
+    EXPECT_EQ(readFixture(HookCleanup::missingSinceFile()), within);
+
+    // Past it: every entry of ours goes, the user's comments stay, nothing is printed.
+    fs::remove(HookCleanup::missingSinceFile());
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(nowSeconds() - 601));
+    auto result = installedSpindrel({}, event("PermissionRequest"));
+    expectQuietSuccess(result);
+    EXPECT_EQ(result.out, "");
+    const std::string stripped = readFixture(claudeSettings);
+    EXPECT_EQ(stripped.find("spindrel"), std::string::npos) << stripped;
+    for (const char* kept : {"// chosen by hand\n  \"model\": \"opus\",", "/* keep me */",
+                             "\"theme\": \"dark\",\n}\n"}) {
+        EXPECT_NE(stripped.find(kept), std::string::npos) << stripped;
+    }
+    EXPECT_EQ(readFixture(home / ".claude/settings.json.brimlatch.bak"), text);
+    EXPECT_TRUE(fs::exists(HookCleanup::missingSinceFile()));
+}
+
+TEST_F(HookHelperTests, RunningApplicationKeepsTheEntriesAndGetsTheEvent) {
+    recordMissingApplication();
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(nowSeconds() - 3600));
+    const std::string text = claudeSettingsWithComments();
+    writeFixture(claudeSettings, text);
+    HookListener listener(socketPath);
+    expectQuietSuccess(installedSpindrel({}, event("PreToolUse")));
+    listener.finish();
+    EXPECT_EQ(listener.envelopes().size(), 1u);
+    EXPECT_EQ(listener.emptyConnections(), 1u);  // the presence probe
+    EXPECT_EQ(readFixture(claudeSettings), text);
+    EXPECT_FALSE(fs::exists(HookCleanup::missingSinceFile()));
+}
+
+TEST_F(HookHelperTests, HelperInsideAMovedBundleRecordsIt) {
+    // The build lays the helper out inside Brimlatch.app, as a bundle moved
+    // somewhere new would be.
+    recordMissingApplication();
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(nowSeconds() - 3600));
+    const std::string text = claudeSettingsWithComments();
+    writeFixture(claudeSettings, text);
+    expectQuietSuccess(spindrel({}, event("PreToolUse")));
+    EXPECT_EQ(readFixture(HookCleanup::appPathFile()), testing::bundlePath().native());
+    EXPECT_FALSE(fs::exists(HookCleanup::missingSinceFile()));
+    EXPECT_EQ(readFixture(claudeSettings), text);
+}
+
+bool someoneWaitsForLock(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    while (std::getline(locks, line)) {
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(HookHelperTests, StripWaitsForTheHookLock) {
+    recordMissingApplication();
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(nowSeconds() - 3600));
+    const std::string text = claudeSettingsWithComments();
+    writeFixture(claudeSettings, text);
+
+    fs::create_directories(AppPaths::appSupport());
+    int lock = ::open(HookCleanup::lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    RunResult result;
+    std::thread helper([&] { result = installedSpindrel({}, event("PreToolUse")); });
+    bool waiting = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         !waiting && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(5ms)) {
+        waiting = someoneWaitsForLock(HookCleanup::lockFile());
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(readFixture(claudeSettings), text);
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    helper.join();
+    expectQuietSuccess(result);
+    EXPECT_EQ(readFixture(claudeSettings).find("spindrel"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brimlatch

@@ -1,8 +1,8 @@
 #include "Core/GitCheckoutReader.hpp"
 
+#include "Core/Text/Unicode.hpp"
 #include "Shared/AtomicWrite.hpp"
 #include "Shared/StandardPath.hpp"
-#include "Shared/UTF8.hpp"
 
 namespace brimlatch::GitCheckoutReader {
 
@@ -10,22 +10,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view trimmed(std::string_view text, std::string_view blanks) {
-    size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    size_t end = text.find_last_not_of(blanks);
-    return text.substr(start, end - start + 1);
-}
-
-constexpr std::string_view spacesAndTabs = " \t";
-constexpr std::string_view whiteSpaceAndLineBreaks = " \t\n\r\v\f";
-
 /// A file's text, or nothing when it cannot be read or is not UTF-8.
 std::optional<std::string> readText(const fs::path& path) {
     auto bytes = readFile(path);
-    if (!bytes || repairingUTF8(*bytes) != *bytes) {
+    if (!bytes || !unicode::isValidUTF8(*bytes)) {
         return std::nullopt;
     }
     return bytes;
@@ -83,11 +71,11 @@ std::optional<fs::path> gitDirectory(std::string_view linkFile, const fs::path& 
         std::string_view line =
             linkFile.substr(start, end == std::string_view::npos ? linkFile.npos : end - start);
         start = end == std::string_view::npos ? linkFile.size() + 1 : end + 1;
-        line = trimmed(line, spacesAndTabs);
+        line = unicode::trimmedSpacesAndTabs(line);
         if (line.substr(0, prefix.size()) != prefix) {
             continue;
         }
-        auto target = trimmed(line.substr(prefix.size()), spacesAndTabs);
+        auto target = unicode::trimmedSpacesAndTabs(line.substr(prefix.size()));
         if (target.empty()) {
             return std::nullopt;
         }
@@ -108,11 +96,11 @@ std::optional<std::string> branchInGitDirectory(const fs::path& gitDirectory) {
 std::optional<std::string> branchInHead(std::string_view head) {
     constexpr std::string_view ref = "ref:";
     constexpr std::string_view heads = "refs/heads/";
-    auto text = trimmed(head, whiteSpaceAndLineBreaks);
+    auto text = unicode::trimmedWhitespaceAndNewlines(head);
     if (text.substr(0, ref.size()) != ref) {
         return std::nullopt;
     }
-    text = trimmed(text.substr(ref.size()), spacesAndTabs);
+    text = unicode::trimmedSpacesAndTabs(text.substr(ref.size()));
     if (text.substr(0, heads.size()) != heads || text.size() == heads.size()) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "Shared/JSONCDocument.hpp"
 
+#include <algorithm>
+
 #include "Shared/UTF8.hpp"
 
 namespace brimlatch {
@@ -49,46 +51,33 @@ JSONCDocument::JSONCDocument(std::string text) : text_(std::move(text)), masked_
 
 void JSONCDocument::maskComments() {
     const size_t size = text_.size();
-    bool inString = false;
-    bool escaped = false;
+    StringTracker strings;
     size_t i = 0;
     while (i < size) {
         char c = text_[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
+        if (strings.inString() || c != '/' || i + 1 >= size ||
+            (text_[i + 1] != '/' && text_[i + 1] != '*')) {
+            strings.feed(c);
             ++i;
-        } else if (c == '"') {
-            inString = true;
-            ++i;
-        } else if (c == '/' && i + 1 < size && text_[i + 1] == '/') {
-            size_t end = text_.find('\n', i);
-            if (end == std::string::npos) {
-                end = size;
-            }
-            comments_.push_back({i, end});
-            for (size_t k = i; k < end; ++k) {
+            continue;
+        }
+        bool lineComment = text_[i + 1] == '/';
+        size_t end;
+        if (lineComment) {
+            end = std::min(text_.find('\n', i), size);
+        } else {
+            size_t close = text_.find("*/", i + 2);
+            end = close == std::string::npos ? size : close + 2;
+        }
+        comments_.push_back({i, end});
+        // Line feeds inside block comments stay, so the masked copy keeps
+        // the text's line structure.
+        for (size_t k = i; k < end; ++k) {
+            if (masked_[k] != '\n') {
                 masked_[k] = ' ';
             }
-            i = end;
-        } else if (c == '/' && i + 1 < size && text_[i + 1] == '*') {
-            size_t close = text_.find("*/", i + 2);
-            size_t end = close == std::string::npos ? size : close + 2;
-            comments_.push_back({i, end});
-            for (size_t k = i; k < end; ++k) {
-                if (masked_[k] != '\n') {
-                    masked_[k] = ' ';
-                }
-            }
-            i = end;
-        } else {
-            ++i;
         }
+        i = end;
     }
 }
 

@@ -107,17 +107,24 @@ bool isPlainName(std::string_view name, bool allowDotAndDash) {
     return allowDotAndDash ? name.front() != '-' : !(name.front() >= '0' && name.front() <= '9');
 }
 
+/// Runs `inner` in the login shell between two printed sentinels and answers
+/// what it printed between them.
+std::optional<std::string> printedBetweenSentinels(std::string_view inner, double timeout) {
+    std::string command = "printf %s ";
+    command += sentinel;
+    command += "; ";
+    command += inner;
+    command += "; printf %s ";
+    command += sentinel;
+    return loginShellOutput(command, userShell(), timeout);
+}
+
 std::optional<std::string> readFromLoginShell(std::string_view name) {
     if (!isPlainName(name, false)) {
         return std::nullopt;
     }
-    std::string command = "printf %s ";
-    command += sentinel;
-    command += "\"$";
-    command += name;
-    command += "\"";
-    command += sentinel;
-    auto output = loginShellOutput(command, userShell(), loginShellTimeout);
+    auto output =
+        printedBetweenSentinels("printf %s \"$" + std::string(name) + "\"", loginShellTimeout);
     if (!output || output->empty()) {
         return std::nullopt;
     }
@@ -205,13 +212,7 @@ std::optional<std::string> commandPath(std::string_view command, double timeout)
     if (!isPlainName(command, true)) {
         return std::nullopt;
     }
-    std::string text = "printf %s ";
-    text += sentinel;
-    text += "; command -v ";
-    text += command;
-    text += "; printf %s ";
-    text += sentinel;
-    auto output = loginShellOutput(text, userShell(), timeout);
+    auto output = printedBetweenSentinels("command -v " + std::string(command), timeout);
     if (!output) {
         return std::nullopt;
     }

@@ -187,40 +187,35 @@ class Generator {
                 text_ += "\"" + stringContent() + "\"";
                 break;
             case 4:
-            case 5: {
-                text_ += '{';
-                size_t count = pick(0, 3);
-                for (size_t i = 0; i < count; ++i) {
-                    gap();
-                    text_ += "\"k" + std::to_string(i) + stringContent() + "\"";
-                    gap();
-                    text_ += ':';
-                    gap();
-                    value(depth - 1);
-                    gap();
-                    if (i + 1 < count || chance(3)) {
-                        text_ += ',';
-                    }
-                }
-                gap();
-                text_ += '}';
+            case 5:
+                container('{', '}', depth);
                 break;
-            }
-            default: {
-                text_ += '[';
-                size_t count = pick(0, 3);
-                for (size_t i = 0; i < count; ++i) {
-                    gap();
-                    value(depth - 1);
-                    gap();
-                    if (i + 1 < count || chance(3)) {
-                        text_ += ',';
-                    }
-                }
+            default:
+                container('[', ']', depth);
+                break;
+        }
+    }
+
+    /// An object (with keys) or an array, possibly with a trailing comma.
+    void container(char open, char close, int depth) {
+        text_ += open;
+        size_t count = pick(0, 3);
+        for (size_t i = 0; i < count; ++i) {
+            gap();
+            if (open == '{') {
+                text_ += "\"k" + std::to_string(i) + stringContent() + "\"";
                 gap();
-                text_ += ']';
+                text_ += ':';
+                gap();
+            }
+            value(depth - 1);
+            gap();
+            if (i + 1 < count || chance(3)) {
+                text_ += ',';
             }
         }
+        gap();
+        text_ += close;
     }
 
     std::mt19937 random_;

@@ -1,6 +1,5 @@
-// Test stand-ins for the environment: scoped changes of this process's
-// variables, and a fake login shell that the code under test runs instead of
-// the account's shell.
+// A fake login shell that the code under test runs instead of the account's
+// shell.
 #pragma once
 
 #include <cstdlib>
@@ -12,42 +11,10 @@
 
 #include "Shared/ShellEnvironment.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch::testing {
-
-/// Sets or unsets variables for one test and puts the old values back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment() = default;
-    ~ScopedEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-    void set(const std::string& name, const std::string& value) {
-        remember(name);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    void unset(const std::string& name) {
-        remember(name);
-        ::unsetenv(name.c_str());
-    }
-
-  private:
-    void remember(const std::string& name) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 /// A shell script standing in for the user's login shell. It is run as
 /// `shell -lic COMMAND`, prints a greeting before and after (as chatty

@@ -13,6 +13,7 @@
 #include "Shared/HelperProcess.hpp"
 #include "Shared/HomeDirectory.hpp"
 #include "Shared/StandardPath.hpp"
+#include "Shared/TextTrimming.hpp"
 
 namespace brimlatch::ShellEnvironment {
 
@@ -37,20 +38,6 @@ std::optional<std::string> processValue(std::string_view name) {
         return std::string(found);
     }
     return std::nullopt;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::optional<std::string> passwordEntryField(const char* userName, bool wantShell) {
@@ -182,7 +169,7 @@ std::optional<std::filesystem::path> directory(const std::optional<std::string>&
     if (!text) {
         return std::nullopt;
     }
-    auto value = trimmed(*text);
+    auto value = trimmedASCIIWhiteSpace(*text);
     if (value.empty()) {
         return std::nullopt;
     }
@@ -216,7 +203,7 @@ std::optional<std::string> commandPath(std::string_view command, double timeout)
     if (!output) {
         return std::nullopt;
     }
-    auto path = trimmed(*output);
+    auto path = trimmedASCIIWhiteSpace(*output);
     if (path.empty() || path.front() != '/') {
         return std::nullopt;
     }

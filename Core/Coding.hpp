@@ -101,7 +101,11 @@ T decode(const json& j) {
             result.emplace(it.key(), decodeString(*it));
         return result;
     } else {
-        return j.get<T>();
+        // Called directly (found by argument-dependent lookup) rather than
+        // through get<T>(), which rejects types with converting constructors.
+        T value{};
+        from_json(j, value);
+        return value;
     }
 }
 
@@ -151,7 +155,9 @@ json encode(const T& value) {
             array.push_back(encode(element));
         return array;
     } else {
-        return json(value);
+        json j;
+        to_json(j, value);
+        return j;
     }
 }
 

@@ -213,6 +213,7 @@ void deriveToolCall(HookEvent& event, const json& payload, std::string_view rawN
         const json* given = member(payload, "tool_input");
         const json input = given && given->is_object() ? *given : json::object();
         describeToolCall(event, *toolName, input);
+        event.desktopAsk = ClaudeDesktopAsk::parse(*toolName, input);
         event.rawQuestionsJSON = compactJSON(member(input, "questions"));
         if (*toolName == "ExitPlanMode") {
             event.rawPlan = string(input, "plan");

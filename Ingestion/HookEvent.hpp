@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/ClaudeDesktopAsk.hpp"
 #include "Core/TaskPlan.hpp"
 #include "Core/ToolDetail.hpp"
 #include "Shared/Date.hpp"
@@ -73,6 +74,7 @@ struct HookEvent {
     std::optional<std::string> promptID;
     std::optional<std::string> turnID;
     std::optional<std::string> toolUseID;
+    std::optional<ClaudeDesktopAsk> desktopAsk;
     std::optional<std::string> toolResponseText;
 
     /// Reads one envelope; nothing for bytes that are not an envelope of an

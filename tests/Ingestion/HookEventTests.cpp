@@ -299,6 +299,7 @@ TEST(HookEventParse, AToolCallIsInterpretedOnce) {
     EXPECT_FALSE(event->rawQuestionsJSON);
     EXPECT_FALSE(event->rawPlan);
     EXPECT_FALSE(event->planUpdate);
+    EXPECT_FALSE(event->desktopAsk);
 
     // A tool input that is not an object is read as an empty one.
     payload["tool_input"] = "rm -rf /";
@@ -369,6 +370,9 @@ TEST(HookEventParse, TheWrapUpToolCarriesItsResponseText) {
     auto event = parse(payload, observeMeta());
     ASSERT_TRUE(event);
     EXPECT_EQ(event->toolResponseText, NextStepBox::resultText(json("Sent to the user")));
+    EXPECT_EQ(event->desktopAsk,
+              ClaudeDesktopAsk::parse("mcp__ccd_turn__wrap_up", payload["tool_input"]));
+    EXPECT_TRUE(event->desktopAsk);
 
     payload["tool_name"] = "Bash";
     EXPECT_FALSE(parse(payload, observeMeta())->toolResponseText);
@@ -385,6 +389,7 @@ TEST(HookEventParse, CursorShellAndToolServerRequestsBecomeToolCalls) {
     EXPECT_EQ(*event->tool, ToolDetail::parse("Shell", {{"command", "git push --force"}}));
     EXPECT_FALSE(event->planUpdate);
     EXPECT_FALSE(event->rawQuestionsJSON);
+    EXPECT_FALSE(event->desktopAsk);
 
     shell.erase("command");
     event = parse(shell, decideMeta("5-6", "cursor"));

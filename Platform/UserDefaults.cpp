@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <system_error>
 
+#include "Core/MainActor.hpp"
 #include "Shared/AtomicWrite.hpp"
 #include "Shared/Diagnostics.hpp"
 #include "Shared/HomeDirectory.hpp"
@@ -15,6 +17,9 @@ namespace brimlatch {
 using nlohmann::json;
 
 struct UserDefaults::Storage {
+    mutable std::recursive_mutex lock;
+    // Lets change notices posted from worker threads notice a store that is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::optional<std::filesystem::path> file;
     json values = json::object();
     std::map<std::string, json> defaults;
@@ -70,14 +75,28 @@ void UserDefaults::installStandard(UserDefaults* defaults) {
 }
 
 void UserDefaults::registerDefaults(const std::map<std::string, json>& defaults) {
-    for (const auto& [key, value] : defaults) {
-        auto before = this->value(key);
-        storage_->defaults[key] = value;
-        notifyIfChanged(key, before);
+    std::vector<std::string> changedKeys;
+    {
+        std::lock_guard guard(storage_->lock);
+        for (const auto& [key, value] : defaults) {
+            auto before = lockedValue(key);
+            storage_->defaults[key] = value;
+            if (before != lockedValue(key)) {
+                changedKeys.push_back(key);
+            }
+        }
+    }
+    for (const auto& key : changedKeys) {
+        notify(key);
     }
 }
 
 std::optional<json> UserDefaults::value(const std::string& key) const {
+    std::lock_guard guard(storage_->lock);
+    return lockedValue(key);
+}
+
+std::optional<json> UserDefaults::lockedValue(const std::string& key) const {
     if (auto found = storage_->values.find(key); found != storage_->values.end()) {
         return *found;
     }
@@ -87,7 +106,19 @@ std::optional<json> UserDefaults::value(const std::string& key) const {
     return std::nullopt;
 }
 
-bool UserDefaults::hasValue(const std::string& key) const { return storage_->values.contains(key); }
+bool UserDefaults::hasValue(const std::string& key) const {
+    std::lock_guard guard(storage_->lock);
+    return storage_->values.contains(key);
+}
+
+std::vector<std::string> UserDefaults::keys() const {
+    std::lock_guard guard(storage_->lock);
+    std::vector<std::string> result;
+    for (const auto& [key, value] : storage_->values.items()) {
+        result.push_back(key);
+    }
+    return result;
+}
 
 bool UserDefaults::boolean(const std::string& key, bool fallback) const {
     auto found = value(key);
@@ -120,10 +151,17 @@ std::optional<std::string> UserDefaults::optionalString(const std::string& key) 
 }
 
 void UserDefaults::set(const std::string& key, const json& newValue) {
-    auto before = value(key);
-    storage_->values[key] = newValue;
-    store();
-    notifyIfChanged(key, before);
+    bool changed;
+    {
+        std::lock_guard guard(storage_->lock);
+        auto before = lockedValue(key);
+        storage_->values[key] = newValue;
+        store();
+        changed = before != lockedValue(key);
+    }
+    if (changed) {
+        notify(key);
+    }
 }
 
 void UserDefaults::setBoolean(const std::string& key, bool v) { set(key, json(v)); }
@@ -132,13 +170,20 @@ void UserDefaults::setReal(const std::string& key, double v) { set(key, json(v))
 void UserDefaults::setString(const std::string& key, const std::string& v) { set(key, json(v)); }
 
 void UserDefaults::remove(const std::string& key) {
-    if (!storage_->values.contains(key)) {
-        return;
+    bool changed;
+    {
+        std::lock_guard guard(storage_->lock);
+        if (!storage_->values.contains(key)) {
+            return;
+        }
+        auto before = lockedValue(key);
+        storage_->values.erase(key);
+        store();
+        changed = before != lockedValue(key);
     }
-    auto before = value(key);
-    storage_->values.erase(key);
-    store();
-    notifyIfChanged(key, before);
+    if (changed) {
+        notify(key);
+    }
 }
 
 Connection UserDefaults::observe(const std::string& key, std::function<void()> onChange) {
@@ -149,7 +194,10 @@ Connection UserDefaults::observe(const std::string& key, std::function<void()> o
     });
 }
 
-std::optional<std::string> UserDefaults::lastWriteError() const { return storage_->lastWriteError; }
+std::optional<std::string> UserDefaults::lastWriteError() const {
+    std::lock_guard guard(storage_->lock);
+    return storage_->lastWriteError;
+}
 
 void UserDefaults::store() {
     if (!storage_->file) {
@@ -174,10 +222,19 @@ void UserDefaults::store() {
     }
 }
 
-void UserDefaults::notifyIfChanged(const std::string& key, const std::optional<json>& before) {
-    if (before != value(key)) {
-        changed_.emit(key);
+void UserDefaults::notify(const std::string& key) {
+    // Observers are main-actor stores and views: a change made on a worker
+    // thread reaches them through the main actor.
+    if (MainActor::isInstalled() && !MainActor::current().isMainThread()) {
+        std::weak_ptr<bool> alive = storage_->alive;
+        MainActor::current().post([this, alive, key] {
+            if (alive.lock()) {
+                changed_.emit(key);
+            }
+        });
+        return;
     }
+    changed_.emit(key);
 }
 
 }  // namespace brimlatch

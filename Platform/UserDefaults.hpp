@@ -1,6 +1,8 @@
 // The user's settings: typed values by key, with registered defaults and a
 // change signal per key. Stored as one JSON object in the preferences file and
 // rewritten atomically on every change; tests use an in-memory instance.
+// Reads and writes are safe from any thread (background probes record their
+// answers here); change signals are always delivered on the main actor.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Signal.hpp"
 
@@ -40,6 +43,8 @@ public:
     /// The stored value, else the registered default, else nothing.
     std::optional<nlohmann::json> value(const std::string& key) const;
     bool hasValue(const std::string& key) const;  // stored, ignoring defaults
+    /// Every key that holds a value of its own, in sorted order.
+    std::vector<std::string> keys() const;
 
     // Typed reads: the value when it has the type, else the given fallback.
     bool boolean(const std::string& key, bool fallback = false) const;
@@ -66,7 +71,8 @@ public:
 private:
     struct Storage;
     void store();
-    void notifyIfChanged(const std::string& key, const std::optional<nlohmann::json>& before);
+    std::optional<nlohmann::json> lockedValue(const std::string& key) const;
+    void notify(const std::string& key);
 
     std::unique_ptr<Storage> storage_;
     Signal<std::string> changed_;

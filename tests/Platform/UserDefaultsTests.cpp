@@ -2,10 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
 #include "Platform/UserDefaults.hpp"
+#include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/TempHome.hpp"
 
@@ -105,4 +107,25 @@ TEST(UserDefaults, FailedWriteKeepsTheOldFileAndReportsIt) {
     EXPECT_EQ(json::parse(readFixture(file))["a"], "1");
     defaults.setString("a", "3");
     EXPECT_FALSE(defaults.lastWriteError().has_value());
+}
+
+TEST(UserDefaults, ListsItsOwnKeysButNotDefaults) {
+    UserDefaults defaults;
+    defaults.registerDefaults({{"b", 1}});
+    defaults.setInteger("c", 1);
+    defaults.setInteger("a", 1);
+    EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(UserDefaults, ChangesMadeOnAWorkerThreadAreAnnouncedOnTheMainActor) {
+    brimlatch::testing::ManualMainActor actor;
+    UserDefaults defaults;
+    std::vector<bool> seenOnMain;
+    auto connection = defaults.observe("probe", [&] { seenOnMain.push_back(actor.isMainThread()); });
+    std::thread worker([&] { defaults.setBoolean("probe", true); });
+    worker.join();
+    EXPECT_TRUE(defaults.boolean("probe"));  // the value itself is there at once
+    EXPECT_TRUE(seenOnMain.empty());
+    actor.runPending();
+    EXPECT_EQ(seenOnMain, std::vector<bool>{true});
 }

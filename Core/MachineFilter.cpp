@@ -1,5 +1,6 @@
 #include "Core/MachineFilter.hpp"
 
+#include "Core/Session.hpp"
 #include "Core/Text/Unicode.hpp"
 
 namespace brimlatch {
@@ -36,5 +37,7 @@ bool MachineFilter::matchesMachine(const std::optional<std::string>& sessionMach
     const auto& name = std::get<Machine>(value).name;
     return sessionMachine && unicode::lowercased(*sessionMachine) == unicode::lowercased(name);
 }
+
+bool MachineFilter::matches(const Session& session) const { return matchesMachine(session.machine); }
 
 }  // namespace brimlatch

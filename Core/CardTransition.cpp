@@ -1,4 +1,5 @@
 // The card state machine's one step, CardState::transition.
+#include <limits>
 #include <variant>
 
 #include "Core/CardEvent.hpp"
@@ -26,6 +27,12 @@ std::optional<std::string> closingQuestionOf(const std::optional<std::string>& w
     if (!words)
         return std::nullopt;
     return TurnQuestion::question(*words);
+}
+
+/// One more, stopping at the largest count: a generation read from a damaged
+/// file must not overflow.
+std::int64_t incremented(std::int64_t count) {
+    return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
 
 bool isWorking(const SessionStatus& status) {
@@ -96,7 +103,7 @@ CardState CardState::transition(const CardEvent& event, Date now, std::optional<
         if (!event.as<CardEvent::Restarted>())
             return *this;
         CardState card;
-        card.generation = generation + 1;
+        card.generation = incremented(generation);
         card.doneSeenAt = doneSeenAt;
         card.turns = turns;
         return card;
@@ -114,7 +121,7 @@ CardState CardState::transition(const CardEvent& event, Date now, std::optional<
             }
             if (card.failure && card.failure->source == FailureSource::agent)
                 card.failure.reset();
-            card.turns += 1;
+            card.turns = incremented(card.turns);
             if (!(e.keepsPrompt && shown.isAsking()))
                 card.base = SessionStatus::working(kThinking);
             break;

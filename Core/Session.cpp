@@ -1,5 +1,7 @@
 #include "Core/Session.hpp"
 
+#include <functional>
+
 #include "Core/Coding.hpp"
 
 namespace brimlatch {
@@ -114,6 +116,14 @@ Session Session::preparedForDisk() const {
     copy.doneSeenAt = saved.doneSeenAt;
     copy.card = std::move(saved);
     return copy;
+}
+
+std::size_t hashValue(const Session::FinishMark& value) {
+    if (const auto* done = std::get_if<Session::FinishMark::Done>(&value.value)) {
+        return std::hash<double>{}(done->at.secondsSinceReferenceDate);
+    }
+    return std::hash<std::string>{}(std::get<Session::FinishMark::Failure>(value.value).key) ^
+           0x5bd1e995;
 }
 
 void to_json(json& j, const Session& v) {

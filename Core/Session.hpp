@@ -164,7 +164,14 @@ struct Session::CardTiming {
     static CardTiming restore() { return {Kind::restore, nullptr}; }
 };
 
+std::size_t hashValue(const Session::FinishMark& value);
+
 void to_json(nlohmann::json& j, const Session& value);
 void from_json(const nlohmann::json& j, Session& value);
 
 }  // namespace brimlatch
+
+template <>
+struct std::hash<brimlatch::Session::FinishMark> {
+    std::size_t operator()(const brimlatch::Session::FinishMark& v) const { return hashValue(v); }
+};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "CardTestValues.hpp"
@@ -706,6 +707,15 @@ TEST(CardTransition, InvariantsHoldAfterEveryRow) {
             EXPECT_EQ(after.closingQuestion, std::nullopt);
         }
     }
+}
+
+TEST(CardTransition, CountersStopAtTheirLargestValue) {
+    // A generation read from a damaged file must not overflow on restart.
+    CardState ended = cardWith(S::ended());
+    ended.generation = std::numeric_limits<std::int64_t>::max();
+    std::optional<std::string> line;
+    EXPECT_EQ(ended.transition(E::restarted(), kNow, line, std::nullopt).generation,
+              std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(CardTransition, ATurnThatClosesOnAQuestionSurvivesTheNextTurn) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "CardTestValues.hpp"
 #include "Core/CardEvent.hpp"
@@ -317,6 +318,11 @@ TEST(SessionFinish, MarksAndReadness) {
     EXPECT_EQ(failed.readness(), Session::Readness::read);
     failed.card->readFailure->key = "t1";
     EXPECT_EQ(failed.readness(), Session::Readness::unread);
+
+    std::unordered_set<Session::FinishMark> marks{Session::FinishMark::done(Date{1}),
+                                                  Session::FinishMark::failure("programError")};
+    EXPECT_TRUE(marks.count(*failed.finishMark()));
+    EXPECT_FALSE(marks.count(Session::FinishMark::done(Date{2})));
 
     Session idle = session(S::idle());
     EXPECT_EQ(idle.finishMark(), std::nullopt);

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <set>
 
 #include "Ingestion/HookInstaller.hpp"
 #include "Platform/UserDefaults.hpp"
@@ -205,23 +204,12 @@ bool supportsHookEvent(std::string_view event, UserDefaults& defaults) {
 }
 
 void forgetNegativeAnswers(UserDefaults& defaults) {
-    // The settings store lists no keys, so the answers that can exist are
-    // named instead: every version in the versions folder and the version
-    // installed now, for every event the installer asks about.
-    std::set<std::string> versions;
-    for (auto& name : versionNames()) {
-        versions.insert(std::move(name));
-    }
-    if (auto installed = installedVersion()) {
-        versions.insert(installed->version);
-    }
-    for (const auto& version : versions) {
-        for (auto event : HookInstaller::optionalHookEvents) {
-            std::string key = cacheKey(version, event);
-            if (auto cached = defaults.value(key);
-                defaults.hasValue(key) && cached && cached->is_boolean() && !cached->get<bool>()) {
-                defaults.remove(key);
-            }
+    for (const auto& key : defaults.keys()) {
+        if (!key.starts_with(keyPrefix)) {
+            continue;
+        }
+        if (auto cached = defaults.value(key); cached && cached->is_boolean() && !cached->get<bool>()) {
+            defaults.remove(key);
         }
     }
 }

@@ -86,7 +86,9 @@ TEST(ClaudeVersionProbe, SupportIsReadFromTheExecutableAndRememberedPerVersion) 
 
     // A negative answer is asked again after it is forgotten; positive ones stay.
     defaults.setString("unrelated", "kept");
+    defaults.setBoolean("claudeHookSupport.1.0.0.StopFailure", false);  // a version since removed
     ClaudeVersionProbe::forgetNegativeAnswers(defaults);
+    EXPECT_FALSE(defaults.hasValue("claudeHookSupport.1.0.0.StopFailure"));
     EXPECT_FALSE(defaults.hasValue("claudeHookSupport.2.1.3.PreCompact"));
     EXPECT_TRUE(defaults.hasValue("claudeHookSupport.2.1.3.SubagentStart"));
     EXPECT_TRUE(defaults.hasValue("unrelated"));

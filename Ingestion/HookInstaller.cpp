@@ -32,23 +32,7 @@ std::vector<std::string> strings(const std::array<std::string_view, N>& names) {
     return {names.begin(), names.end()};
 }
 
-bool isListOfObjects(const json& value) {
-    if (!value.is_array()) {
-        return false;
-    }
-    for (const auto& element : value) {
-        if (!element.is_object()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isOurHandler(const json& handler) {
-    auto command = handler.find("command");
-    return command != handler.end() && command->is_string() &&
-           HookCleanup::isOurs(command->get_ref<const std::string&>());
-}
+using HookCleanup::isListOfObjects;
 
 bool carries(const json& handler, const std::string& command, int timeout) {
     auto storedCommand = handler.find("command");
@@ -91,7 +75,7 @@ bool stripEvent(json& hooks, const std::string& event) {
         }
         json kept = json::array();
         for (const auto& handler : *handlers) {
-            if (!isOurHandler(handler)) {
+            if (!HookCleanup::runsOurHelper(handler)) {
                 kept.push_back(handler);
             }
         }
@@ -126,7 +110,7 @@ bool settleEvent(json& hooks, const std::string& event, const std::string& comma
     for (size_t g = 0; g < groups.size(); ++g) {
         if (const json* handlers = handlersOf(groups[g])) {
             for (size_t h = 0; h < handlers->size(); ++h) {
-                if (isOurHandler((*handlers)[h])) {
+                if (HookCleanup::runsOurHelper((*handlers)[h])) {
                     ours.emplace_back(g, h);
                 }
             }
@@ -173,7 +157,7 @@ bool settleCursorEvent(json& hooks, const std::string& event, const std::string&
 
     std::vector<size_t> ours;
     for (size_t h = 0; h < handlers.size(); ++h) {
-        if (isOurHandler(handlers[h])) {
+        if (HookCleanup::runsOurHelper(handlers[h])) {
             ours.push_back(h);
         }
     }

@@ -282,24 +282,6 @@ std::optional<json> parseConfigObject(const JSONCDocument& document) {
     return parsed;
 }
 
-bool isListOfObjects(const json& value) {
-    if (!value.is_array()) {
-        return false;
-    }
-    for (const auto& element : value) {
-        if (!element.is_object()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool runsOurHelper(const json& handler) {
-    auto command = handler.find("command");
-    return command != handler.end() && command->is_string() &&
-           isOurs(command->get_ref<const std::string&>());
-}
-
 /// An event's list without our handlers, and whether anything went.
 std::pair<json, bool> stripEntries(const json& list) {
     json entries = list;
@@ -633,6 +615,24 @@ bool isOurs(std::string_view command) {
         }
     }
     return false;
+}
+
+bool isListOfObjects(const json& value) {
+    if (!value.is_array()) {
+        return false;
+    }
+    for (const auto& element : value) {
+        if (!element.is_object()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool runsOurHelper(const json& handler) {
+    auto command = handler.find("command");
+    return command != handler.end() && command->is_string() &&
+           isOurs(command->get_ref<const std::string&>());
 }
 
 std::pair<json, bool> strip(const json& settings) {

@@ -23,6 +23,7 @@
 
 #include "Shared/AppPaths.hpp"
 #include "Shared/HookCleanup.hpp"
+#include "Shared/TerminalEnvironment.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ProcessRunner.hpp"
@@ -42,33 +43,8 @@ using testing::RunResult;
 using testing::TempHome;
 using testing::writeFixture;
 
-const std::vector<std::string> terminalKeys{
-    "ITERM_SESSION_ID",
-    "WEZTERM_PANE",
-    "WEZTERM_UNIX_SOCKET",
-    "KITTY_WINDOW_ID",
-    "KITTY_LISTEN_ON",
-    "WARP_FOCUS_URL",
-    "WARP_TERMINAL_SESSION_UUID",
-    "TMUX",
-    "TMUX_PANE",
-    "ZELLIJ",
-    "ZELLIJ_SESSION_NAME",
-    "TERM_PROGRAM",
-    "HERDR_ENV",
-    "HERDR_PANE_ID",
-    "HERDR_TAB_ID",
-    "HERDR_WORKSPACE_ID",
-    "HERDR_SOCKET_PATH",
-    "HERDR_SESSION",
-    "HERDR_BIN_PATH",
-    "HC_TERMINAL_ID",
-    "HC_TERMINAL_SOCKET",
-    "CLAUDE_CODE_HOST_SESSION_ID",
-    "CLAUDE_CODE_ENTRYPOINT",
-    "CLAUDE_CODE_SESSION_ATTENDED",
-    "CLAUDE_CODE_SESSION_KIND",
-};
+const std::vector<std::string> terminalKeys(TerminalEnvironment::keys.begin(),
+                                             TerminalEnvironment::keys.end());
 
 const std::string ourCommand =
     "\"/home/u/Library/Application Support/Brimlatch/bin/spindrel\" --engine claude";

@@ -13,8 +13,8 @@ namespace brimlatch {
 
 /// One catalogue agent reached through hooks; it is observed only.
 struct HookAgentSpec {
-    /// The agent's engine name and session-identifier namespace (the spec
-    /// field is "namespace", a C++ keyword).
+    /// The agent's engine name and session-identifier namespace ("namespace"
+    /// itself is a C++ keyword).
     std::string engineNamespace;
     std::string displayName;
     AgentCapabilities capabilities;

@@ -81,7 +81,13 @@ TEST(PlanMarkdownInline, KeepsBlockSyntaxAndWhiteSpaceLiteral) {
     }
     EXPECT_EQ(inlineStyled("*a\nb*").runs,
               (std::vector<StyledRun>{{"a\nb", StyledText::emphasized, std::nullopt}}));
+    // Emphasis at the start of a later line works as at the start of the text.
+    EXPECT_EQ(inlineStyled("x\n_y_").runs,
+              (std::vector<StyledRun>{{"x\n", 0, std::nullopt},
+                                      {"y", StyledText::emphasized, std::nullopt}}));
     EXPECT_EQ(inlineStyled("5 &amp; 6 &#x41;").plainText(), "5 & 6 A");
+    EXPECT_EQ(inlineStyled("<https://x.org>").runs,
+              (std::vector<StyledRun>{{"https://x.org", 0, "https://x.org"}}));
     EXPECT_EQ(inlineStyled("<b>raw</b>").plainText(), "<b>raw</b>");
 }
 

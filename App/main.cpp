@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "Core/MockData.hpp"
+#include "Core/SessionStore.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "Shared/Diagnostics.hpp"
 #include "UI/QtMainActor.hpp"
@@ -27,6 +29,11 @@ int main(int argc, char** argv) {
     brimlatch::UserDefaults defaults(brimlatch::UserDefaults::standardFile());
     brimlatch::UserDefaults::installStandard(&defaults);
 
+    brimlatch::SessionStore store;
+    if (QGuiApplication::arguments().contains(QStringLiteral("--mock-data"))) {
+        brimlatch::MockData::populate(store);
+    }
+
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
@@ -34,6 +41,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = QGuiApplication::exec();
+    store.saveImmediately();
     brimlatch::UserDefaults::installStandard(nullptr);
     brimlatch::MainActor::install(nullptr);
     return status;

@@ -28,7 +28,9 @@ std::string abbreviate(std::string_view path, std::string_view home) {
         return "~";
     if (path.size() > normalHome.size() && path.starts_with(normalHome) &&
         path[normalHome.size()] == '/') {
-        return "~" + std::string(path.substr(normalHome.size()));
+        std::string abbreviated = "~";
+        abbreviated.append(path, normalHome.size());
+        return abbreviated;
     }
     return std::string(path);
 }

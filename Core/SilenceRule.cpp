@@ -1,5 +1,7 @@
 #include "Core/SilenceRule.hpp"
 
+#include <algorithm>
+
 #include "Core/Coding.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Shared/HomeDirectory.hpp"
@@ -31,8 +33,31 @@ std::vector<SilenceRule> makePresets() {
     return {claude, temporary};
 }
 
-bool containsIgnoringCase(std::string_view text, std::string_view pattern) {
-    return unicode::lowercased(text).find(unicode::lowercased(pattern)) != std::string::npos;
+// Paths and prompts are nearly always ASCII; ICU is needed only for the rest.
+std::string foldedCase(std::string_view text) {
+    bool ascii = std::all_of(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return unicode::lowercased(text);
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// The account's home folder does not change while the application runs, and
+// reading the password database for every rule of every session would
+// dominate the hiding checks. Tests move the home between cases, so they ask
+// every time (which is cheap there).
+std::string homePath() {
+#ifdef BRIMLATCH_TESTING
+    return homeDirectory().string();
+#else
+    static const std::string home = homeDirectory().string();
+    return home;
+#endif
 }
 
 }  // namespace
@@ -45,72 +70,95 @@ const std::vector<SilenceRule>& SilenceRule::presets() {
 std::string SilenceRule::normalizePath(std::string_view path) {
     std::string result(unicode::trimmedSpacesAndTabs(path));
     if (result == "~") {
-        result = homeDirectory().string();
+        result = homePath();
     } else if (result.starts_with("~/")) {
-        result = homeDirectory().string() + result.substr(1);
+        result = homePath() + result.substr(1);
     }
     while (result.size() > 1 && result.back() == '/')
         result.pop_back();
     return result;
 }
 
-bool SilenceRule::matchesPath(std::string_view path, std::string_view pattern, Match match) {
-    std::string normalPattern = normalizePath(pattern);
-    if (normalPattern.empty())
+SilenceRule::Subject SilenceRule::Subject::of(std::string_view cwd,
+                                              const std::optional<std::string>& firstPrompt) {
+    Subject subject;
+    subject.foldedPath = foldedCase(normalizePath(cwd));
+    if (firstPrompt) {
+        auto trimmed = unicode::trimmedWhitespaceAndNewlines(*firstPrompt);
+        if (!trimmed.empty())
+            subject.foldedPrompt = foldedCase(trimmed);
+    }
+    return subject;
+}
+
+namespace {
+
+bool folderMatches(const std::string& foldedPath, std::string_view pattern,
+                   SilenceRule::Match match) {
+    std::string foldedPattern = foldedCase(SilenceRule::normalizePath(pattern));
+    if (foldedPattern.empty() || foldedPath.empty())
         return false;
-    std::string normalPath = normalizePath(path);
-    if (normalPath.empty())
-        return false;
-    std::string lowerPath = unicode::lowercased(normalPath);
-    std::string lowerPattern = unicode::lowercased(normalPattern);
     switch (match) {
-        case Match::prefix:
-            return lowerPath == lowerPattern || lowerPath.starts_with(lowerPattern + "/");
-        case Match::contains:
-            return lowerPath.find(lowerPattern) != std::string::npos;
+        case SilenceRule::Match::prefix:
+            return foldedPath == foldedPattern || (foldedPath.size() > foldedPattern.size() &&
+                                                   foldedPath.starts_with(foldedPattern) &&
+                                                   foldedPath[foldedPattern.size()] == '/');
+        case SilenceRule::Match::contains:
+            return foldedPath.find(foldedPattern) != std::string::npos;
     }
     return false;
 }
 
+bool textMatches(const std::optional<std::string>& foldedText, std::string_view pattern,
+                 SilenceRule::Match match) {
+    auto trimmedPattern = unicode::trimmedWhitespaceAndNewlines(pattern);
+    if (trimmedPattern.empty() || !foldedText)
+        return false;
+    std::string foldedPattern = foldedCase(trimmedPattern);
+    switch (match) {
+        case SilenceRule::Match::prefix:
+            return foldedText->starts_with(foldedPattern);
+        case SilenceRule::Match::contains:
+            return foldedText->find(foldedPattern) != std::string::npos;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SilenceRule::matchesPath(std::string_view path, std::string_view pattern, Match match) {
+    return folderMatches(Subject::of(path, std::nullopt).foldedPath, pattern, match);
+}
+
 bool SilenceRule::matchesText(const std::optional<std::string>& text, std::string_view pattern,
                               Match match) {
-    std::string_view trimmedPattern = unicode::trimmedWhitespaceAndNewlines(pattern);
-    if (trimmedPattern.empty() || !text)
+    return textMatches(Subject::of("", text).foldedPrompt, pattern, match);
+}
+
+bool SilenceRule::matches(const Subject& subject) const {
+    if (!isEnabled)
         return false;
-    std::string_view trimmedText = unicode::trimmedWhitespaceAndNewlines(*text);
-    if (trimmedText.empty())
-        return false;
-    switch (match) {
-        case Match::prefix:
-            return unicode::lowercased(trimmedText)
-                .starts_with(unicode::lowercased(trimmedPattern));
-        case Match::contains:
-            return containsIgnoringCase(trimmedText, trimmedPattern);
+    switch (field) {
+        case Field::directory:
+            return folderMatches(subject.foldedPath, pattern, match);
+        case Field::prompt:
+            return textMatches(subject.foldedPrompt, pattern, match);
     }
     return false;
 }
 
 bool SilenceRule::matches(std::string_view cwd,
                           const std::optional<std::string>& firstPrompt) const {
-    if (!isEnabled)
-        return false;
-    switch (field) {
-        case Field::directory:
-            return matchesPath(cwd, pattern, match);
-        case Field::prompt:
-            return matchesText(firstPrompt, pattern, match);
-    }
-    return false;
+    return isEnabled && matches(Subject::of(cwd, firstPrompt));
 }
 
 bool SilenceRule::isEquivalent(const SilenceRule& other) const {
     if (other.isPreset() || other.field != field || other.match != match)
         return false;
     if (field == Field::directory) {
-        return unicode::lowercased(normalizePath(other.pattern)) ==
-               unicode::lowercased(normalizePath(pattern));
+        return foldedCase(normalizePath(other.pattern)) == foldedCase(normalizePath(pattern));
     }
-    return unicode::lowercased(other.pattern) == unicode::lowercased(pattern);
+    return foldedCase(other.pattern) == foldedCase(pattern);
 }
 
 std::string_view rawValue(SilenceRule::Field field) {

@@ -44,9 +44,19 @@ struct SilenceRule {
     static bool matchesText(const std::optional<std::string>& text, std::string_view pattern,
                             Match match);
 
+    /// A session's folder and first prompt, prepared once for testing many
+    /// rules: the folder normalised and case-folded, the prompt trimmed and
+    /// case-folded (absent when empty).
+    struct Subject {
+        std::string foldedPath;
+        std::optional<std::string> foldedPrompt;
+        static Subject of(std::string_view cwd, const std::optional<std::string>& firstPrompt);
+    };
+
     /// Whether this rule, switched on, matches a session with this folder and
     /// first prompt.
     bool matches(std::string_view cwd, const std::optional<std::string>& firstPrompt) const;
+    bool matches(const Subject& subject) const;
     /// Whether `other` is a custom rule this one would duplicate: same field
     /// and match, patterns equal ignoring case (folder patterns normalised).
     bool isEquivalent(const SilenceRule& other) const;

@@ -160,8 +160,13 @@ std::optional<HideReason> SilenceRuleStore::reason(
             return HideReason::session();
     }
     ShownSession probe{std::string(id), UUID{}};
+    std::optional<SilenceRule::Subject> subject;
     for (const auto& rule : rules_) {
-        if (!rule.matches(cwd, firstPrompt))
+        if (!rule.isEnabled)
+            continue;
+        if (!subject)
+            subject = SilenceRule::Subject::of(cwd, firstPrompt);
+        if (!rule.matches(*subject))
             continue;
         probe.rule = rule.id;
         if (!shownSessions_.empty() && shownSessions_.contains(probe))

@@ -311,3 +311,35 @@ TEST_F(SessionStoreRestoreTest, MissingOrUndecodableFilesRestoreNothingButAreOwn
     actor.advance(1s);
     EXPECT_EQ(savedIDs(), std::set<std::string>{"claude:new"});
 }
+
+TEST_F(SessionStoreRestoreTest, AnOwnerOfAnotherUserIsKeptWhenTheSignalTestIsRefused) {
+    // The permission error only happens to an unprivileged caller, so a
+    // privileged test run restores from a child that gave up its rights.
+    json array =
+        json::array({element("claude:other-user", 1), element("claude:dead", deadProcessID())});
+    writeFile(array);
+    if (::geteuid() != 0) {
+        store->restoreSessions();
+        EXPECT_EQ(restoredIDs(), std::set<std::string>{"claude:other-user"});
+        return;
+    }
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(file(), std::filesystem::perms::all);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(2);
+        }
+        errno = 0;
+        bool refused = ::kill(1, 0) != 0 && errno == EPERM;
+        store->restoreSessions();
+        bool kept =
+            store->sessions().size() == 1 && store->sessions().contains("claude:other-user");
+        ::_exit(refused && kept ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

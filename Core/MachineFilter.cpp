@@ -38,6 +38,8 @@ bool MachineFilter::matchesMachine(const std::optional<std::string>& sessionMach
     return sessionMachine && unicode::lowercased(*sessionMachine) == unicode::lowercased(name);
 }
 
-bool MachineFilter::matches(const Session& session) const { return matchesMachine(session.machine); }
+bool MachineFilter::matches(const Session& session) const {
+    return matchesMachine(session.machine);
+}
 
 }  // namespace brimlatch

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 
 namespace brimlatch {
 
@@ -54,10 +55,11 @@ void UnixSocketConnection::startReading(std::function<void(std::string_view)> on
     readSource_ = queue_->makeReadSource(
         fd_,
         [self, onData = std::move(onData)] {
-            std::string chunk(chunkSize, '\0');
-            const ssize_t count = ::recv(self->fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            // One buffer per queue thread; `onData` copies what it keeps.
+            thread_local std::unique_ptr<char[]> chunk(new char[chunkSize]);
+            const ssize_t count = ::recv(self->fd_, chunk.get(), chunkSize, MSG_DONTWAIT);
             if (count > 0) {
-                onData(std::string_view(chunk.data(), static_cast<size_t>(count)));
+                onData(std::string_view(chunk.get(), static_cast<size_t>(count)));
             } else if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 if (self->readSource_) {
                     self->readSource_->cancel();

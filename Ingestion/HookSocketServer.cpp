@@ -110,6 +110,9 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
                 --self->reading_;
                 if (read->cutOff) {
                     diagnostic("hook: dropped a connection: " + *read->cutOff);
+                    // The time-out step still holds the read for up to 10 s;
+                    // what a dropped sender wrote must not stay with it.
+                    std::string().swap(read->bytes);
                     connection->close();
                 } else {
                     self->finish(std::move(read->bytes), connection);

@@ -61,6 +61,14 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
         ::close(epollFd);
     }
 
+    /// Interrupts the loop's wait; the queue's own thread never waits while
+    /// it runs work, so it need not wake itself.
+    void wakeFromOutside() const {
+        if (thread.load() != std::this_thread::get_id()) {
+            wake();
+        }
+    }
+
     void wake() const {
         std::uint64_t one = 1;
         [[maybe_unused]] auto written = ::write(wakeFd, &one, sizeof one);
@@ -71,7 +79,7 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
             std::lock_guard guard(lock);
             work.push_back(std::move(item));
         }
-        wake();
+        wakeFromOutside();
     }
 
     bool runPostedWork() {
@@ -222,7 +230,7 @@ void SerialQueue::asyncAfter(double seconds, std::function<void()> work) {
         const double due = state_->clock() + std::max(seconds, 0.0);
         state_->timers.emplace(std::make_pair(due, state_->timerSequence++), std::move(work));
     }
-    state_->wake();
+    state_->wakeFromOutside();
 }
 
 bool SerialQueue::isCurrent() const {

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "Core/Signal.hpp"
-#include "Platform/UserDefaults.hpp"
+#include "Core/Runtime/Signal.hpp"
+#include "Platform/Settings/UserDefaults.hpp"
 
 namespace {
 

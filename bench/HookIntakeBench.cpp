@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "Core/MainActor.hpp"
-#include "Ingestion/HookSocketServer.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Ingestion/Hooks/HookSocketServer.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "Core/MainActor.hpp"
-#include "Core/SessionStore.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Core/Store/SessionStore.hpp"
 
 namespace {
 

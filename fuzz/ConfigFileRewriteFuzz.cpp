@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Shared/ConfigFile.hpp"
-#include "Shared/JSONCDocument.hpp"
+#include "Shared/Files/ConfigFile.hpp"
+#include "Shared/Files/JSONCDocument.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Ingestion/HookEvent.hpp"
+#include "Ingestion/Hooks/HookEvent.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "Core/Coding.hpp"
-#include "Core/Session.hpp"
+#include "Core/Coding/Coding.hpp"
+#include "Core/Session/Session.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using nlohmann::json;

@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "Core/ClaudeDesktopAsk.hpp"
-#include "Core/Coding.hpp"
-#include "Core/HerdrCoreTerminal.hpp"
-#include "Core/HerdrStatusCard.hpp"
-#include "Core/MessageLink.hpp"
-#include "Core/ModelName.hpp"
-#include "Core/NextStepBox.hpp"
-#include "Core/PlanMarkdown.hpp"
-#include "Core/SummaryLine.hpp"
-#include "Core/TaskPlan.hpp"
-#include "Core/ToolDetail.hpp"
+#include "Core/Payload/ClaudeDesktopAsk.hpp"
+#include "Core/Coding/Coding.hpp"
+#include "Core/Payload/HerdrCoreTerminal.hpp"
+#include "Core/Payload/HerdrStatusCard.hpp"
+#include "Core/Payload/MessageLink.hpp"
+#include "Core/Payload/ModelName.hpp"
+#include "Core/Payload/NextStepBox.hpp"
+#include "Core/Payload/PlanMarkdown.hpp"
+#include "Core/Payload/SummaryLine.hpp"
+#include "Core/Payload/TaskPlan.hpp"
+#include "Core/Payload/ToolDetail.hpp"
 
 namespace {
 

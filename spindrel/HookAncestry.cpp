@@ -1,8 +1,8 @@
 #include "spindrel/HookAncestry.hpp"
 
-#include "Shared/ProcessArguments.hpp"
-#include "Shared/ProcessTree.hpp"
-#include "Shared/TerminalEnvironment.hpp"
+#include "Shared/Processes/ProcessArguments.hpp"
+#include "Shared/Processes/ProcessTree.hpp"
+#include "Shared/Processes/TerminalEnvironment.hpp"
 #include "spindrel/CodexAppServer.hpp"
 
 extern char** environ;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "Core/MainActor.hpp"
+#include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch::testing {
 

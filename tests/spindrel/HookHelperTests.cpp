@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "Shared/AppPaths.hpp"
-#include "Shared/HookCleanup.hpp"
-#include "Shared/TerminalEnvironment.hpp"
+#include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Hooks/HookCleanup.hpp"
+#include "Shared/Processes/TerminalEnvironment.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ProcessRunner.hpp"

@@ -1,0 +1,47 @@
+#include "Core/Agents/AgentCatalog.hpp"
+
+#include "Shared/Paths/AppPaths.hpp"
+
+namespace brimlatch {
+
+AgentEngine HookAgentSpec::engine() const {
+    return AgentEngine{AgentKind::hookAgent, displayName, AgentMechanism::blockingHook,
+                       capabilities, engineNamespace};
+}
+
+namespace AgentCatalog {
+
+const std::vector<std::string>& defaultHookEvents() {
+    static const std::vector<std::string> events = {
+        "SessionStart", "UserPromptSubmit", "PreToolUse", "PostToolUse", "Notification",
+        "Stop",         "SessionEnd"};
+    return events;
+}
+
+std::vector<HookAgentSpec> hookAgents() {
+    struct Row {
+        const char* engineNamespace;
+        const char* displayName;
+        const char* home;
+    };
+    static constexpr Row rows[] = {
+        {"droid", "Factory Droid", ".factory"},
+        {"copilot", "GitHub Copilot", ".copilot"},
+        {"qoder", "Qoder", ".qoder"},
+        {"codebuddy", "CodeBuddy", ".codebuddy"},
+    };
+    // Folders follow the current home folder, so they are computed on each
+    // call rather than frozen at the first.
+    std::vector<HookAgentSpec> specs;
+    for (const auto& row : rows) {
+        auto settings = AppPaths::catalogSettings(row.home);
+        specs.push_back(HookAgentSpec{row.engineNamespace, row.displayName,
+                                      AgentCapabilities{true, false, false, false, true},
+                                      AppPaths::home(row.home), settings.url, settings.backup,
+                                      defaultHookEvents()});
+    }
+    return specs;
+}
+
+}  // namespace AgentCatalog
+}  // namespace brimlatch

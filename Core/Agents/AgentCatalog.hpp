@@ -1,0 +1,43 @@
+// Built-in data about agents beyond the engines with profiles of their own:
+// the catalogue of agents that share Claude Code's hook format.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Core/Agents/AgentCapabilities.hpp"
+#include "Core/Agents/AgentEngine.hpp"
+
+namespace brimlatch {
+
+/// One catalogue agent reached through hooks; it is observed only.
+struct HookAgentSpec {
+    /// The agent's engine name and session-identifier namespace ("namespace"
+    /// itself is a C++ keyword).
+    std::string engineNamespace;
+    std::string displayName;
+    AgentCapabilities capabilities;
+    /// The agent's folder; the agent counts as present when it exists.
+    std::filesystem::path configDirectory;
+    /// The settings file that receives the hook entries, and its backup.
+    std::filesystem::path configFile;
+    std::filesystem::path backupFile;
+    /// The hook events it is given entries for.
+    std::vector<std::string> events;
+
+    /// The engine its adapter carries: kind `hookAgent` with this row's name,
+    /// capabilities and namespace.
+    AgentEngine engine() const;
+};
+
+namespace AgentCatalog {
+/// The hook events a catalogue agent gets by default: every hook event but
+/// "PermissionRequest", since catalogue agents are never held for a decision.
+const std::vector<std::string>& defaultHookEvents();
+/// "droid", "copilot", "qoder", "codebuddy", in this order, with their folders
+/// in the current home folder.
+std::vector<HookAgentSpec> hookAgents();
+}  // namespace AgentCatalog
+
+}  // namespace brimlatch

@@ -1,0 +1,39 @@
+// Warnings shown under a pending tool call: a dangerous shell command, or a
+// write that overwrites an existing file.
+//
+// The overwrite note has to look at the file an agent names, which may be
+// anything: a FIFO, a device, a huge file or a hung network mount. So only
+// regular files of at most `maxCountedFileSize` bytes are read, each result is
+// cached per file identity and modification time, and on the main thread a
+// missing result is read on a worker thread while the shorter note stands in;
+// `changed` tells observers when a finished read improves a note.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Runtime/Signal.hpp"
+
+namespace brimlatch::RiskNotes {
+
+inline constexpr std::size_t maxCountedFileSize = 4 * 1024 * 1024;
+
+/// The note for a shell command, or nothing when no rule matches.
+std::optional<std::string> forCommand(std::string_view command);
+
+/// The note for writing to `path`, or nothing when nothing exists there.
+std::optional<std::string> forOverwrite(const std::string& path);
+
+/// Emitted on the main actor after a background read has cached a note.
+Signal<>& changed();
+
+/// Blocks until every background read has finished (tests and shutdown).
+void waitForPendingReads();
+
+/// Lines of a text: one more than its line feeds, where a line feed right
+/// after a carriage return belongs to that "\r\n" and does not count.
+std::int64_t lineCount(std::string_view text);
+
+}  // namespace brimlatch::RiskNotes

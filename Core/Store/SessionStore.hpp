@@ -1,0 +1,181 @@
+// The one registry of agent sessions. Sources change a session only through
+// it: insert or replace it (`upsert`), drive its card with events (`send`),
+// mark it read, report failures and host state, remove it. The store admits
+// sessions once they prove live, raises alert signals, derives the display
+// lists, and keeps the admitted sessions in "sessions.json" (saved 1 s after
+// the last change, restored once at launch). Main actor only.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Store/AlertSignal.hpp"
+#include "Core/Session/CardEvent.hpp"
+#include "Core/Session/HostLinkState.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Core/Session/Session.hpp"
+#include "Core/Runtime/Signal.hpp"
+#include "Core/Visibility/SilenceRuleStore.hpp"
+
+namespace brimlatch {
+
+class SessionStore {
+  public:
+    /// How an upsert admits a session.
+    enum class Admission {
+        /// Admitted by the upsert itself.
+        immediate,
+        /// Admitted only once it proves live; for sessions made from hook events.
+        whenProven,
+    };
+
+    /// The undo token of marking every finish read.
+    struct MarkedRead {
+        /// The sessions marked, in display order.
+        std::vector<std::string> ids;
+        /// The one time all the marks carry.
+        Date at;
+        /// The turn-closing question each such session was on.
+        std::map<std::string, AgentInquiry> questions;
+        friend bool operator==(const MarkedRead&, const MarkedRead&) = default;
+    };
+
+    /// What hidden sessions wait for.
+    struct HiddenAsking {
+        int needsYou = 0;
+        int question = 0;
+        int failed = 0;
+        friend bool operator==(const HiddenAsking&, const HiddenAsking&) = default;
+    };
+
+    /// The observed properties, named in `changed`.
+    enum class Property { sessions, hostLinks, openConversationID, alert, introIsRunning };
+
+    using Attributes = std::function<void(Session&)>;
+
+    /// With no URL the file is "sessions.json" in the support folder; with no
+    /// silence store a new one with its default files is made.
+    explicit SessionStore(std::optional<std::filesystem::path> persistenceURL = std::nullopt,
+                          std::shared_ptr<SilenceRuleStore> silence = nullptr);
+    ~SessionStore();
+    SessionStore(const SessionStore&) = delete;
+    SessionStore& operator=(const SessionStore&) = delete;
+
+    // Observed state.
+    const std::map<std::string, Session>& sessions() const { return sessions_; }
+    const std::map<std::string, HostLinkState>& hostLinks() const { return hostLinks_; }
+    const std::optional<std::string>& openConversationID() const { return openConversationID_; }
+    void setOpenConversationID(std::optional<std::string> id);
+    int alertRevision() const { return alertRevision_; }
+    const std::optional<AlertSignal>& alertSignal() const { return alertSignal_; }
+    bool introIsRunning() const { return introIsRunning_; }
+    void setIntroIsRunning(bool running);
+    /// Fires after an observed property changed (never for an equal write).
+    Signal<Property>& changed() { return changed_; }
+
+    SilenceRuleStore& silence() const { return *silence_; }
+    const std::filesystem::path& persistenceURL() const { return persistenceURL_; }
+    bool isPersistenceDisabled() const { return isPersistenceDisabled_; }
+    bool ownsPersistedFile() const { return ownsPersistedFile_; }
+
+    /// Told every signal fired.
+    std::function<void(const AlertSignal&)> onAlert;
+    /// Run when a session newly finishes unread or newly closes its turn on a
+    /// question.
+    std::function<void()> onDoneUnread;
+
+    /// How a removed session's conversation model is dropped; the
+    /// conversation reader connects it.
+    static std::function<void(const std::string&)>& conversationForgetter();
+
+    // Registry.
+    void upsert(Session session, bool quietly, Admission admission);
+    void admit(const std::string& id);
+    void remove(const std::string& id);
+    /// Removes the session only while its card is still the ended card of
+    /// that generation.
+    void remove(const std::string& id, std::int64_t endedGeneration);
+
+    /// Applies a card event. `attributes` edits plain fields first; it must
+    /// not call back into the store. `quietly` suppresses announcing only.
+    void send(const CardEvent& event, const std::string& id, bool quietly, Date now,
+              const Attributes& attributes = {});
+
+    // Derived lists, recomputed on every read.
+    std::vector<Session> admittedSessions() const;
+    std::vector<Session> displaySessions() const;
+    std::vector<Session> hiddenSessions() const;
+    std::optional<Session> attentionSession() const;
+    HiddenAsking hiddenAsking() const;
+    std::set<std::string> ambiguousProjectNames() const;
+    /// Whether a session outside the first-launch show has been asking for at
+    /// least `seconds`.
+    bool realSessionHasBeenWaiting(double seconds) const;
+
+    // Read marks.
+    void markDoneRead(const std::string& id, std::string_view by);
+    void markFailureRead(const std::string& id, std::string_view by);
+    void markShownFinishRead(const std::string& id, const Session::FinishMark& finish);
+    std::optional<MarkedRead> markAllDoneRead(const std::function<bool(const Session&)>& where);
+    void undo(const MarkedRead& marked);
+
+    // Failures and host state.
+    void reportFailure(const HostFailure& failure, const std::string& id, bool replacing,
+                       bool quietly);
+    void clearFailure(CardState::FailureSource reportedBy, const std::string& id);
+    std::optional<HostFailure> hostFailure(const std::string& id) const;
+    void setHostRequests(const std::vector<HostRequest>& requests, const std::string& hostName,
+                         const std::string& id);
+    void setHostFailure(const std::optional<HostFailure>& failure, const std::string& id,
+                        bool quietly);
+    void setHostScheduledTurn(bool on, const std::string& id);
+    void setHostLink(const std::optional<HostLinkState>& state, const std::string& id);
+
+    // Saving and restoring.
+    /// Restores the sessions of "sessions.json"; once, at launch.
+    void restoreSessions();
+    /// Writes at once, dropping any pending save; at termination.
+    void saveImmediately();
+    /// No save ever writes again; when the application is removed.
+    void stopPersisting();
+    /// The sessions of a saved file, skipping elements this build cannot
+    /// read; nothing when the data is not a JSON array.
+    static std::optional<std::vector<Session>> decodeSessions(std::string_view data);
+
+    /// The display order: asking, failed, working, done, idle, ended; within
+    /// a group the later attention, else the later update, first. Stable.
+    static std::vector<Session> ordered(std::vector<Session> sessions);
+
+  private:
+    void admitIfProven(Session& session, bool quietly);
+    void announce(const std::string& id, const Session& before, const Session& after);
+    void fire(const AlertSignal& signal);
+    void scheduleSave();
+    void saveNow();
+    bool isHidden(const Session& session) const;
+    void store(Session session);
+    std::vector<const Session*> displayed() const;
+    const Session* find(const std::string& id) const;
+
+    std::map<std::string, Session> sessions_;
+    std::map<std::string, HostLinkState> hostLinks_;
+    std::optional<std::string> openConversationID_;
+    int alertRevision_ = 0;
+    std::optional<AlertSignal> alertSignal_;
+    std::shared_ptr<SilenceRuleStore> silence_;
+    bool introIsRunning_ = false;
+    std::filesystem::path persistenceURL_;
+    TimerHandle saveTask_;
+    bool isPersistenceDisabled_ = false;
+    bool ownsPersistedFile_ = false;
+    Signal<Property> changed_;
+};
+
+}  // namespace brimlatch

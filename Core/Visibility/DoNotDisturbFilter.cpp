@@ -1,0 +1,14 @@
+#include "Core/Visibility/DoNotDisturbFilter.hpp"
+
+#include "Core/Visibility/DoNotDisturbState.hpp"
+#include "Core/Runtime/MainActor.hpp"
+
+namespace brimlatch {
+
+void DoNotDisturbFilter::perform() const {
+    bool quiet = staysQuiet;
+    MainActor::current().post(
+        [quiet] { DoNotDisturbState::shared().deliver(quiet, "perform", currentDate()); });
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,138 @@
+#include "Ingestion/Hooks/HookGateway.hpp"
+
+#include <cassert>
+#include <cstdint>
+#include <optional>
+
+#include "Core/Store/SessionStore.hpp"
+#include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Text/Diagnostics.hpp"
+
+namespace brimlatch {
+
+namespace {
+void assertOnMainActor() {
+    assert(!MainActor::isInstalled() || MainActor::current().isMainThread());
+}
+
+std::optional<std::string> handBackReason(const GatewayAdapter& adapter,
+                                          const std::string& sessionID,
+                                          const PendingDecision& decision, Date now) {
+    const SessionStore& store = adapter.store();
+    auto session = store.sessions().find(sessionID);
+    if (session == store.sessions().end()) {
+        return "its session is gone";
+    }
+    if (store.silence().isSilenced(session->second)) {
+        return "its session is hidden from the notch";
+    }
+    if (adapter.turnWaitsOnHook() &&
+        now.secondsSince(decision.receivedAt) >= adapter.answerWindow()) {
+        return "nobody answered on the notch in " +
+               std::to_string(static_cast<std::int64_t>(adapter.answerWindow())) + " s";
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+HookGateway::HookGateway() : self_(std::make_shared<HookGateway*>(this)) {}
+
+HookGateway::~HookGateway() {
+    stop();
+}
+
+void HookGateway::start() {
+    assertOnMainActor();
+    if (server_) {
+        return;
+    }
+    std::weak_ptr<HookGateway*> weakSelf = self_;
+    auto server = std::make_shared<HookSocketServer>(
+        (AppPaths::appSupport() / "notch.sock").string(),
+        HookSocketServer::Limits{.connections = 64, .readTimeout = 10.0, .payloadBytes = 1048576},
+        std::make_shared<ProcessHoldActivity>(), HookSocketServer::Uptime{},
+        [weakSelf](const HookEvent& event) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
+            auto adapter = (*self)->adapters.find(event.engine);
+            if (adapter != (*self)->adapters.end()) {
+                adapter->second->apply(event);
+            }
+        },
+        [weakSelf](std::shared_ptr<PendingDecision> decision) {
+            if (auto self = weakSelf.lock()) {
+                (*self)->route(std::move(decision));
+            } else {
+                decision->passToTerminal();
+            }
+        });
+    server->start();  // a failure leaves the gateway without server and tick
+    server_ = std::move(server);
+    scheduleTick();
+}
+
+void HookGateway::scheduleTick() {
+    std::weak_ptr<HookGateway*> weakSelf = self_;
+    leaseTimer_ = MainActor::current().after(
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(leaseInterval)),
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                // Rescheduled first, so the cadence does not drift by the
+                // tick's own work.
+                (*self)->scheduleTick();
+                (*self)->renewHolds(currentDate());
+            }
+        });
+}
+
+void HookGateway::stop() {
+    assertOnMainActor();
+    leaseTimer_.cancel();
+    if (server_) {
+        server_->listener().stop();
+        server_->held().clear();
+        server_->syncHoldActivity();
+        server_.reset();
+    }
+    auto stopping = std::move(adapters);
+    adapters.clear();
+    for (auto& [engine, adapter] : stopping) {
+        adapter->stop();
+    }
+}
+
+void HookGateway::route(std::shared_ptr<PendingDecision> decision) {
+    assertOnMainActor();
+    auto adapter = adapters.find(decision->event.engine);
+    if (adapter != adapters.end()) {
+        adapter->second->receive(std::move(decision));
+        return;
+    }
+    decision->passToTerminal();
+    diagnostic("decision: no adapter for " + decision->event.engine + ", " +
+               decision->event.decisionID.value_or("a request") + " released");
+}
+
+void HookGateway::renewHolds(Date now) {
+    assertOnMainActor();
+    const auto table = adapters;  // a hand-back must not disturb the walk
+    for (const auto& [engine, adapter] : table) {
+        for (const auto& [sessionID, decisions] : adapter->heldRequests()) {
+            for (const auto& decision : decisions) {
+                if (!decision || !decision->isOpen()) {
+                    continue;
+                }
+                if (auto reason = handBackReason(*adapter, sessionID, *decision, now)) {
+                    adapter->handBack(decision, sessionID, true, *reason);
+                }
+            }
+        }
+    }
+    if (server_) {
+        server_->renewLeases();
+    }
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,58 @@
+// Joins the hook socket server to the hook adapters: starts the server on
+// notch.sock, routes each hook event and each held permission request to the
+// adapter of its engine, and every 2 s hands back the requests nobody should
+// keep waiting and renews the leases of the rest. One per application run;
+// main actor only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Core/Runtime/MainActor.hpp"
+#include "Ingestion/Hooks/GatewayAdapter.hpp"
+#include "Ingestion/Hooks/HookSocketServer.hpp"
+
+namespace brimlatch {
+
+class HookGateway {
+  public:
+    /// Seconds between two renewal ticks.
+    static constexpr double leaseInterval = 2.0;
+
+    HookGateway();
+    /// Stops what is still running.
+    ~HookGateway();
+    HookGateway(const HookGateway&) = delete;
+    HookGateway& operator=(const HookGateway&) = delete;
+
+    /// Filled by the application shell before start(), keyed by engine
+    /// identifier ("claude", "codex", ...).
+    std::map<std::string, std::shared_ptr<GatewayAdapter>> adapters;
+
+    /// Starts the server and the renewal tick. Throws what the server's start
+    /// throws; nothing runs then. Does nothing while already started.
+    void start();
+    /// Stops the tick, the server (its socket file goes) and every adapter,
+    /// and empties the table. Held connections are left to the decisions'
+    /// owners.
+    void stop();
+
+    /// Gives a held request to its engine's adapter, or releases it.
+    void route(std::shared_ptr<PendingDecision> decision);
+    /// One renewal tick at the wall-clock date `now`.
+    void renewHolds(Date now);
+
+    const std::shared_ptr<HookSocketServer>& server() const { return server_; }
+    bool isTicking() const { return leaseTimer_.isActive(); }
+
+  private:
+    void scheduleTick();
+
+    std::shared_ptr<HookSocketServer> server_;
+    TimerHandle leaseTimer_;
+    /// Lets the server's callbacks find out that the gateway is gone.
+    std::shared_ptr<HookGateway*> self_;
+};
+
+}  // namespace brimlatch

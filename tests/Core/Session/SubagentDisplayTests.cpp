@@ -1,0 +1,56 @@
+#include "Core/Session/SubagentDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brimlatch {
+namespace {
+
+SubagentRun run(std::string id, std::string name, std::optional<std::int64_t> number,
+                std::optional<std::string> job = std::nullopt) {
+    return SubagentRun{std::move(id), std::move(name), std::nullopt,
+                       Date{0},       number,          std::move(job)};
+}
+
+TEST(SubagentDisplay, FriendlyNames) {
+    struct Case {
+        const char* type;
+        const char* name;
+    };
+    for (const auto& c :
+         {Case{"general-purpose", "Helper"}, Case{"General", "Helper"}, Case{"subagent", "Helper"},
+          Case{"AGENT", "Helper"}, Case{"", "Helper"}, Case{"Explore", "Explorer"},
+          Case{"explorer", "Explorer"}, Case{"Plan", "Planner"}, Case{"planner", "Planner"},
+          Case{"statusline-setup", "Status line setup"}, Case{"code-reviewer", "Code reviewer"},
+          Case{"db_Migrator", "Db Migrator"}, Case{" spaced ", " spaced "},
+          Case{"\u00e9clair", "\u00c9clair"}}) {
+        EXPECT_EQ(SubagentDisplay::friendlyName(c.type), c.name) << c.type;
+    }
+}
+
+TEST(SubagentDisplay, NumbersAndLabels) {
+    auto first = run("1", "Explore", 1);
+    auto second = run("2", "Explore", 2);
+    std::vector<SubagentRun> both{first, second};
+    EXPECT_EQ(SubagentDisplay::label(first, both), "Explorer 1");
+    EXPECT_EQ(SubagentDisplay::label(second, both), "Explorer 2");
+    EXPECT_EQ(SubagentDisplay::label(second, {second}), "Explorer 2");
+    EXPECT_EQ(SubagentDisplay::label(first, {first}), "Explorer");
+    EXPECT_EQ(SubagentDisplay::number(run("3", "Explore", std::nullopt), both), std::nullopt);
+    // A sibling with another letter case is another type.
+    EXPECT_EQ(SubagentDisplay::number(first, {first, run("4", "explore", 1)}), std::nullopt);
+
+    EXPECT_EQ(SubagentDisplay::label(run("5", "x", 1, "  Review the diff\n"), {}),
+              "Review the diff");
+    EXPECT_EQ(SubagentDisplay::label(run("5", "plan", 3, "   "), {}), "Planner 3");
+}
+
+TEST(SubagentDisplay, NextNumberComparesTypesExactly) {
+    std::vector<SubagentRun> runs{run("1", "Plan", 4), run("2", "plan", 1),
+                                  run("3", "plan", std::nullopt)};
+    EXPECT_EQ(SubagentDisplay::nextNumber("plan", runs), 2);
+    EXPECT_EQ(SubagentDisplay::nextNumber("Plan", runs), 5);
+    EXPECT_EQ(SubagentDisplay::nextNumber("Explore", runs), 1);
+}
+
+}  // namespace
+}  // namespace brimlatch

@@ -1,0 +1,207 @@
+// The real hook helper against the real gateway and socket server, with a
+// test adapter standing in for the engines' adapters.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "Core/Store/SessionStore.hpp"
+#include "Ingestion/Hooks/HookGateway.hpp"
+#include "Ingestion/Hooks/PermissionDecision.hpp"
+#include "tests/Ingestion/Hooks/FakeGatewayAdapter.hpp"
+#include "tests/Ingestion/Sockets/SocketTestSupport.hpp"
+#include "tests/Support/BuildPaths.hpp"
+#include "tests/Support/ProcessRunner.hpp"
+#include "tests/Support/TempHome.hpp"
+
+extern char** environ;
+
+namespace brimlatch::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+/// One run of the helper whose process the test can see and kill.
+class Helper {
+  public:
+    Helper(const std::vector<std::string>& arguments, const std::string& input) {
+        int in[2];
+        int out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::vector<std::string> argv{spindrelPath().string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> pointers;
+        for (auto& argument : argv) {
+            pointers.push_back(argument.data());
+        }
+        pointers.push_back(nullptr);
+        EXPECT_EQ(
+            ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size()));
+        ::close(in[1]);
+        output_ = std::async(std::launch::async, [fd = out[0]] {
+            std::string text;
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                text.append(buffer, size_t(got));
+            }
+            ::close(fd);
+            return text;
+        });
+    }
+    ~Helper() {
+        if (!reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    /// Its standard output once it ended, and its exit status (-1 when killed).
+    std::pair<std::string, int> wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return {output_.get(), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    bool hasEnded() {
+        if (reaped_) {
+            return true;
+        }
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == pid_ ? (reaped_ = true) : false;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::future<std::string> output_;
+};
+
+class HookIntakeEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        claude = std::make_shared<FakeGatewayAdapter>("claude", store, false);
+        gateway.adapters = {{"claude", claude}};
+        gateway.start();
+    }
+    void TearDown() override {
+        claude->releaseAll();
+        gateway.stop();
+        actor.runPending();
+    }
+
+    void addSession() {
+        Session session;
+        session.id = "claude:e2e";
+        session.cwd = "/work/project";
+        store.upsert(session, true, SessionStore::Admission::immediate);
+    }
+
+    static std::string hookInput(const std::string& event, const std::string& session = "e2e") {
+        json payload = hookPayload(event, session);
+        payload["tool_name"] = "Bash";
+        payload["tool_input"] = {{"command", "make test"}};
+        return payload.dump();
+    }
+
+    TempHome home;
+    ManualMainActor actor;
+    DiagnosticLog diagnostics;
+    SessionStore store;
+    HookGateway gateway;
+    std::shared_ptr<FakeGatewayAdapter> claude;
+};
+
+TEST_F(HookIntakeEndToEndTest, AnObservedEventArrivesParsed) {
+    RunOptions options;
+    options.input = hookInput("PreToolUse");
+    const auto result = runProgram(spindrelPath(), {}, options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    ASSERT_TRUE(runUntil(actor, [&] { return claude->applied.size() == 1; }));
+    const HookEvent& event = claude->applied[0];
+    EXPECT_EQ(event.name, HookEvent::Name::preToolUse);
+    EXPECT_EQ(event.sessionID, "e2e");
+    EXPECT_EQ(event.engine, "claude");
+    EXPECT_EQ(event.toolName, "Bash");
+    EXPECT_EQ(event.tool, ToolDetail::parse("Bash", json{{"command", "make test"}}));
+    EXPECT_FALSE(event.decisionID);
+    ASSERT_FALSE(event.ancestorPIDs.empty());
+    EXPECT_EQ(event.ancestorPIDs.front(), ::getpid());
+    EXPECT_TRUE(event.receivedAt);
+    EXPECT_EQ(claude->received, 0u);
+}
+
+TEST_F(HookIntakeEndToEndTest, AHeldRequestOutlivesTheHelpersTimeOutOnLeasesAndPrintsTheAllow) {
+    addSession();
+    Helper helper({"--engine", "claude", "--decide-on", "PermissionRequest"},
+                  hookInput("PermissionRequest"));
+    ASSERT_TRUE(runUntil(
+        actor, [&] { return claude->received == 1; }, 10s));
+    auto decision = claude->last;
+    EXPECT_TRUE(decision->event.decisionID);
+    EXPECT_EQ(decision->event.decisionID->rfind(std::to_string(helper.pid()) + "-", 0), 0u);
+
+    // Twelve seconds of real waiting, renewed by the gateway's tick: without
+    // its lease bytes the helper would have given up after ten.
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < 12s) {
+        std::this_thread::sleep_for(1s);
+        actor.advance(2s);
+        ASSERT_FALSE(helper.hasEnded()) << "the helper stopped waiting";
+    }
+    EXPECT_TRUE(decision->isOpen());
+    const std::string allow =
+        PermissionDecision::allow(json{{"command", "make test"}}, std::nullopt);
+    decision->resolve(allow);
+    const auto [out, status] = helper.wait();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, allow);
+}
+
+TEST_F(HookIntakeEndToEndTest, ARequestOfAnEngineWithoutAdapterIsReleasedAtOnce) {
+    Helper helper({"--engine", "droid"}, hookInput("PermissionRequest"));
+    ASSERT_TRUE(runUntil(
+        actor, [&] { return helper.hasEnded(); }, 10s));
+    const auto [out, status] = helper.wait();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "");
+    const std::string prefix =
+        "decision: no adapter for droid, " + std::to_string(helper.pid()) + "-";
+    const auto lines = diagnostics.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with(prefix) && line.ends_with(" released");
+    }));
+    EXPECT_EQ(claude->received, 0u);
+}
+
+TEST_F(HookIntakeEndToEndTest, KillingTheHelperWhileHeldIsNoticed) {
+    addSession();
+    Helper helper({}, hookInput("PermissionRequest"));
+    ASSERT_TRUE(runUntil(
+        actor, [&] { return claude->received == 1; }, 10s));
+    ::kill(helper.pid(), SIGKILL);
+    helper.wait();
+    ASSERT_TRUE(runUntil(actor, [&] { return claude->hooksGone == 1; }));
+    EXPECT_TRUE(claude->last->hookGone);
+    EXPECT_FALSE(claude->last->leaseLapsed);
+    EXPECT_FALSE(claude->last->isOpen());
+}
+
+}  // namespace
+}  // namespace brimlatch::testing

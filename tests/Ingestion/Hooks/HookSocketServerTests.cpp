@@ -1,0 +1,432 @@
+#include "Ingestion/Hooks/HookSocketServer.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "Shared/Paths/AppPaths.hpp"
+#include "tests/Ingestion/Sockets/SocketTestSupport.hpp"
+#include "tests/Support/TempHome.hpp"
+
+namespace brimlatch::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+const std::string lease(1, '\x06');
+
+class HookSocketServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server = std::make_shared<HookSocketServer>(
+            socketPath.string(), HookSocketServer::Limits{64, 10.0, 1048576}, activities,
+            uptime.function(), [this](const HookEvent& event) { events.push_back(event); },
+            [this](std::shared_ptr<PendingDecision> decision) { decisions.push_back(decision); });
+        server->start();
+    }
+
+    void TearDown() override {
+        for (auto& decision : decisions) {
+            decision->passToTerminal();
+        }
+        if (server) {
+            server->listener().stop();
+            settle();
+        }
+        actor.runPending();
+        server.reset();
+    }
+
+    /// Lets the socket queue take in what is already on the wire: every
+    /// round is one more pass of its loop.
+    void settle(int rounds = 4) {
+        for (int i = 0; i < rounds; ++i) {
+            server->queue().sync([] {});
+        }
+    }
+
+    /// Moves the socket queue's clock.
+    void pass(double seconds) {
+        uptime.advance(seconds);
+        server->queue().wake();
+        settle();
+    }
+
+    std::unique_ptr<TestClient> connect() { return std::make_unique<TestClient>(socketPath); }
+
+    /// Sends one envelope the way the helper does for an event it decides.
+    std::shared_ptr<PendingDecision> hold(TestClient& client, const std::string& decisionID,
+                                          const std::string& engine = "claude") {
+        const size_t before = decisions.size();
+        EXPECT_TRUE(client.send(
+            envelope(hookPayload("PermissionRequest"), decideMeta(decisionID, engine))));
+        client.shutdownWrite();
+        if (!runUntil(actor, [&] { return decisions.size() > before; })) {
+            ADD_FAILURE() << "no decision arrived";
+            return nullptr;
+        }
+        return decisions.back();
+    }
+
+    void observe(TestClient& client, const std::string& event,
+                 const std::string& engine = "claude") {
+        client.send(envelope(hookPayload(event), observeMeta(engine)));
+        client.close();
+    }
+
+    TempHome home;
+    ManualMainActor actor;
+    ManualUptime uptime;
+    DiagnosticLog diagnostics;
+    std::shared_ptr<ProcessHoldActivity> activities = std::make_shared<ProcessHoldActivity>();
+    std::filesystem::path socketPath = AppPaths::appSupport() / "notch.sock";
+    std::vector<HookEvent> events;
+    std::vector<std::shared_ptr<PendingDecision>> decisions;
+    std::shared_ptr<HookSocketServer> server;
+};
+
+TEST_F(HookSocketServerTest, TheSocketAndItsFolderArePrivateToTheUser) {
+    struct stat info {};
+    ASSERT_EQ(::stat(socketPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(socketPath.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(server->listener().isListening());
+}
+
+TEST_F(HookSocketServerTest, AnObservedEventIsHandedOverAndItsConnectionClosed) {
+    auto client = connect();
+    client->send(envelope(hookPayload("UserPromptSubmit", "abc"), observeMeta()));
+    client->shutdownWrite();
+    ASSERT_TRUE(runUntil(actor, [&] { return events.size() == 1; }));
+    EXPECT_EQ(events[0].name, HookEvent::Name::userPromptSubmit);
+    EXPECT_EQ(events[0].sessionID, "abc");
+    const auto reply = client->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, "");
+    EXPECT_TRUE(decisions.empty());
+    EXPECT_FALSE(server->isHoldingActivity());
+}
+
+TEST_F(HookSocketServerTest, OnlyAPermissionRequestWithADecisionIdIsHeld) {
+    struct Case {
+        std::string event;
+        json meta;
+    };
+    const std::vector<Case> cases{
+        {"Stop", decideMeta("9-1")},           // decide-marked, but not a request
+        {"PermissionRequest", observeMeta()},  // no decision id
+    };
+    for (const auto& c : cases) {
+        const size_t before = events.size();
+        auto client = connect();
+        client->send(envelope(hookPayload(c.event), c.meta));
+        client->shutdownWrite();
+        ASSERT_TRUE(runUntil(actor, [&] { return events.size() == before + 1; }));
+        const auto reply = client->readToEnd();
+        EXPECT_TRUE(reply.ended) << c.event;
+        EXPECT_EQ(reply.bytes, "") << c.event;
+    }
+    EXPECT_TRUE(decisions.empty());
+}
+
+TEST_F(HookSocketServerTest, AHeldRequestGetsALeaseByteAtOnceThenItsAnswer) {
+    auto client = connect();
+    auto decision = hold(*client, "42-1700000000000");
+    ASSERT_TRUE(decision);
+    EXPECT_TRUE(decision->isOpen());
+    EXPECT_EQ(decision->event.decisionID, "42-1700000000000");
+    EXPECT_EQ(decision->receivedAt, currentDate());
+    EXPECT_EQ(client->read(1).bytes, lease);
+
+    ASSERT_EQ(activities->running().size(), 1u);
+    const auto& activity = activities->running().begin()->second;
+    EXPECT_EQ(activity.reason, "Holding an agent's permission hook for an answer on the notch");
+    EXPECT_EQ(static_cast<std::uint64_t>(activity.options), 0xefffffu);
+
+    server->renewLeases();
+    server->renewLeases();
+    EXPECT_EQ(client->read(2).bytes, lease + lease);
+
+    int closedCalls = 0;
+    decision->onClosed = [&, previous = decision->onClosed] {
+        ++closedCalls;
+        previous();
+    };
+    decision->resolve(R"({"answer":1})");
+    decision->resolve(R"({"answer":2})");
+    decision->passToTerminal();
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_FALSE(decision->isOpen());
+    EXPECT_FALSE(decision->lease);
+    const auto reply = client->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, R"({"answer":1})");
+    EXPECT_TRUE(activities->running().empty());
+
+    server->renewLeases();
+    EXPECT_TRUE(server->held().empty());
+    EXPECT_FALSE(decision->hookGone);
+}
+
+TEST_F(HookSocketServerTest, AReleaseSendsNothingButLeaseBytes) {
+    auto client = connect();
+    auto decision = hold(*client, "1-1");
+    ASSERT_TRUE(decision);
+    server->renewLeases();
+    decision->passToTerminal();
+    decision->resolve("too late");
+    const auto reply = client->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, lease + lease);
+}
+
+TEST_F(HookSocketServerTest, AKilledHelperIsNoticedAndTheOwnerToldOnce) {
+    auto client = connect();
+    auto decision = hold(*client, "7-7");
+    ASSERT_TRUE(decision);
+    client->read(1);
+    client->close();
+    ASSERT_TRUE(runUntil(actor, [&] { return decision->hookGone; }));
+    EXPECT_FALSE(decision->leaseLapsed);
+    EXPECT_FALSE(decision->isOpen());
+    EXPECT_TRUE(diagnostics.contains("hook: the helper holding 7-7 went away unanswered"));
+    EXPECT_TRUE(activities->running().empty());
+
+    // Installed after the helper left: called at once, and only once.
+    int told = 0;
+    decision->setOnHookGone([&] { ++told; });
+    decision->setOnHookGone([&] { ++told; });
+    EXPECT_EQ(told, 2);  // each callback installed after the fact runs at once
+    EXPECT_FALSE(decision->hasOnHookGone());
+}
+
+TEST_F(HookSocketServerTest, AnOwnerInstalledBeforeTheHelperLeavesHearsOnce) {
+    auto client = connect();
+    auto decision = hold(*client, "7-8");
+    ASSERT_TRUE(decision);
+    int told = 0;
+    decision->setOnHookGone([&] { ++told; });
+    client->close();
+    ASSERT_TRUE(runUntil(actor, [&] { return decision->hookGone; }));
+    actor.runPending();
+    EXPECT_EQ(told, 1);
+    decision->passToTerminal();  // already closed: nothing happens
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(HookSocketServerTest, AStalledMainThreadMakesTheLeaseLapse) {
+    auto client = connect();
+    auto decision = hold(*client, "3-3");
+    ASSERT_TRUE(decision);
+    client->read(1);
+    settle();
+    pass(10.0);  // no renewal for 10 s; the helper gives up and leaves
+    client->close();
+    ASSERT_TRUE(runUntil(actor, [&] { return decision->hookGone; }));
+    EXPECT_TRUE(decision->leaseLapsed);
+    EXPECT_TRUE(diagnostics.contains(
+        "hook: the helper holding 3-3 went away unanswered, its lease lapsed"));
+}
+
+TEST_F(HookSocketServerTest, ASuccessfulLeaseWriteRestartsTheLapseClock) {
+    auto client = connect();
+    auto decision = hold(*client, "3-4");
+    ASSERT_TRUE(decision);
+    client->read(1);
+    pass(9.0);
+    server->renewLeases();
+    EXPECT_EQ(client->read(1).bytes, lease);
+    pass(1.0);
+    client->close();
+    ASSERT_TRUE(runUntil(actor, [&] { return decision->hookGone; }));
+    EXPECT_FALSE(decision->leaseLapsed);
+}
+
+TEST_F(HookSocketServerTest, TheHoldActivityLastsWhileAnyDecisionIsOpen) {
+    auto first = connect();
+    auto second = connect();
+    auto a = hold(*first, "1-a");
+    auto b = hold(*second, "1-b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(activities->running().size(), 1u);
+    a->passToTerminal();
+    EXPECT_TRUE(server->isHoldingActivity());
+    EXPECT_EQ(activities->running().size(), 1u);
+    b->resolve("{}");
+    EXPECT_FALSE(server->isHoldingActivity());
+    EXPECT_TRUE(activities->running().empty());
+}
+
+TEST_F(HookSocketServerTest, ADecisionDroppedByItsOwnerLeavesTheHeldList) {
+    auto client = connect();
+    auto decision = hold(*client, "5-5");
+    ASSERT_TRUE(decision);
+    decisions.clear();
+    decision.reset();
+    server->renewLeases();
+    EXPECT_TRUE(server->held().empty());
+    EXPECT_FALSE(server->isHoldingActivity());
+}
+
+TEST_F(HookSocketServerTest, AnEnvelopeOfExactlyTheLimitIsReadAndOneByteMoreIsDropped) {
+    const size_t limit = 1048576;
+    const std::string body = envelope(hookPayload("Notification"), observeMeta());
+    std::string exact = body + std::string(limit - body.size(), ' ');
+    ASSERT_EQ(exact.size(), limit);
+
+    auto client = connect();
+    std::thread writer([&] {
+        client->send(exact);
+        client->shutdownWrite();
+    });
+    ASSERT_TRUE(runUntil(actor, [&] { return events.size() == 1; }));
+    writer.join();
+
+    auto over = connect();
+    std::thread overWriter([&] {
+        over->send(exact + " ");
+        over->shutdownWrite();
+    });
+    const auto reply = over->readToEnd();
+    overWriter.join();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, "");
+    EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: more than 1048576 bytes"));
+    settle();
+    actor.runPending();
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(HookSocketServerTest, AQuietConnectionIsDroppedAfterTenSecondsAndFreesItsPlace) {
+    auto idle = connect();
+    settle();
+    pass(9.9);
+    EXPECT_TRUE(idle->nothingPending());
+    EXPECT_FALSE(diagnostics.contains("hook: dropped a connection: no whole event within 10 s"));
+    pass(0.1);
+    EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: no whole event within 10 s"));
+    EXPECT_TRUE(idle->readToEnd().ended);
+
+    // The dropped connection no longer counts: 64 slow senders fit, the 65th
+    // is refused at once.
+    std::vector<std::unique_ptr<TestClient>> slow;
+    for (int i = 0; i < 64; ++i) {
+        slow.push_back(connect());
+        slow.back()->send("{");
+    }
+    settle();
+    EXPECT_TRUE(diagnostics.lines().size() == 1);
+    auto refused = connect();
+    EXPECT_TRUE(refused->readToEnd(2s).ended);
+    EXPECT_TRUE(diagnostics.waitFor("hook: refused a connection, 64 are still being read"));
+
+    // One of the 64 ends; the next connection is read.
+    slow.front()->close();
+    EXPECT_TRUE(diagnostics.waitFor("hook: unparsed payload {"));
+    auto next = connect();
+    next->send(envelope(hookPayload("SessionStart"), observeMeta()));
+    next->shutdownWrite();
+    ASSERT_TRUE(runUntil(actor, [&] { return events.size() == 1; }));
+    EXPECT_EQ(events[0].name, HookEvent::Name::sessionStart);
+}
+
+TEST_F(HookSocketServerTest, UnreadableEnvelopesAreClosedWithADiagnostic) {
+    struct Case {
+        std::string bytes;
+        std::string diagnostic;
+    };
+    const std::string longText(300, 'x');
+    const std::vector<Case> cases{
+        {"hello there", "hook: unparsed payload hello there"},
+        {"[1,2,3]", "hook: unparsed payload [1,2,3]"},
+        {"\xff\xfe binary", "hook: unparsed payload <binary>"},
+        {longText, "hook: unparsed payload " + longText.substr(0, 200)},
+        {envelope(hookPayload("Stop"), observeMeta("gemini")),
+         "hook: unparsed payload " +
+             envelope(hookPayload("Stop"), observeMeta("gemini")).substr(0, 200)},
+    };
+    for (const auto& c : cases) {
+        auto client = connect();
+        client->send(c.bytes);
+        client->shutdownWrite();
+        const auto reply = client->readToEnd();
+        EXPECT_TRUE(reply.ended);
+        EXPECT_EQ(reply.bytes, "");
+        EXPECT_TRUE(diagnostics.waitFor(c.diagnostic)) << c.diagnostic;
+    }
+    actor.runPending();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(HookSocketServerTest, AnEmptyConnectionIsClosedSilently) {
+    connect()->close();
+    settle();
+    actor.runPending();
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(diagnostics.lines().empty());
+}
+
+TEST_F(HookSocketServerTest, BadInputLeavesAHeldDecisionOnAnotherConnectionAlone) {
+    auto helper = connect();
+    auto decision = hold(*helper, "11-1");
+    ASSERT_TRUE(decision);
+
+    {
+        auto garbage = connect();
+        garbage->send("\x01\x02 not json");
+        garbage->shutdownWrite();
+        auto array = connect();
+        array->send("[{\"payload\":{}}]");
+        array->shutdownWrite();
+        auto huge = connect();
+        std::thread writer([&] {
+            huge->send(std::string(1048577, '{'));
+            huge->shutdownWrite();
+        });
+        EXPECT_TRUE(huge->readToEnd().ended);
+        writer.join();
+        std::vector<std::unique_ptr<TestClient>> crowd;
+        for (int i = 0; i < 66; ++i) {
+            crowd.push_back(connect());
+        }
+        settle();
+        pass(10.0);
+        EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: no whole event within 10 s"));
+        EXPECT_TRUE(diagnostics.waitFor("hook: refused a connection, 64 are still being read"));
+        EXPECT_TRUE(garbage->readToEnd().ended);
+        EXPECT_TRUE(array->readToEnd().ended);
+    }
+    settle();
+    actor.runPending();
+    EXPECT_TRUE(decision->isOpen());
+    EXPECT_FALSE(decision->hookGone);
+
+    server->renewLeases();
+    decision->resolve(R"({"ok":true})");
+    const auto reply = helper->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, lease + lease + R"({"ok":true})");
+    EXPECT_FALSE(decision->hookGone);
+}
+
+TEST_F(HookSocketServerTest, AHandOverThatFindsTheServerGoneClosesTheConnection) {
+    auto client = connect();
+    client->send(envelope(hookPayload("PermissionRequest"), decideMeta("8-8")));
+    client->shutdownWrite();
+    // The parsed request waits for the main actor, which is not running yet.
+    settle(10);
+    server->listener().stop();
+    server.reset();
+    runUntil(
+        actor, [] { return false; }, 200ms);
+    const auto reply = client->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, "");
+    EXPECT_TRUE(decisions.empty());
+}
+
+}  // namespace
+}  // namespace brimlatch::testing

@@ -1,0 +1,492 @@
+#include "Ingestion/Install/HookInstaller.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Agents/AgentCatalog.hpp"
+#include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Files/ConfigFile.hpp"
+#include "Shared/Files/JSONCDocument.hpp"
+#include "tests/Ingestion/Install/HookTestHome.hpp"
+#include "tests/Support/Fixtures.hpp"
+
+namespace brimlatch {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HookTestHome;
+using testing::readFixture;
+using testing::writeFixture;
+
+json readSettings(const fs::path& path) {
+    return json::parse(JSONCDocument(readFixture(path)).masked());
+}
+
+json handler(const std::string& command, int timeout) {
+    return {{"type", "command"}, {"command", command}, {"timeout", timeout}};
+}
+
+json group(json handlers) {
+    return {{"hooks", std::move(handlers)}};
+}
+
+/// The hooks object a fresh Claude-layout install writes for `target`.
+json expectedHooks(const HookInstallTarget& target, const std::map<std::string, int>& timeouts) {
+    std::string command = HookInstaller::expectedCommand(target.engineNamespace, target.decideOn);
+    json hooks = json::object();
+    for (const auto& event : target.events) {
+        auto found = timeouts.find(event);
+        int timeout = found == timeouts.end() ? 10 : found->second;
+        hooks[event] = json::array({group(json::array({handler(command, timeout)}))});
+    }
+    return hooks;
+}
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_ino;
+}
+
+std::string claudeCommand() {
+    return HookInstaller::expectedCommand("claude", "PermissionRequest");
+}
+
+TEST(HookInstaller, MissingFileGetsExactlyOurEntriesAndNoBackupThenStaysUntouched) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    ASSERT_FALSE(fs::exists(home / ".claude"));
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    json expected = {{"hooks", expectedHooks(target, {{"PermissionRequest", 14400}})}};
+    EXPECT_EQ(readFixture(target.configURL), ConfigFile::prettyJSON(expected));
+    EXPECT_FALSE(fs::exists(target.backupURL));
+    EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+
+    auto inode = inodeOf(target.configURL);
+    EXPECT_FALSE(HookInstaller::installHooks(target));
+    EXPECT_EQ(inodeOf(target.configURL), inode) << "a second install rewrote the file";
+    EXPECT_FALSE(fs::exists(target.backupURL));
+}
+
+TEST(HookInstaller, TheCommandQuotesTheInstalledHelperPath) {
+    HookTestHome home;
+    EXPECT_EQ(HookInstaller::expectedCommand("qwen", "PermissionRequest"),
+              "\"" + (home / "Library/Application Support/Brimlatch/bin/spindrel").string() +
+                  "\" --engine qwen --decide-on PermissionRequest");
+    EXPECT_EQ(HookInstaller::cursorCommand("beforeMCPExecution", "/h/bin/spindrel"),
+              "\"/h/bin/spindrel\" --engine cursor --decide-on beforeMCPExecution");
+    EXPECT_EQ(HookInstaller::cursorCommand("stop", "/h/bin/spindrel"),
+              "\"/h/bin/spindrel\" --engine cursor --decide-on __brimlatch_observe__");
+}
+
+TEST(HookInstaller, CommentsAndTrailingCommasOutsideHooksSurviveByteForByte) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    const std::string head =
+        "{\n  // Picked by hand.\n  \"model\": \"opus\", /* keep me */\n  \"hooks\": ";
+    const std::string tail = ",\n  \"env\": {\"A\": \"1\",},\n  // last words\n}\n";
+    const std::string original = head + "{\"Stop\": []}" + tail;
+    writeFixture(target.configURL, original);
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    std::string text = readFixture(target.configURL);
+    EXPECT_TRUE(text.starts_with(head)) << text;
+    EXPECT_TRUE(text.ends_with(tail)) << text;
+    json settings = readSettings(target.configURL);
+    EXPECT_EQ(settings["hooks"], expectedHooks(target, {{"PermissionRequest", 14400}}));
+    EXPECT_EQ(settings["model"], "opus");
+    EXPECT_EQ(readFixture(target.backupURL), original);
+}
+
+TEST(HookInstaller, ATrailingCommaAloneAlsoKeepsTheFileAsWritten) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    const std::string rest = "\n  \"permissions\": {\"allow\": [\"Read\", \"Grep\",],},\n}";
+    writeFixture(target.configURL, "{" + rest);
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    std::string text = readFixture(target.configURL);
+    EXPECT_TRUE(text.starts_with("{\n  \"hooks\": {")) << text;
+    EXPECT_TRUE(text.ends_with("," + rest)) << text;
+}
+
+TEST(HookInstaller, ACommentInsideHooksRefusesAndLeavesTheFileUntouched) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    const std::string original = "{\n  \"hooks\": {\n    // my linter\n    \"Stop\": []\n  }\n}\n";
+    writeFixture(target.configURL, original);
+
+    try {
+        HookInstaller::installHooks(target);
+        FAIL() << "installed over a comment";
+    } catch (const ConfigFile::RewriteFailure& failure) {
+        EXPECT_EQ(failure.description(),
+                  target.configURL.string() +
+                      " has a comment inside its \"hooks\" section. Brimlatch rewrites that "
+                      "section and cannot carry the comment through, and it will not delete "
+                      "somebody else's note about their own hooks. Move the comment outside "
+                      "\"hooks\" and install again.");
+    }
+    EXPECT_EQ(readFixture(target.configURL), original);
+    EXPECT_FALSE(HookInstaller::hooksInstalled(target));
+}
+
+TEST(HookInstaller, DuplicatesOfOursCollapseIntoTheFirstCorrectedInPlace) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    json foreign = handler("/usr/local/bin/lint-hook", 5);
+    json former = {{"type", "command"},
+                   {"command",
+                    "\"/Users/x/Library/Application Support/Fernwick/bin/spindrel\" --engine "
+                    "claude --decide-on PermissionRequest"},
+                   {"timeout", 30},
+                   {"statusMessage", "kept"}};
+    json duplicate = handler(claudeCommand(), 10);
+    json settings = {
+        {"hooks",
+         {{"Stop", json::array({{{"matcher", "*"}, {"hooks", json::array({foreign, former})}},
+                                group(json::array({duplicate})),
+                                group(json::array({duplicate}))})}}}};
+    writeFixture(target.configURL, settings.dump(2));
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    json corrected = former;
+    corrected["command"] = claudeCommand();
+    corrected["timeout"] = 10;
+    json expectedStop =
+        json::array({{{"matcher", "*"}, {"hooks", json::array({foreign, corrected})}}});
+    EXPECT_EQ(readSettings(target.configURL)["hooks"]["Stop"], expectedStop);
+    EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+}
+
+struct TimeoutCase {
+    const char* name;
+    HookInstallTarget (*target)();
+    std::map<std::string, int> timeouts;  // events not listed: `otherwise`
+    int otherwise;
+    std::string decideOn;
+};
+
+HookInstallTarget firstCatalogueTarget() {
+    return HookInstaller::catalogTarget(AgentCatalog::hookAgents().front());
+}
+
+TEST(HookInstaller, EachEngineGetsItsEventsTimeOutsAndDecideValue) {
+    const TimeoutCase cases[] = {
+        {"claude",
+         HookInstaller::claudeTarget,
+         {{"PermissionRequest", 14400}},
+         10,
+         "PermissionRequest"},
+        {"codex",
+         HookInstaller::codexTarget,
+         {{"PermissionRequest", 14400}, {"SessionEnd", 3}, {"Interrupt", 3}},
+         10,
+         "PermissionRequest"},
+        {"gemini", HookInstaller::geminiTarget, {}, 10000, "__brimlatch_observe__"},
+        {"qwen",
+         HookInstaller::qwenTarget,
+         {{"PermissionRequest", 120000}},
+         10000,
+         "PermissionRequest"},
+        {"droid", firstCatalogueTarget, {}, 10, "__brimlatch_observe__"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        HookTestHome home;
+        auto target = row.target();
+        EXPECT_EQ(target.engineNamespace, row.name);
+        ASSERT_TRUE(HookInstaller::installHooks(target));
+        json hooks = readSettings(target.configURL)["hooks"];
+        ASSERT_EQ(hooks.size(), target.events.size());
+        for (const auto& event : target.events) {
+            SCOPED_TRACE(event);
+            json only = hooks[event][0]["hooks"][0];
+            auto found = row.timeouts.find(event);
+            EXPECT_EQ(only["timeout"], found == row.timeouts.end() ? row.otherwise : found->second);
+            EXPECT_EQ(only["command"], HookInstaller::expectedCommand(row.name, row.decideOn));
+        }
+    }
+}
+
+TEST(HookInstaller, TargetsNameTheirFilesAndEvents) {
+    HookTestHome home;
+    EXPECT_EQ(HookInstaller::claudeTarget().configURL, home / ".claude/settings.json");
+    EXPECT_EQ(HookInstaller::codexTarget().backupURL, home / ".codex/hooks.json.brimlatch.bak");
+    EXPECT_EQ(HookInstaller::geminiTarget().configURL, home / ".gemini/settings.json");
+    EXPECT_EQ(HookInstaller::qwenTarget().configURL, home / ".qwen/settings.json");
+    // No variable moves Cursor's hook file.
+    home.environment().set("CURSOR_CONFIG_DIR", (home / "elsewhere").string());
+    EXPECT_EQ(HookInstaller::cursorTarget().configURL, home / ".cursor/hooks.json");
+
+    auto droid = firstCatalogueTarget();
+    EXPECT_EQ(droid.configURL, home / ".factory/settings.json");
+    EXPECT_EQ(droid.backupURL, home / ".factory/settings.json.brimlatch.bak");
+    EXPECT_EQ(droid.events,
+              (std::vector<std::string>{"SessionStart", "UserPromptSubmit", "PreToolUse",
+                                        "PostToolUse", "Notification", "Stop", "SessionEnd"}));
+}
+
+TEST(HookInstaller, CursorGetsItsFlatLayoutAndVersionOne) {
+    HookTestHome home;
+    auto target = HookInstaller::cursorTarget();
+    json foreign = {{"command", "./audit.sh"}};
+    writeFixture(target.configURL,
+                 json{{"version", 2}, {"hooks", {{"stop", json::array({foreign})}}}}.dump());
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    json settings = readSettings(target.configURL);
+    EXPECT_EQ(settings["version"], 1);
+    fs::path helper = AppPaths::installedHelper();
+    json hooks = settings["hooks"];
+    ASSERT_EQ(hooks.size(), HookInstaller::cursorEvents.size());
+    for (auto eventName : HookInstaller::cursorEvents) {
+        std::string event(eventName);
+        SCOPED_TRACE(event);
+        bool decides = event == "beforeShellExecution" || event == "beforeMCPExecution";
+        json ours = {{"command", HookInstaller::cursorCommand(event, helper)},
+                     {"timeout", decides ? 120 : 10}};
+        EXPECT_EQ(hooks[event],
+                  event == "stop" ? json::array({foreign, ours}) : json::array({ours}));
+    }
+    EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+
+    // A version that is not the integer 1 is all it takes to be incomplete.
+    settings["version"] = 1.0;
+    writeFixture(target.configURL, settings.dump());
+    EXPECT_FALSE(HookInstaller::hooksInstalled(target));
+}
+
+TEST(HookInstaller, OurEntriesUnderTheRetiredEventGoWhileOthersStay) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    json ours = handler(claudeCommand(), 10);
+    json foreign = handler("/bin/true", 1);
+    struct Case {
+        json before;
+        std::optional<json> after;
+    };
+    const Case cases[] = {
+        {json::array({group(json::array({ours})), group(json::array({foreign, ours}))}),
+         json::array({group(json::array({foreign}))})},
+        {json::array({group(json::array({ours}))}), std::nullopt},
+    };
+    for (const auto& row : cases) {
+        writeFixture(target.configURL, json{{"hooks", {{"PermissionDenied", row.before}}}}.dump());
+        EXPECT_TRUE(HookInstaller::installHooks(target));
+        json hooks = readSettings(target.configURL)["hooks"];
+        if (row.after) {
+            EXPECT_EQ(hooks["PermissionDenied"], *row.after);
+        } else {
+            EXPECT_FALSE(hooks.contains("PermissionDenied"));
+        }
+    }
+}
+
+TEST(HookInstaller, PlainJSONIsRewrittenWholeWithSortedKeys) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    json original = {{"zeta", 1}, {"alpha", {{"b", "x/y"}, {"a", true}}}};
+    writeFixture(target.configURL, "{\"zeta\": 1, \"alpha\": {\"b\": \"x/y\", \"a\": true}}");
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    json expected = original;
+    expected["hooks"] = expectedHooks(target, {{"PermissionRequest", 14400}});
+    EXPECT_EQ(readFixture(target.configURL), ConfigFile::prettyJSON(expected));
+}
+
+TEST(HookInstaller, HooksOfAnotherShapeAreReplacedAndKeptInTheBackup) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    const std::string cases[] = {
+        R"({"hooks": "off", "keep": true})",
+        R"({"hooks": {"Stop": ["not a group"]}, "keep": true})",
+    };
+    for (const auto& original : cases) {
+        SCOPED_TRACE(original);
+        writeFixture(target.configURL, original);
+        EXPECT_TRUE(HookInstaller::installHooks(target));
+        json settings = readSettings(target.configURL);
+        EXPECT_EQ(settings["hooks"], expectedHooks(target, {{"PermissionRequest", 14400}}));
+        EXPECT_EQ(settings["keep"], true);
+        EXPECT_EQ(readFixture(target.backupURL), original);
+    }
+}
+
+TEST(HookInstaller, AFileThatIsNotAnObjectIsRefusedAndLeftAlone) {
+    HookTestHome home;
+    auto target = HookInstaller::codexTarget();
+    for (std::string original : {"", "  \n", "[]", "42", "{\"a\": }"}) {
+        SCOPED_TRACE(original);
+        writeFixture(target.configURL, original);
+        try {
+            HookInstaller::installHooks(target);
+            FAIL() << "installed into a file that is not an object";
+        } catch (const ConfigFile::RewriteFailure& failure) {
+            EXPECT_EQ(failure.description(),
+                      target.configURL.string() + " is not a JSON object; refusing to modify it.");
+        }
+        EXPECT_EQ(readFixture(target.configURL), original);
+        EXPECT_FALSE(fs::exists(target.backupURL));
+        EXPECT_FALSE(HookInstaller::hooksInstalled(target));
+    }
+}
+
+TEST(HookInstaller, AFileThatCannotBeReadIsNeverTakenAsEmpty) {
+    HookTestHome home;
+    auto target = HookInstaller::qwenTarget();
+
+    const std::string notUTF8 = "{\"theme\": \"\xff\xfe\"}";
+    writeFixture(target.configURL, notUTF8);
+    try {
+        HookInstaller::installHooks(target);
+        FAIL() << "installed over a file that is not UTF-8";
+    } catch (const HookInstaller::InstallFailure& failure) {
+        EXPECT_EQ(failure.description(),
+                  target.configURL.string() + " is not UTF-8 text; refusing to modify it.");
+    }
+    EXPECT_EQ(readFixture(target.configURL), notUTF8);
+    EXPECT_FALSE(fs::exists(target.backupURL));
+    EXPECT_FALSE(HookInstaller::hooksInstalled(target));
+
+    // Something that exists but cannot be read as a file at all.
+    fs::remove(target.configURL);
+    fs::create_directories(target.configURL);
+    try {
+        HookInstaller::installHooks(target);
+        FAIL() << "installed over an unreadable path";
+    } catch (const HookInstaller::InstallFailure& failure) {
+        EXPECT_NE(failure.description().find(" exists but could not be read ("), std::string::npos)
+            << failure.description();
+    }
+    EXPECT_TRUE(fs::is_directory(target.configURL));
+    EXPECT_FALSE(fs::exists(target.backupURL));
+}
+
+TEST(HookInstaller, ASymbolicallyLinkedSettingsFileStaysALink) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    fs::path dotfile = home / "dotfiles/claude.json";
+    writeFixture(dotfile, "{}");
+    fs::create_directories(target.configURL.parent_path());
+    fs::create_symlink(dotfile, target.configURL);
+
+    EXPECT_TRUE(HookInstaller::installHooks(target));
+
+    EXPECT_TRUE(fs::is_symlink(target.configURL));
+    EXPECT_TRUE(readSettings(dotfile).contains("hooks"));
+    EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+}
+
+TEST(HookInstaller, OptionalEventsFollowTheInstalledClaudeCode) {
+    HookTestHome home;
+    testing::writeExecutable(home / ".local/share/claude/versions/2.1.3",
+                             "#!/bin/sh\n# SubagentStart PreCompact\necho 2.1.3\n");
+    auto target = HookInstaller::claudeTarget();
+    std::vector<std::string> expectedEvents(HookInstaller::hookEvents.begin(),
+                                            HookInstaller::hookEvents.end());
+    expectedEvents.push_back("SubagentStart");
+    expectedEvents.push_back("PreCompact");
+    EXPECT_EQ(target.events, expectedEvents);
+    ASSERT_TRUE(HookInstaller::installHooks(target));
+
+    // A newer release without them: what was written for them stays.
+    testing::writeExecutable(home / ".local/share/claude/versions/2.2.0", "#!/bin/sh\n");
+    auto newer = HookInstaller::claudeTarget();
+    EXPECT_EQ(newer.events.size(), HookInstaller::hookEvents.size());
+    EXPECT_TRUE(HookInstaller::hooksInstalled(newer));
+    EXPECT_FALSE(HookInstaller::installHooks(newer));
+    EXPECT_TRUE(readSettings(target.configURL)["hooks"].contains("SubagentStart"));
+}
+
+TEST(HookInstaller, RemovingLeavesEverythingThatIsNotOurs) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    json foreign = handler("/usr/local/bin/notify", 5);
+    writeFixture(target.configURL, "{\n  // mine\n  \"hooks\": {\"Stop\": [{\"hooks\": [" +
+                                       foreign.dump() + "]}]},\n  \"model\": \"opus\",\n}\n");
+    ASSERT_TRUE(HookInstaller::installHooks(target));
+    std::string installed = readFixture(target.configURL);
+
+    EXPECT_TRUE(HookInstaller::removeHooks(target));
+
+    std::string text = readFixture(target.configURL);
+    EXPECT_TRUE(text.starts_with("{\n  // mine\n  \"hooks\": ")) << text;
+    EXPECT_TRUE(text.ends_with(",\n  \"model\": \"opus\",\n}\n")) << text;
+    EXPECT_EQ(readSettings(target.configURL)["hooks"],
+              json({{"Stop", json::array({group(json::array({foreign}))})}}));
+    EXPECT_EQ(readFixture(target.backupURL), installed);
+    EXPECT_FALSE(HookInstaller::removeHooks(target));
+}
+
+TEST(HookInstaller, RemovalWithoutTheHookLockFailsAndKeepsTheEntries) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    ASSERT_TRUE(HookInstaller::installHooks(target));
+    // A folder where the lock file belongs cannot be opened for locking.
+    fs::create_directories(AppPaths::appSupport() / "hooks.lock");
+
+    EXPECT_THROW(HookInstaller::removeHooks(target), HookInstaller::InstallFailure);
+    EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+}
+
+class HelperInstall : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::writeExecutable(bundled, "#!/bin/sh\necho new helper\n");
+        writeFixture(installed, "old");
+    }
+    HookTestHome home;
+    testing::TempFolder bundle;
+    fs::path bundled = bundle / "Brimlatch.app/Contents/MacOS/spindrel";
+    fs::path installed = home / "Library/Application Support/Brimlatch/bin/spindrel";
+    fs::path staging = home / "Library/Application Support/Brimlatch/bin/spindrel.tmp";
+};
+
+TEST_F(HelperInstall, ReplacesTheInstalledHelperWithTheBundledOne) {
+    writeFixture(staging, "left over from a crash");
+    HookInstaller::ensureHelperInstalled(bundled);
+    EXPECT_EQ(readFixture(installed), "#!/bin/sh\necho new helper\n");
+    EXPECT_EQ(testing::fileMode(installed), 0755u);
+    EXPECT_FALSE(fs::exists(staging));
+}
+
+TEST_F(HelperInstall, CreatesTheBinFolderWhenMissing) {
+    fs::remove_all(installed.parent_path());
+    HookInstaller::ensureHelperInstalled(bundled);
+    EXPECT_EQ(readFixture(installed), "#!/bin/sh\necho new helper\n");
+}
+
+TEST_F(HelperInstall, AMissingBundledHelperLeavesTheOldOne) {
+    EXPECT_THROW(HookInstaller::ensureHelperInstalled(bundle / "nowhere"), fs::filesystem_error);
+    EXPECT_EQ(readFixture(installed), "old");
+}
+
+TEST_F(HelperInstall, ACopyThatFailsHalfwayLeavesTheOldOne) {
+    testing::writeExecutable(bundled, std::string(256 * 1024, 'x'));
+    bool threw = false;
+    {
+        testing::FileSizeLimit limit(4096);
+        try {
+            HookInstaller::ensureHelperInstalled(bundled);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(readFixture(installed), "old");
+    EXPECT_FALSE(fs::exists(staging));
+}
+
+}  // namespace
+}  // namespace brimlatch

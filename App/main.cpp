@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "App/Shell/QtMainActor.hpp"
 #include "Core/Store/MockData.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
-#include "App/Shell/QtMainActor.hpp"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

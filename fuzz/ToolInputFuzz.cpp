@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Payload/ClaudeDesktopAsk.hpp"
 #include "Core/Coding/Coding.hpp"
+#include "Core/Payload/ClaudeDesktopAsk.hpp"
 #include "Core/Payload/HerdrCoreTerminal.hpp"
 #include "Core/Payload/HerdrStatusCard.hpp"
 #include "Core/Payload/MessageLink.hpp"

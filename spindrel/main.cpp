@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Hooks/HookDecideRule.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "spindrel/HookAncestry.hpp"
 #include "spindrel/HookSocket.hpp"
 

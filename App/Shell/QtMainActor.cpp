@@ -10,7 +10,8 @@ QtMainActor::QtMainActor() = default;
 
 void QtMainActor::post(std::function<void()> work) {
     // Queued invocation keeps posting order and is safe from any thread.
-    QMetaObject::invokeMethod(this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
 TimerHandle QtMainActor::after(Duration delay, std::function<void()> work) {
@@ -27,16 +28,21 @@ TimerHandle QtMainActor::after(Duration delay, std::function<void()> work) {
         state->fired = true;
         work();
     });
-    timer->start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, milliseconds.count())));
+    timer->start(
+        static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, milliseconds.count())));
     return TimerHandle(state);
 }
 
-Instant QtMainActor::now() const { return std::chrono::steady_clock::now(); }
+Instant QtMainActor::now() const {
+    return std::chrono::steady_clock::now();
+}
 
 std::chrono::system_clock::time_point QtMainActor::wallNow() const {
     return std::chrono::system_clock::now();
 }
 
-bool QtMainActor::isMainThread() const { return QThread::currentThread() == thread(); }
+bool QtMainActor::isMainThread() const {
+    return QThread::currentThread() == thread();
+}
 
 }  // namespace brimlatch

@@ -10,7 +10,7 @@ namespace brimlatch {
 
 class QtMainActor final : public QObject, public MainActor {
     Q_OBJECT
-public:
+  public:
     /// Must be created on the thread that runs the event loop.
     QtMainActor();
 

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "Core/Session/SessionStatus.hpp"
 #include "Core/Payload/ToolDetail.hpp"
+#include "Core/Session/SessionStatus.hpp"
 
 namespace brimlatch {
 

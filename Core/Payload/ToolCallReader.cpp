@@ -6,9 +6,9 @@
 
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Payload/RiskNotes.hpp"
-#include "Core/Text/Graphemes.hpp"
 #include "Core/Payload/ToolDetail.hpp"
 #include "Core/Payload/ToolNaming.hpp"
+#include "Core/Text/Graphemes.hpp"
 
 namespace brimlatch {
 

@@ -22,8 +22,12 @@ MainActor& MainActor::current() {
     return *actor;
 }
 
-bool MainActor::isInstalled() { return installed.load(std::memory_order_acquire) != nullptr; }
+bool MainActor::isInstalled() {
+    return installed.load(std::memory_order_acquire) != nullptr;
+}
 
-void MainActor::install(MainActor* actor) { installed.store(actor, std::memory_order_release); }
+void MainActor::install(MainActor* actor) {
+    installed.store(actor, std::memory_order_release);
+}
 
 }  // namespace brimlatch

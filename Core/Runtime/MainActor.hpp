@@ -16,7 +16,7 @@ using Duration = std::chrono::steady_clock::duration;
 
 /// A one-shot timer's handle: cancels the timer when destroyed or on cancel().
 class [[nodiscard]] TimerHandle {
-public:
+  public:
     struct State {
         bool cancelled = false;
         bool fired = false;
@@ -45,12 +45,12 @@ public:
     /// True while the timer is scheduled and neither fired nor cancelled.
     bool isActive() const { return state_ && !state_->cancelled && !state_->fired; }
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
 class MainActor {
-public:
+  public:
     virtual ~MainActor() = default;
 
     /// Runs `work` on the main thread soon, after work already posted. Safe to
@@ -73,6 +73,8 @@ public:
 };
 
 /// The wall clock as a saved-form date.
-inline Date currentDate() { return Date::fromSystem(MainActor::current().wallNow()); }
+inline Date currentDate() {
+    return Date::fromSystem(MainActor::current().wallNow());
+}
 
 }  // namespace brimlatch

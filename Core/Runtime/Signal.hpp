@@ -11,7 +11,7 @@ namespace brimlatch {
 
 /// Keeps one subscription alive; disconnects when destroyed or reset.
 class Connection {
-public:
+  public:
     Connection() = default;
     explicit Connection(std::function<void()> disconnect) : disconnect_(std::move(disconnect)) {}
     Connection(Connection&& other) noexcept : disconnect_(std::exchange(other.disconnect_, {})) {}
@@ -33,7 +33,7 @@ public:
     }
     bool isConnected() const { return static_cast<bool>(disconnect_); }
 
-private:
+  private:
     std::function<void()> disconnect_;
 };
 
@@ -41,7 +41,7 @@ private:
 /// during an emission are not called afterwards.
 template <typename... Args>
 class Signal {
-public:
+  public:
     Signal() = default;
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
@@ -69,7 +69,7 @@ public:
 
     size_t connectionCount() const { return slots_->size(); }
 
-private:
+  private:
     struct Slot {
         std::function<void(Args...)> function;
         bool active;

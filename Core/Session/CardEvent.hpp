@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Payload/NextStepBox.hpp"
 #include "Core/Session/AgentQuestion.hpp"
 #include "Core/Session/CardState.hpp"
 #include "Core/Session/HostFailure.hpp"
 #include "Core/Session/HostPrompt.hpp"
-#include "Core/Payload/NextStepBox.hpp"
 #include "Core/Session/PendingAsk.hpp"
 #include "Core/Session/PermissionRequest.hpp"
 #include "Core/Session/SessionStatus.hpp"

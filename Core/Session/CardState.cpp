@@ -2,8 +2,8 @@
 
 #include "Core/Coding/Coding.hpp"
 #include "Core/Session/Session.hpp"
-#include "Core/Text/Unicode.hpp"
 #include "Core/Session/TurnQuestion.hpp"
+#include "Core/Text/Unicode.hpp"
 
 namespace brimlatch {
 

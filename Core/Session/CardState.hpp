@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/Payload/NextStepBox.hpp"
 #include "Core/Session/AgentQuestion.hpp"
 #include "Core/Session/HostFailure.hpp"
 #include "Core/Session/HostPrompt.hpp"
-#include "Core/Payload/NextStepBox.hpp"
 #include "Core/Session/PendingAsk.hpp"
 #include "Core/Session/SessionStatus.hpp"
 #include "Shared/Text/Date.hpp"

@@ -2,9 +2,9 @@
 #include <limits>
 #include <variant>
 
+#include "Core/Payload/SummaryLine.hpp"
 #include "Core/Session/CardEvent.hpp"
 #include "Core/Session/CardState.hpp"
-#include "Core/Payload/SummaryLine.hpp"
 #include "Core/Session/TurnQuestion.hpp"
 
 namespace brimlatch {

@@ -12,15 +12,15 @@
 
 #include "Core/Agents/AgentCapabilities.hpp"
 #include "Core/Agents/AgentKind.hpp"
+#include "Core/Payload/NextStepBox.hpp"
+#include "Core/Payload/TaskPlan.hpp"
 #include "Core/Session/CardState.hpp"
 #include "Core/Session/ContextUsage.hpp"
 #include "Core/Session/FileChange.hpp"
-#include "Core/Payload/NextStepBox.hpp"
 #include "Core/Session/PendingAsk.hpp"
 #include "Core/Session/PromptCache.hpp"
 #include "Core/Session/SessionStatus.hpp"
 #include "Core/Session/SubagentRun.hpp"
-#include "Core/Payload/TaskPlan.hpp"
 #include "Core/Session/TerminalBinding.hpp"
 #include "Shared/Text/Date.hpp"
 

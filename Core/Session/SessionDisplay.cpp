@@ -2,9 +2,9 @@
 // routing share.
 #include <algorithm>
 
-#include "Core/Text/LastPathComponent.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Session/SubagentDisplay.hpp"
+#include "Core/Text/LastPathComponent.hpp"
 
 namespace brimlatch {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Core/Store/BarLine.hpp"
 #include "Core/Session/HostPromptApproval.hpp"
-#include "Core/Text/LastPathComponent.hpp"
 #include "Core/Session/Session.hpp"
+#include "Core/Store/BarLine.hpp"
+#include "Core/Text/LastPathComponent.hpp"
 
 namespace brimlatch {
 

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Store/AlertSignal.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/Signal.hpp"
 #include "Core/Session/CardEvent.hpp"
 #include "Core/Session/HostLinkState.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/Session.hpp"
-#include "Core/Runtime/Signal.hpp"
+#include "Core/Store/AlertSignal.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 
 namespace brimlatch {

@@ -1,7 +1,7 @@
 #include "Core/Visibility/DoNotDisturbFilter.hpp"
 
-#include "Core/Visibility/DoNotDisturbState.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Visibility/DoNotDisturbState.hpp"
 
 namespace brimlatch {
 

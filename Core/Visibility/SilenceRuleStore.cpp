@@ -5,8 +5,8 @@
 
 #include "Core/Coding/Coding.hpp"
 #include "Core/Visibility/SilenceRuleStoreFiles.hpp"
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "Core/Visibility/HiddenSession.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Visibility/HiddenSession.hpp"
 #include "Core/Visibility/SilenceRule.hpp"
 
 namespace brimlatch {

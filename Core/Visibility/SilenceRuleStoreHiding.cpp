@@ -2,8 +2,8 @@
 // sessions, hiding by folder or by a rule, and undoing the last hide.
 #include <algorithm>
 
-#include "Core/Visibility/HideScope.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Visibility/HideScope.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
 

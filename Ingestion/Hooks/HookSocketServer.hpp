@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/SerialQueue.hpp"
 #include "Ingestion/Hooks/HookEvent.hpp"
 #include "Ingestion/Hooks/PendingDecision.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
 #include "Ingestion/Sockets/UnixSocketListener.hpp"
 #include "Platform/Processes/HoldActivity.hpp"
 

@@ -12,9 +12,9 @@
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Paths/AppPaths.hpp"
-#include "Shared/Text/Diagnostics.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
 #include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::ClaudeVersionProbe {
 
@@ -208,7 +208,8 @@ void forgetNegativeAnswers(UserDefaults& defaults) {
         if (!key.starts_with(keyPrefix)) {
             continue;
         }
-        if (auto cached = defaults.value(key); cached && cached->is_boolean() && !cached->get<bool>()) {
+        if (auto cached = defaults.value(key);
+            cached && cached->is_boolean() && !cached->get<bool>()) {
             defaults.remove(key);
         }
     }

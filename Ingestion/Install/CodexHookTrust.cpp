@@ -7,10 +7,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
-#include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "Shared/Hooks/HookCleanup.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::CodexHookTrust {

@@ -13,8 +13,8 @@
 #include "Ingestion/Install/ClaudeVersionProbe.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Files/ConfigFile.hpp"
-#include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::HookInstaller {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "Core/Agents/AgentCatalog.hpp"
+#include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
-#include "Shared/Hooks/HookCleanup.hpp"
 
 namespace brimlatch::HookProvisioner {
 

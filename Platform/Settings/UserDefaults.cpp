@@ -3,14 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 #include "Core/Runtime/MainActor.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
-#include "Shared/Text/Diagnostics.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
 
@@ -50,7 +50,8 @@ UserDefaults::UserDefaults(std::filesystem::path file) : UserDefaults() {
         }
     }
     storage_->keepAsideBeforeWrite = true;
-    diagnostic("defaults: the preferences file could not be read; it is kept aside on the next change");
+    diagnostic(
+        "defaults: the preferences file could not be read; it is kept aside on the next change");
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -130,7 +131,8 @@ long long UserDefaults::integer(const std::string& key, long long fallback) cons
     if (found && found->is_number_integer()) {
         return found->get<long long>();
     }
-    return found && found->is_number_float() ? static_cast<long long>(found->get<double>()) : fallback;
+    return found && found->is_number_float() ? static_cast<long long>(found->get<double>())
+                                             : fallback;
 }
 
 double UserDefaults::real(const std::string& key, double fallback) const {
@@ -164,10 +166,18 @@ void UserDefaults::set(const std::string& key, const json& newValue) {
     }
 }
 
-void UserDefaults::setBoolean(const std::string& key, bool v) { set(key, json(v)); }
-void UserDefaults::setInteger(const std::string& key, long long v) { set(key, json(v)); }
-void UserDefaults::setReal(const std::string& key, double v) { set(key, json(v)); }
-void UserDefaults::setString(const std::string& key, const std::string& v) { set(key, json(v)); }
+void UserDefaults::setBoolean(const std::string& key, bool v) {
+    set(key, json(v));
+}
+void UserDefaults::setInteger(const std::string& key, long long v) {
+    set(key, json(v));
+}
+void UserDefaults::setReal(const std::string& key, double v) {
+    set(key, json(v));
+}
+void UserDefaults::setString(const std::string& key, const std::string& v) {
+    set(key, json(v));
+}
 
 void UserDefaults::remove(const std::string& key) {
     bool changed;

@@ -19,7 +19,7 @@
 namespace brimlatch {
 
 class UserDefaults {
-public:
+  public:
     /// An in-memory store that never touches disk.
     UserDefaults();
     /// A store backed by `file`. A file that exists but cannot be read as a
@@ -68,7 +68,7 @@ public:
     /// The last write failure's message, if the latest write failed.
     std::optional<std::string> lastWriteError() const;
 
-private:
+  private:
     struct Storage;
     void store();
     std::optional<nlohmann::json> lockedValue(const std::string& key) const;

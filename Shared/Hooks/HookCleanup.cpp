@@ -16,10 +16,10 @@
 #include <cstring>
 #include <exception>
 
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::HookCleanup {

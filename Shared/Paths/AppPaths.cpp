@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
 #include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Processes/ShellEnvironment.hpp"
 
 namespace brimlatch::AppPaths {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "Shared/Processes/HelperProcess.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
 #include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Processes/HelperProcess.hpp"
 #include "Shared/Text/TextTrimming.hpp"
 
 namespace brimlatch::ShellEnvironment {

@@ -2,10 +2,16 @@
 
 namespace brimlatch::testing {
 
-std::filesystem::path bundlePath() { return BRIMLATCH_BUNDLE_DIR; }
+std::filesystem::path bundlePath() {
+    return BRIMLATCH_BUNDLE_DIR;
+}
 
-std::filesystem::path spindrelPath() { return bundlePath() / "Contents" / "MacOS" / "spindrel"; }
+std::filesystem::path spindrelPath() {
+    return bundlePath() / "Contents" / "MacOS" / "spindrel";
+}
 
-std::filesystem::path sourceRoot() { return BRIMLATCH_SOURCE_DIR; }
+std::filesystem::path sourceRoot() {
+    return BRIMLATCH_SOURCE_DIR;
+}
 
 }  // namespace brimlatch::testing

@@ -20,13 +20,13 @@ mode_t fileMode(const std::filesystem::path& path);
 /// Limits the size of files this process writes while it lives (writes past it
 /// fail with EFBIG), to test what a full disk does even when running as root.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(unsigned long bytes);
     ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     unsigned long previousSoft_;
     void (*previousHandler_)(int);
 };

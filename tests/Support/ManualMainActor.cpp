@@ -10,7 +10,9 @@ ManualMainActor::ManualMainActor()
     MainActor::install(this);
 }
 
-ManualMainActor::~ManualMainActor() { MainActor::install(previous_); }
+ManualMainActor::~ManualMainActor() {
+    MainActor::install(previous_);
+}
 
 void ManualMainActor::post(std::function<void()> work) {
     {
@@ -27,7 +29,9 @@ TimerHandle ManualMainActor::after(Duration delay, std::function<void()> work) {
     return TimerHandle(state);
 }
 
-bool ManualMainActor::isMainThread() const { return std::this_thread::get_id() == thread_; }
+bool ManualMainActor::isMainThread() const {
+    return std::this_thread::get_id() == thread_;
+}
 
 void ManualMainActor::runPending() {
     for (;;) {

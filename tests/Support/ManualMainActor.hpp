@@ -18,7 +18,7 @@
 namespace brimlatch::testing {
 
 class ManualMainActor : public MainActor {
-public:
+  public:
     ManualMainActor();
     ~ManualMainActor() override;
 
@@ -42,7 +42,7 @@ public:
     /// of real time, then runs it. For results of worker threads.
     bool waitForPosted(std::chrono::milliseconds timeout);
 
-private:
+  private:
     struct Timer {
         std::shared_ptr<TimerHandle::State> state;
         std::function<void()> work;

@@ -13,17 +13,17 @@
 namespace brimlatch::testing {
 
 struct RunResult {
-    int exitCode = -1;        // -1 when killed by a signal or on time-out
-    int signal = 0;           // the terminating signal, if any
+    int exitCode = -1;  // -1 when killed by a signal or on time-out
+    int signal = 0;     // the terminating signal, if any
     bool timedOut = false;
     std::string out;
     std::string err;
 };
 
 struct RunOptions {
-    std::string input;                                 // written to standard input, then closed
-    std::map<std::string, std::string> environment;    // added to (or replacing in) ours
-    std::vector<std::string> unsetEnvironment;         // removed from ours
+    std::string input;                               // written to standard input, then closed
+    std::map<std::string, std::string> environment;  // added to (or replacing in) ours
+    std::vector<std::string> unsetEnvironment;       // removed from ours
     std::optional<std::filesystem::path> workingDirectory;
     std::chrono::milliseconds timeout{20000};
 };
@@ -34,7 +34,7 @@ RunResult runProgram(const std::filesystem::path& program,
 
 /// A child started on a fresh pseudo-terminal, which is its controlling terminal.
 class PtyChild {
-public:
+  public:
     PtyChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const std::map<std::string, std::string>& environment = {});
     ~PtyChild();  // kills (SIGKILL) and reaps the child if it still runs
@@ -50,7 +50,7 @@ public:
     /// Waits for the child to end; its exit code, or nothing on time-out.
     std::optional<int> wait(std::chrono::milliseconds timeout);
 
-private:
+  private:
     pid_t pid_ = -1;
     int master_ = -1;
     std::string tty_;

@@ -52,6 +52,8 @@ TempHome::~TempHome() {
 
 TempFolder::TempFolder() : path_(makeTempFolder("brimlatch-test-")) {}
 
-TempFolder::~TempFolder() { removeTree(path_); }
+TempFolder::~TempFolder() {
+    removeTree(path_);
+}
 
 }  // namespace brimlatch::testing

@@ -10,7 +10,7 @@
 namespace brimlatch::testing {
 
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -22,14 +22,14 @@ public:
         return path_ / relative;
     }
 
-private:
+  private:
     std::filesystem::path path_;
     std::optional<std::string> previous_;
 };
 
 /// A fresh empty folder under the system's temporary folder, removed on destruction.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -39,7 +39,7 @@ public:
         return path_ / relative;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Hooks/HookCleanup.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Processes/TerminalEnvironment.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/Fixtures.hpp"
@@ -44,7 +44,7 @@ using testing::TempHome;
 using testing::writeFixture;
 
 const std::vector<std::string> terminalKeys(TerminalEnvironment::keys.begin(),
-                                             TerminalEnvironment::keys.end());
+                                            TerminalEnvironment::keys.end());
 
 const std::string ourCommand =
     "\"/home/u/Library/Application Support/Brimlatch/bin/spindrel\" --engine claude";

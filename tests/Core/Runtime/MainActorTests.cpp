@@ -51,7 +51,9 @@ TEST(ManualMainActor, CancelledOrDroppedTimersNeverRun) {
     int runs = 0;
     auto cancelled = actor.after(1s, [&] { ++runs; });
     cancelled.cancel();
-    { auto dropped = actor.after(1s, [&] { ++runs; }); }
+    {
+        auto dropped = actor.after(1s, [&] { ++runs; });
+    }
     TimerHandle moved = actor.after(1s, [&] { ++runs; });
     TimerHandle replaced = actor.after(1s, [&] { runs += 100; });
     replaced = std::move(moved);  // cancels the timer `replaced` held
@@ -93,7 +95,12 @@ TEST(ManualMainActor, PostFromAnotherThreadIsRunByWaitForPosted) {
     ManualMainActor actor;
     bool ran = false;
     bool onMain = false;
-    std::thread worker([&] { actor.post([&] { ran = true; onMain = actor.isMainThread(); }); });
+    std::thread worker([&] {
+        actor.post([&] {
+            ran = true;
+            onMain = actor.isMainThread();
+        });
+    });
     EXPECT_TRUE(actor.waitForPosted(5s));
     worker.join();
     EXPECT_TRUE(ran);

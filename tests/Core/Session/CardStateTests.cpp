@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/Core/Session/CardTestValues.hpp"
 #include "Core/Coding/Coding.hpp"
+#include "tests/Core/Session/CardTestValues.hpp"
 
 namespace brimlatch {
 namespace {

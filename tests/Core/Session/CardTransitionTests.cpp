@@ -5,9 +5,9 @@
 #include <limits>
 #include <set>
 
-#include "tests/Core/Session/CardTestValues.hpp"
 #include "Core/Session/CardEvent.hpp"
 #include "Core/Session/CardState.hpp"
+#include "tests/Core/Session/CardTestValues.hpp"
 
 namespace brimlatch {
 namespace {

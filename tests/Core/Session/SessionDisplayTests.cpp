@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/Core/Session/CardTestValues.hpp"
 #include "Core/Session/Session.hpp"
+#include "tests/Core/Session/CardTestValues.hpp"
 
 namespace brimlatch {
 namespace {

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "tests/Core/Session/CardTestValues.hpp"
-#include "Core/Session/CardEvent.hpp"
 #include "Core/Coding/Coding.hpp"
+#include "Core/Session/CardEvent.hpp"
+#include "tests/Core/Session/CardTestValues.hpp"
 
 namespace brimlatch {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Core/Session/Session.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/EdgeStripLayout.hpp"
-#include "Core/Session/Session.hpp"
 
 using namespace brimlatch;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Core/Store/BarAnnouncementQueue.hpp"
 #include "Core/Session/Session.hpp"
+#include "Core/Store/BarAnnouncementQueue.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 
 using namespace brimlatch;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Core/Store/BarLine.hpp"
 #include "Core/Session/Session.hpp"
+#include "Core/Store/BarLine.hpp"
 
 using namespace brimlatch;
 

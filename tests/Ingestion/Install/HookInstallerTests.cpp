@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Agents/AgentCatalog.hpp"
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
 #include "tests/Support/Fixtures.hpp"
 

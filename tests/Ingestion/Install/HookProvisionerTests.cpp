@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Files/ConfigFile.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
 #include "tests/Support/Fixtures.hpp"
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
 #include <filesystem>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "Platform/Settings/UserDefaults.hpp"
-#include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
 
 using brimlatch::UserDefaults;
@@ -121,7 +121,8 @@ TEST(UserDefaults, ChangesMadeOnAWorkerThreadAreAnnouncedOnTheMainActor) {
     brimlatch::testing::ManualMainActor actor;
     UserDefaults defaults;
     std::vector<bool> seenOnMain;
-    auto connection = defaults.observe("probe", [&] { seenOnMain.push_back(actor.isMainThread()); });
+    auto connection =
+        defaults.observe("probe", [&] { seenOnMain.push_back(actor.isMainThread()); });
     std::thread worker([&] { defaults.setBoolean("probe", true); });
     worker.join();
     EXPECT_TRUE(defaults.boolean("probe"));  // the value itself is there at once

@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Files/ConfigFile.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/TempHome.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "Shared/Hooks/HookCleanup.hpp"
 #include "tests/Shared/Processes/FakeLoginShell.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/TempHome.hpp"

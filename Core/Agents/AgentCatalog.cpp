@@ -43,5 +43,35 @@ std::vector<HookAgentSpec> hookAgents() {
     return specs;
 }
 
+const std::vector<AgentSignature>& processSignatures() {
+    // The aider row's name is lower case: aider's history is followed only
+    // for processes recognised under exactly that name.
+    static const std::vector<AgentSignature> signatures = {
+        {{"aider"}, {}, {}, {}, "aider"},
+        {{"codewhale", "codew", "deepseek-tui", "deepseek"}, {}, {}, {}, "CodeWhale"},
+        {{"amp"}, {"/.amp/bin/", "/@ampcode/cli/", "/@sourcegraph/amp/"}, {}, {}, "Amp"},
+        {{"kimi"}, {}, {"kimi-code", "Kimi Code"}, {}, "Kimi"},
+        {{"vibe-rs"}, {}, {}, {"/vibe/_bin/vibe-rs"}, "Mistral Vibe"},
+        {{"grok"},
+         {"/@xai-official/grok", "/.grok/bin/", "/node_modules/grok-dev/"},
+         {},
+         {},
+         "Grok"},
+        {{"roo"}, {"/.roo/", "/@roo-code/"}, {}, {}, "Roo Code"},
+        {{"cline", ".cline"}, {}, {}, {}, "Cline"},
+        {{"kilo", "kilocode", ".kilo"}, {"/.kilo/bin/", "/@kilocode/"}, {}, {}, "Kilo Code"},
+    };
+    return signatures;
+}
+
+const std::vector<AppSignature>& appSignatures() {
+    static const std::vector<AppSignature> signatures = {
+        {"windsurf", "Windsurf", {}},
+        {"zed", "Zed", {}},
+        {"warp", "Warp", {}},
+    };
+    return signatures;
+}
+
 }  // namespace AgentCatalog
 }  // namespace brimlatch

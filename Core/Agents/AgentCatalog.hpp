@@ -8,6 +8,8 @@
 
 #include "Core/Agents/AgentCapabilities.hpp"
 #include "Core/Agents/AgentEngine.hpp"
+#include "Core/Agents/AgentSignature.hpp"
+#include "Core/Agents/AppSignature.hpp"
 
 namespace brimlatch {
 
@@ -38,6 +40,11 @@ const std::vector<std::string>& defaultHookEvents();
 /// "droid", "copilot", "qoder", "codebuddy", in this order, with their folders
 /// in the current home folder.
 std::vector<HookAgentSpec> hookAgents();
+/// The agents without hooks that the process scan recognises, in search order.
+const std::vector<AgentSignature>& processSignatures();
+/// Agent desktop applications recognised among the running applications, in
+/// search order: Windsurf, Zed, Warp (none reads a title).
+const std::vector<AppSignature>& appSignatures();
 }  // namespace AgentCatalog
 
 }  // namespace brimlatch

@@ -1,0 +1,118 @@
+// Finds coding agents that report nothing through hooks: every 15 seconds it
+// lists the processes that run on a terminal and recognises agents by their
+// command lines, and it recognises agent desktop applications among the
+// running applications. The process list and the applications' title readers
+// are read off the main thread; the findings are handed back on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Agents/AgentSignature.hpp"
+#include "Core/Agents/AppSignature.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Platform/Desktop/RunningApplications.hpp"
+
+namespace brimlatch {
+
+class SerialQueue;
+
+class FallbackDetector {
+  public:
+    /// One recognised agent process; at most one per terminal.
+    struct DetectedProcess {
+        int32_t pid = 0;
+        /// The controlling terminal as `ps -o tty=` names it ("pts/3").
+        std::string tty;
+        /// The display name of the signature that recognised it.
+        std::string brand;
+        friend bool operator==(const DetectedProcess&, const DetectedProcess&) = default;
+    };
+
+    /// One recognised agent application; at most one per signature.
+    struct DetectedApp {
+        /// The `match` token of the signature that recognised it.
+        std::string id;
+        int32_t pid = 0;
+        /// As the application reports it, in its own case.
+        std::optional<std::string> bundleID;
+        /// The application's own name, else the signature's display name.
+        std::string name;
+        std::string displayName;
+        std::function<std::optional<std::string>()> titleReader;
+    };
+
+    /// The titles read for the applications, by DetectedApp::id.
+    using AppTitles = std::map<std::string, std::string>;
+    /// What a scan hands on, on the main actor.
+    using Apply =
+        std::function<void(const std::vector<DetectedProcess>& processes,
+                           const std::vector<DetectedApp>& apps, const AppTitles& appTitles)>;
+    /// Lists the agent processes; blocks, so it runs off the main thread.
+    using ProcessScanner = std::function<std::vector<DetectedProcess>()>;
+    /// The resolved script or program path of a process's command line.
+    using RealPathReader =
+        std::function<std::optional<std::string>(std::string_view command, int32_t pid)>;
+
+    static constexpr Duration scanInterval = std::chrono::seconds(15);
+    /// Seconds `ps` may run.
+    static constexpr double listingTimeout = 5.0;
+    static constexpr const char* queueLabel = "app.brimlatch.fallback";
+
+    /// Nothing runs until start(). `scanner` is scanProcesses unless a test
+    /// gives another.
+    FallbackDetector(std::shared_ptr<RunningApplications> applications, Apply apply,
+                     ProcessScanner scanner = &FallbackDetector::scanProcesses);
+    /// Waits for a scan under way off the main thread; its findings are dropped.
+    ~FallbackDetector();
+    FallbackDetector(const FallbackDetector&) = delete;
+    FallbackDetector& operator=(const FallbackDetector&) = delete;
+
+    /// Main actor: one scan now, then one every 15 seconds.
+    void start();
+    /// Main actor: no further scans. A scan under way still hands on its findings.
+    void stop();
+    /// True from the start of a scan until its findings are handed on.
+    bool isScanning() const { return scanning_; }
+
+    /// The agent processes on terminals, from one run of `ps`.
+    static std::vector<DetectedProcess> scanProcesses();
+    /// The agent processes in the text `ps -o pid=,tty=,command=` printed, in
+    /// its order, the first per terminal.
+    static std::vector<DetectedProcess> processes(std::string_view listing,
+                                                  const RealPathReader& realPath);
+    /// The first catalogue signature the command line matches; `realPath` is
+    /// asked at most once.
+    static std::optional<AgentSignature> signature(std::string_view command,
+                                                   const AgentSignature::RealPath& realPath);
+    /// The script an interpreter runs with its links resolved, else the
+    /// executable the kernel reports for the process.
+    static std::optional<std::string> realPath(std::string_view command, int32_t pid);
+    /// The recognised agent applications among the regular ones, the first
+    /// per signature.
+    static std::vector<DetectedApp> runningApps(
+        const std::vector<RunningApplication>& applications);
+    /// Antigravity (with its title reader), then the catalogue's applications.
+    static const std::vector<AppSignature>& appSignatures();
+
+  private:
+    void scan();
+    void scheduleTimer();
+
+    std::shared_ptr<RunningApplications> applications_;
+    Apply apply_;
+    ProcessScanner scanner_;
+    TimerHandle timer_;
+    bool scanning_ = false;
+    /// Cleared first on destruction, so late findings find no detector.
+    std::shared_ptr<FallbackDetector*> self_;
+    std::unique_ptr<SerialQueue> queue_;
+};
+
+}  // namespace brimlatch

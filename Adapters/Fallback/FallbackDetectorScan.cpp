@@ -1,0 +1,212 @@
+// The detector's scan: reading the process list and recognising agent
+// processes and agent applications. Pure functions of their inputs and the
+// system's process information, safe on any thread.
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "Adapters/Fallback/FallbackDetector.hpp"
+#include "Core/Agents/AgentCatalog.hpp"
+#include "Core/Text/Unicode.hpp"
+#include "Ingestion/Indexes/AntigravitySessionIndex.hpp"
+#include "Shared/Processes/HelperProcess.hpp"
+#include "Shared/Text/UTF8.hpp"
+
+namespace brimlatch {
+namespace {
+
+/// `ps` where the system keeps it.
+const char* psPath() {
+    return ::access("/bin/ps", X_OK) == 0 ? "/bin/ps" : "/usr/bin/ps";
+}
+
+/// A ps line's three columns: pid, terminal, and the rest of the line (after
+/// the single space that ends the terminal) as the command.
+struct Columns {
+    std::string_view pid;
+    std::string_view tty;
+    std::string_view command;
+};
+
+std::optional<Columns> columns(std::string_view line) {
+    std::string_view parts[2];
+    std::size_t position = 0;
+    for (auto& part : parts) {
+        position = line.find_first_not_of(' ', position);
+        if (position == std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::size_t end = line.find(' ', position);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        part = line.substr(position, end - position);
+        position = end + 1;
+    }
+    std::string_view command = line.substr(position);
+    if (command.find_first_not_of(' ') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Columns{parts[0], parts[1], command};
+}
+
+std::optional<int32_t> decimal(std::string_view text) {
+    if (text.empty() || text.size() > 10) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+}
+
+/// "?" is no terminal for procps; "??" and "-" are other systems' forms.
+bool isNoTerminal(std::string_view tty) {
+    return tty == "?" || tty == "??" || tty == "-";
+}
+
+std::optional<std::string> antigravityTitle() {
+    auto db = AntigravitySessionIndex::firstExistingStateDB();
+    if (!db) {
+        return std::nullopt;
+    }
+    auto value = AntigravitySessionIndex::readSummariesValue(*db);
+    if (!value) {
+        return std::nullopt;
+    }
+    return AntigravitySessionIndex::latestTitle(*value);
+}
+
+}  // namespace
+
+std::vector<FallbackDetector::DetectedProcess> FallbackDetector::scanProcesses() {
+    // "-ww": without it procps cuts the command column to a COLUMNS value the
+    // application may have inherited, and cut command lines lose their agent.
+    auto output = HelperProcess::run(psPath(), {"-ww", "-axo", "pid=,tty=,command="}, std::nullopt,
+                                     listingTimeout);
+    if (!output) {
+        return {};
+    }
+    auto text = output->text();
+    if (!text) {
+        return {};
+    }
+    return processes(*text, &FallbackDetector::realPath);
+}
+
+std::vector<FallbackDetector::DetectedProcess> FallbackDetector::processes(
+    std::string_view listing, const RealPathReader& realPath) {
+    std::vector<DetectedProcess> found;
+    std::set<std::string, std::less<>> taken;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = listing.size();
+        }
+        std::string_view line = unicode::trimmedSpacesAndTabs(listing.substr(start, end - start));
+        start = end + 1;
+        auto parts = columns(line);
+        if (!parts) {
+            continue;
+        }
+        auto pid = decimal(parts->pid);
+        if (!pid || isNoTerminal(parts->tty)) {
+            continue;
+        }
+        // Cheaper than matching: a terminal already taken needs no signature.
+        if (taken.contains(parts->tty)) {
+            continue;
+        }
+        std::string_view command = parts->command;
+        auto match = signature(command, [&] { return realPath(command, *pid); });
+        if (!match) {
+            continue;
+        }
+        taken.emplace(parts->tty);
+        found.push_back(DetectedProcess{*pid, std::string(parts->tty), match->displayName});
+    }
+    return found;
+}
+
+std::optional<AgentSignature> FallbackDetector::signature(
+    std::string_view command, const AgentSignature::RealPath& realPath) {
+    std::optional<std::optional<std::string>> resolved;
+    AgentSignature::RealPath once = [&]() -> std::optional<std::string> {
+        if (!resolved) {
+            resolved = realPath ? realPath() : std::nullopt;
+        }
+        return *resolved;
+    };
+    for (const AgentSignature& candidate : AgentCatalog::processSignatures()) {
+        if (candidate.matches(command, once)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FallbackDetector::realPath(std::string_view command, int32_t pid) {
+    if (auto script = AgentSignature::scriptToken(command); script && !script->module) {
+        char resolved[PATH_MAX];
+        if (::realpath(script->token.c_str(), resolved)) {
+            return repairingUTF8(resolved);
+        }
+        return script->token;  // nothing to resolve: the path as written
+    }
+    char buffer[4096];
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return std::nullopt;
+    }
+    return repairingUTF8(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+std::vector<FallbackDetector::DetectedApp> FallbackDetector::runningApps(
+    const std::vector<RunningApplication>& applications) {
+    std::vector<DetectedApp> found;
+    std::set<std::string> used;
+    const auto& signatures = appSignatures();
+    for (const RunningApplication& application : applications) {
+        if (application.activationPolicy != RunningApplication::ActivationPolicy::regular) {
+            continue;
+        }
+        const std::string& bundle = application.bundleIdentifier.value_or(std::string());
+        const std::string& name = application.localizedName.value_or(std::string());
+        for (const AppSignature& candidate : signatures) {
+            if (!candidate.matches(bundle, name)) {
+                continue;
+            }
+            if (used.insert(candidate.match).second) {
+                found.push_back(DetectedApp{candidate.match, application.pid,
+                                            application.bundleIdentifier,
+                                            name.empty() ? candidate.displayName : name,
+                                            candidate.displayName, candidate.titleReader});
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+const std::vector<AppSignature>& FallbackDetector::appSignatures() {
+    static const std::vector<AppSignature> signatures = [] {
+        std::vector<AppSignature> list = {{"antigravity", "Antigravity", &antigravityTitle}};
+        const auto& catalogue = AgentCatalog::appSignatures();
+        list.insert(list.end(), catalogue.begin(), catalogue.end());
+        return list;
+    }();
+    return signatures;
+}
+
+}  // namespace brimlatch

@@ -5,6 +5,7 @@
 #include "Core/Payload/SummaryLine.hpp"
 #include "Core/Session/CardEvent.hpp"
 #include "Core/Session/CardState.hpp"
+#include "Core/Session/SaturatingCount.hpp"
 #include "Core/Session/TurnQuestion.hpp"
 
 namespace brimlatch {
@@ -27,12 +28,6 @@ std::optional<std::string> closingQuestionOf(const std::optional<std::string>& w
     if (!words)
         return std::nullopt;
     return TurnQuestion::question(*words);
-}
-
-/// One more, stopping at the largest count: a generation read from a damaged
-/// file must not overflow.
-std::int64_t incremented(std::int64_t count) {
-    return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
 
 bool isWorking(const SessionStatus& status) {

@@ -1,8 +1,8 @@
 #include "Core/Session/ContextUsage.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "Core/Coding/Coding.hpp"
 
@@ -17,9 +17,12 @@ std::string ContextUsage::compact(std::int64_t count) {
     if (millions == std::trunc(millions)) {
         return std::to_string(static_cast<std::int64_t>(millions)) + "M";
     }
+    // Never printf: the application runs under the user's C locale, which
+    // may write the decimal point as a comma.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1fM", millions);
-    return buffer;
+    auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, millions, std::chars_format::fixed, 1);
+    return std::string(buffer, written.ptr) + "M";
 }
 
 std::string ContextUsage::percentLabel() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Coding/Coding.hpp"
+#include "Core/Session/SaturatingCount.hpp"
 
 namespace brimlatch {
 
@@ -13,8 +14,8 @@ std::vector<FileChange> FileChange::merging(const FileChange& change,
     if (it == into.end()) {
         into.push_back(change);
     } else {
-        it->added += change.added;
-        it->removed += change.removed;
+        it->added = saturatingSum(it->added, change.added);
+        it->removed = saturatingSum(it->removed, change.removed);
     }
     return into;
 }

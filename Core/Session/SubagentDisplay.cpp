@@ -1,5 +1,6 @@
 #include "Core/Session/SubagentDisplay.hpp"
 
+#include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/Unicode.hpp"
 
 namespace brimlatch::SubagentDisplay {
@@ -55,7 +56,7 @@ std::int64_t nextNumber(std::string_view forType, const std::vector<SubagentRun>
             largest = run.number;
         }
     }
-    return largest ? *largest + 1 : 1;
+    return largest ? incremented(*largest) : 1;
 }
 
 }  // namespace brimlatch::SubagentDisplay

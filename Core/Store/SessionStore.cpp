@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Session/SaturatingCount.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -106,7 +107,8 @@ void SessionStore::upsert(Session session, bool quietly, Admission admission) {
     if (previous && previous->card) {
         const CardState& old = *previous->card;
         // A session that ended and came back starts a new generation.
-        claimed.generation = old.generation + (old.base.is(SessionStatus::Case::ended) ? 1 : 0);
+        claimed.generation =
+            old.base.is(SessionStatus::Case::ended) ? incremented(old.generation) : old.generation;
         claimed.hostPrompt = old.hostPrompt;
         claimed.failure = old.failure;
         claimed.scheduledTurn = old.scheduledTurn;

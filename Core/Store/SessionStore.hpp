@@ -150,7 +150,9 @@ class SessionStore {
     static std::optional<std::vector<Session>> decodeSessions(std::string_view data);
 
     /// The display order: asking, failed, working, done, idle, ended; within
-    /// a group the later attention, else the later update, first. Stable.
+    /// a group the later key first, a session's key being its attention time
+    /// if it has one, else its update time; equal keys by the later update.
+    /// Stable.
     static std::vector<Session> ordered(std::vector<Session> sessions);
 
   private:

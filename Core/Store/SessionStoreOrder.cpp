@@ -30,14 +30,24 @@ int displayGroup(const SessionStatus& status) {
     return 5;
 }
 
+// Each session sorts by one key of its own: when it began asking if it has
+// such a time, else when it was last updated; equal keys by the later update.
+// Comparing attention times only when both sessions have one is no ordering
+// at all (three sessions can form a cycle), so the sort's result would depend
+// on the order the table yields them in.
+Date displayKey(const Session& session) {
+    return session.attentionSince.value_or(session.updatedAt);
+}
+
 bool displayedBefore(const Session& a, const Session& b) {
     int groupA = displayGroup(a.status);
     int groupB = displayGroup(b.status);
     if (groupA != groupB)
         return groupA < groupB;
-    if (a.attentionSince && b.attentionSince && *a.attentionSince != *b.attentionSince) {
-        return *a.attentionSince > *b.attentionSince;
-    }
+    const Date keyA = displayKey(a);
+    const Date keyB = displayKey(b);
+    if (keyA != keyB)
+        return keyA > keyB;
     return a.updatedAt > b.updatedAt;
 }
 

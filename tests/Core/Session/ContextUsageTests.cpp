@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <nlohmann/json.hpp>
 
 #include "Core/Agents/AgentCapabilities.hpp"
 #include "Core/Coding/Coding.hpp"
 #include "Core/Session/PromptCache.hpp"
+#include "tests/Support/CommaDecimalLocale.hpp"
 
 namespace brimlatch {
 namespace {
@@ -24,6 +27,17 @@ TEST(ContextUsage, Compact) {
           Case{2000000, "2M"}, Case{1500000, "1.5M"}, Case{1234567, "1.2M"}}) {
         EXPECT_EQ(ContextUsage::compact(c.count), c.text) << c.count;
     }
+}
+
+TEST(ContextUsage, CompactKeepsItsFullStopUnderACommaDecimalLocale) {
+    testing::CommaDecimalLocale comma;
+    if (!comma.isActive())
+        GTEST_SKIP() << "no comma-decimal locale on this machine: " << comma.failure();
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_EQ(ContextUsage::compact(1500000), "1.5M");
+    EXPECT_EQ(ContextUsage::compact(1234567), "1.2M");
+    EXPECT_EQ(ContextUsage::compact(12345678), "12.3M");
+    EXPECT_EQ(ContextUsage::compact(1500), "2k");
 }
 
 TEST(ContextUsage, PercentLabel) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "Core/Coding/Coding.hpp"
@@ -21,6 +23,14 @@ TEST(FileChange, MergingAddsToTheSamePathInPlace) {
     EXPECT_EQ(FileChange::merging({"x", 1, 0}, {}), (std::vector<FileChange>{{"x", 1, 0}}));
     // Paths compare exactly.
     EXPECT_EQ(FileChange::merging({"A.txt", 1, 0}, files).size(), 3u);
+}
+
+TEST(FileChange, MergingStopsAtTheEndsOfTheCountRange) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    // Counts read from a saved file can already sit at the limit.
+    auto merged = FileChange::merging({"a", 5, -5}, {{"a", most - 1, least + 1}});
+    EXPECT_EQ(merged, (std::vector<FileChange>{{"a", most, least}}));
 }
 
 TEST(FileChangeCoding, ThreeRequiredMembers) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace brimlatch {
 namespace {
 
@@ -50,6 +52,11 @@ TEST(SubagentDisplay, NextNumberComparesTypesExactly) {
     EXPECT_EQ(SubagentDisplay::nextNumber("plan", runs), 2);
     EXPECT_EQ(SubagentDisplay::nextNumber("Plan", runs), 5);
     EXPECT_EQ(SubagentDisplay::nextNumber("Explore", runs), 1);
+}
+
+TEST(SubagentDisplay, NextNumberStopsAtTheLargestCount) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(SubagentDisplay::nextNumber("plan", {run("1", "plan", most)}), most);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/Core/Store/SessionStoreFixture.hpp"
 
 using namespace brimlatch;
@@ -47,12 +49,34 @@ TEST_F(SessionStoreOrderTest, OrderedGroupsThenAttentionThenUpdate) {
                                              "done-old", "idle", "ended"}));
 }
 
-TEST_F(SessionStoreOrderTest, OnlyOneAttentionTimeFallsBackToUpdates) {
+TEST_F(SessionStoreOrderTest, EachSessionSortsByItsAttentionTimeElseItsUpdate) {
     const auto asking = SessionStatus::needsPermission(request());
+    // Only one has an attention time: it meets the other's update time.
     std::vector<Session> input = {at("a", asking, 100, 900), at("b", asking, 200)};
+    EXPECT_EQ(SessionStore::ordered(input).front().id, "a");
+    input = {at("a", asking, 100, 150), at("b", asking, 200)};
     EXPECT_EQ(SessionStore::ordered(input).front().id, "b");
+    // Equal attention times: the later update first.
     input = {at("a", asking, 100, 50), at("b", asking, 200, 50)};
     EXPECT_EQ(SessionStore::ordered(input).front().id, "b");
+}
+
+TEST_F(SessionStoreOrderTest, ThreeAskingSessionsComeOutTheSameFromAnyInputOrder) {
+    // Comparing attention when both have one and updates otherwise would make
+    // a cycle here: c before a, a before b, b before c.
+    const auto asking = SessionStatus::needsPermission(request());
+    std::vector<Session> input = {at("a", asking, 100, 10), at("b", asking, 50),
+                                  at("c", asking, 30, 20)};
+    std::sort(input.begin(), input.end(),
+              [](const Session& x, const Session& y) { return x.id < y.id; });
+    do {
+        std::vector<std::string> ids;
+        for (const auto& one : SessionStore::ordered(input))
+            ids.push_back(one.id);
+        EXPECT_EQ(ids, (std::vector<std::string>{"b", "c", "a"}))
+            << "from " << input[0].id << input[1].id << input[2].id;
+    } while (std::next_permutation(input.begin(), input.end(),
+                                   [](const Session& x, const Session& y) { return x.id < y.id; }));
 }
 
 TEST_F(SessionStoreOrderTest, ListsSkipUnadmittedAndEndedSessions) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
 #include "tests/Core/Store/SessionStoreFixture.hpp"
+#include "tests/Support/Fixtures.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
@@ -148,6 +154,23 @@ TEST_F(SessionStoreTest, UpsertCarriesTheStoredCardsHostStateAndGeneration) {
     EXPECT_EQ(stored("codex:1").card->generation, 1);
     add(session("codex:1"));
     EXPECT_EQ(stored("codex:1").card->generation, 1);
+}
+
+TEST_F(SessionStoreTest, AReturningSessionsGenerationStopsAtTheLargestCount) {
+    // A generation read from a damaged file may already be the largest count.
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    Session saved = session("codex:1");
+    saved.terminal.ownerPID = ::getpid();
+    CardState card(saved);
+    card.generation = most;
+    saved.card = card;
+    brimlatch::testing::writeFixture(folder / "sessions.json",
+                                     nlohmann::json::array({nlohmann::json(saved)}).dump());
+    store->restoreSessions();
+    ASSERT_EQ(stored("codex:1").card->generation, most);
+    send(CardEvent::ended(), "codex:1");
+    add(session("codex:1"));
+    EXPECT_EQ(stored("codex:1").card->generation, most);
 }
 
 TEST_F(SessionStoreTest, UpsertOfAFinishedSessionStampsItsFinish) {

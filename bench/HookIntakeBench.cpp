@@ -1,15 +1,21 @@
-// Sustained hook intake: envelopes per second from 8 concurrent senders, each
-// connecting and writing one observed envelope as the hook helper does,
-// through the hook socket server into the main actor. A sender ends its
-// envelope and waits for the server to close before it sends the next, so at
-// most 8 connections are read at once and nothing is refused. Every
-// iteration waits until every envelope sent has reached the main actor, so
-// the rate counts only what arrived; a lost envelope fails the run.
+// Hook intake through the hook socket server into the main actor, in two
+// modes, each reported as envelopes per second:
+// - sustained: 8 concurrent senders, each connecting and writing one observed
+//   envelope and waiting for the server to close before it sends the next,
+//   so at most 8 connections are read at once;
+// - burst: 400 one-shot senders at once, each writing its envelope and
+//   closing without waiting, as the hook helper does for an observed event:
+//   far more than are read at a time (64) and than the kernel's backlog
+//   holds (128), so the server must pause accepting rather than refuse.
+// Every iteration waits until every envelope sent has reached the main
+// actor, so the rate counts only what arrived; a lost envelope fails the run
+// (the "lost" counter says how many).
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -95,14 +101,26 @@ std::string observedEnvelope(int sender, int index) {
     return nlohmann::json{{"payload", payload}, {"meta", meta}}.dump();
 }
 
-bool sendOnce(const std::string& path, const std::string& bytes) {
+int connectTo(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    if (sent) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Sends one envelope; with `waitForClose`, also waits for the server's end.
+bool sendOnce(const std::string& path, const std::string& bytes, bool waitForClose) {
+    const int fd = connectTo(path);
+    if (fd < 0) {
+        return false;
+    }
+    const bool sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    if (sent && waitForClose) {
         ::shutdown(fd, SHUT_WR);
         char ignored[16];
         while (::recv(fd, ignored, sizeof ignored, 0) > 0) {
@@ -112,57 +130,93 @@ bool sendOnce(const std::string& path, const std::string& bytes) {
     return sent;
 }
 
+/// A started hook socket server in a temporary folder, counting arrivals.
+struct BenchServer {
+    BenchServer() {
+        char folderTemplate[] = "/tmp/brimlatch-bench-XXXXXX";
+        folder = ::mkdtemp(folderTemplate);
+        path = (folder / "notch.sock").string();
+        server = std::make_shared<HookSocketServer>(
+            path, HookSocketServer::Limits{}, std::make_shared<ProcessHoldActivity>(),
+            HookSocketServer::Uptime{}, [this](const HookEvent&) { ++received; },
+            [](std::shared_ptr<PendingDecision> decision) { decision->passToTerminal(); });
+        server->start();
+    }
+    ~BenchServer() {
+        server->listener().stop();
+        server.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    /// Runs `senders` threads, each sending its list of envelopes, and
+    /// waits until all arrived; false when some never did.
+    bool run(const std::vector<std::vector<std::string>>& envelopes, bool waitForClose,
+             benchmark::State& state) {
+        received = 0;
+        std::atomic<int> failed{0};
+        std::size_t expected = 0;
+        std::vector<std::thread> threads;
+        for (const auto& list : envelopes) {
+            expected += list.size();
+            threads.emplace_back([&, waitForClose] {
+                for (const auto& bytes : list) {
+                    if (!sendOnce(path, bytes, waitForClose)) {
+                        failed.fetch_add(1);
+                    }
+                }
+            });
+        }
+        const bool arrived = actor.drainUntil([&] { return received >= expected; });
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        actor.drainUntil([] { return true; });
+        state.counters["lost"] = double(expected - std::min(expected, received));
+        return arrived && received == expected && failed.load() == 0;
+    }
+
+    BenchMainActor actor;
+    std::filesystem::path folder;
+    std::string path;
+    std::size_t received = 0;
+    std::shared_ptr<HookSocketServer> server;
+};
+
 void BM_HookIntakeEightSenders(benchmark::State& state) {
     constexpr int senders = 8;
     const int perSender = static_cast<int>(state.range(0));
-    char folderTemplate[] = "/tmp/brimlatch-bench-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(folderTemplate);
-    const std::string path = (folder / "notch.sock").string();
-
-    BenchMainActor actor;
-    std::size_t received = 0;
-    auto server = std::make_shared<HookSocketServer>(
-        path, HookSocketServer::Limits{}, std::make_shared<ProcessHoldActivity>(),
-        HookSocketServer::Uptime{}, [&](const HookEvent&) { ++received; },
-        [](std::shared_ptr<PendingDecision> decision) { decision->passToTerminal(); });
-    server->start();
-
+    BenchServer bench;
     std::vector<std::vector<std::string>> envelopes(senders);
     for (int s = 0; s < senders; ++s) {
         for (int i = 0; i < perSender; ++i) {
             envelopes[s].push_back(observedEnvelope(s, i));
         }
     }
-    std::atomic<int> failed{0};
-    bool lost = false;
     for (auto _ : state) {
-        received = 0;
-        std::vector<std::thread> threads;
-        for (int s = 0; s < senders; ++s) {
-            threads.emplace_back([&, s] {
-                for (const auto& bytes : envelopes[s]) {
-                    if (!sendOnce(path, bytes)) {
-                        failed.fetch_add(1);
-                    }
-                }
-            });
-        }
-        const std::size_t expected = std::size_t(senders) * std::size_t(perSender);
-        lost = !actor.drainUntil([&] { return received >= expected; });
-        for (auto& thread : threads) {
-            thread.join();
-        }
-        actor.drainUntil([] { return true; });
-        if (lost || received != expected || failed.load() != 0) {
+        if (!bench.run(envelopes, true, state)) {
             state.SkipWithError("envelopes were lost");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * senders * perSender);
-    server->listener().stop();
-    server.reset();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HookIntakeEightSenders)->Arg(2500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HookIntakeOneShotBurst(benchmark::State& state) {
+    const int senders = static_cast<int>(state.range(0));
+    BenchServer bench;
+    std::vector<std::vector<std::string>> envelopes(senders);
+    for (int s = 0; s < senders; ++s) {
+        envelopes[s].push_back(observedEnvelope(s, 0));
+    }
+    for (auto _ : state) {
+        if (!bench.run(envelopes, false, state)) {
+            state.SkipWithError("envelopes were lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * senders);
+}
+BENCHMARK(BM_HookIntakeOneShotBurst)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

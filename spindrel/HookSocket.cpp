@@ -1,5 +1,6 @@
 #include "spindrel/HookSocket.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -62,6 +63,34 @@ bool writeAll(int fd, std::string_view bytes) {
             return false;
         }
         bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+bool sendAll(int socket, std::string_view bytes, std::chrono::milliseconds deadline) {
+    using Clock = std::chrono::steady_clock;
+    const auto giveUpAt = Clock::now() + deadline;
+    while (!bytes.empty()) {
+        // Never blocking in send: a blocked send would restart its own
+        // time-out after every partial write.
+        const ssize_t sent =
+            ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<size_t>(sent));
+            continue;
+        }
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd ready{socket, POLLOUT, 0};
+        if (::poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+            return false;
+        }
     }
     return true;
 }

@@ -28,8 +28,13 @@ Connection connectToSocket(const std::filesystem::path& path,
 void setReceiveTimeout(int socket, std::chrono::milliseconds timeout);
 
 /// Writes every byte; false when a write returns 0 or fails (an interrupted
-/// or timed-out write included). Sockets are written without SIGPIPE.
+/// write included). Sockets are written without SIGPIPE.
 bool writeAll(int fd, std::string_view bytes);
+
+/// Writes every byte to a connected socket within `deadline` for the whole
+/// write, however the peer drains it; false when the deadline passes or a
+/// send fails. Never raises SIGPIPE.
+bool sendAll(int socket, std::string_view bytes, std::chrono::milliseconds deadline);
 
 /// Reads until the peer closes, a read fails, or the receive time-out passes
 /// without a byte; answers what arrived.

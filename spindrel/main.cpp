@@ -19,6 +19,7 @@
 #include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Hooks/HookDecideRule.hpp"
 #include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Text/JSONInput.hpp"
 #include "spindrel/HookAncestry.hpp"
 #include "spindrel/HookSocket.hpp"
 
@@ -29,9 +30,10 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr size_t maxPayloadBytes = 524288;
+// Deadlines for connecting and for writing the whole envelope. The decide
+// path waits on the user, but a stuck application must not hold the agent for
+// its whole hook time-out just to take the envelope.
 constexpr auto observedSendTimeout = 500ms;
-// The decide path waits on the user, but a stuck application must not hold
-// the agent for its whole hook time-out just to take the envelope.
 constexpr auto decideSendTimeout = 10s;
 constexpr auto receiveTimeout = 10s;
 
@@ -74,10 +76,19 @@ json optionalJSON(const auto& value) {
     return value ? json(*value) : json(nullptr);
 }
 
+/// The hook's JSON object, or {} for anything else. Input nested deeper than
+/// the application accepts counts as unparsable: writing it again would
+/// recurse once per level. A string cut inside an emoji keeps the rest.
+json parsePayload(const std::string& input) {
+    if (JSONInput::nestsTooDeeply(input)) {
+        return json::object();
+    }
+    json parsed = json::parse(JSONInput::replacingLoneSurrogates(input), nullptr, false);
+    return parsed.is_object() ? std::move(parsed) : json::object();
+}
+
 void runHook(int argc, char** argv) {
-    const std::string input = readInput();
-    json parsed = json::parse(input, nullptr, false);
-    json payload = parsed.is_object() ? std::move(parsed) : json::object();
+    json payload = parsePayload(readInput());
     std::string eventName;
     if (auto name = payload.find("hook_event_name"); name != payload.end() && name->is_string()) {
         eventName = name->get<std::string>();
@@ -135,11 +146,11 @@ void runHook(int argc, char** argv) {
     }
     const int socket = *connection.socket;
     if (!isDecide) {
-        HookSocket::writeAll(socket, envelope);
+        HookSocket::sendAll(socket, envelope, observedSendTimeout);
         return;
     }
     HookSocket::setReceiveTimeout(socket, receiveTimeout);
-    if (!HookSocket::writeAll(socket, envelope)) {
+    if (!HookSocket::sendAll(socket, envelope, decideSendTimeout)) {
         return;
     }
     ::shutdown(socket, SHUT_WR);

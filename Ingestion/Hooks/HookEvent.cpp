@@ -8,6 +8,7 @@
 
 #include "Core/Payload/NextStepBox.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Shared/Text/JSONInput.hpp"
 
 namespace brimlatch {
 
@@ -70,35 +71,6 @@ std::optional<HookEvent::Name> lookUp(const Table& table, std::string_view raw) 
         }
     }
     return std::nullopt;
-}
-
-// The system's JSON reader refuses documents nested deeper than this; the
-// same limit keeps a hostile envelope from exhausting the reading thread's
-// stack in the recursive steps that copy and write JSON values.
-constexpr int maximumNesting = 512;
-
-bool nestsTooDeeply(std::string_view bytes) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maximumNesting) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 const json* member(const json& object, std::string_view key) {
@@ -249,11 +221,34 @@ void deriveToolCall(HookEvent& event, const json& payload, std::string_view rawN
     }
 }
 
-std::optional<HookEvent> read(std::string_view bytes) {
-    if (nestsTooDeeply(bytes)) {
+/// Envelopes are written "now"; a date outside these bounds (1970 to 2100,
+/// seconds since 1970) is a broken or hostile sender's, and could not even be
+/// turned into a clock time.
+constexpr double earliestReceivedAt = 0;
+constexpr double latestReceivedAt = 4102444800;
+
+std::optional<Date> receivedAt(const json& meta) {
+    const json* received = member(meta, "receivedAt");
+    if (!received || !received->is_number()) {
         return std::nullopt;
     }
-    const json envelope = json::parse(bytes, nullptr, false);
+    const double seconds = received->get<double>();
+    if (!std::isfinite(seconds) || seconds < earliestReceivedAt || seconds > latestReceivedAt) {
+        return std::nullopt;
+    }
+    return Date::fromUnixSeconds(seconds);
+}
+
+std::optional<HookEvent> read(std::string_view bytes) {
+    // The same depth limit as the helper's, checked before parsing: the
+    // recursive steps that copy and write values must not exhaust the
+    // intake thread's stack.
+    if (JSONInput::nestsTooDeeply(bytes)) {
+        return std::nullopt;
+    }
+    // Any sender may cut a string inside an emoji; the rest of its event
+    // still counts.
+    const json envelope = json::parse(JSONInput::replacingLoneSurrogates(bytes), nullptr, false);
     if (!envelope.is_object()) {
         return std::nullopt;  // a parse failure is "discarded", never an object
     }
@@ -294,9 +289,7 @@ std::optional<HookEvent> read(std::string_view bytes) {
     event.ttyOwnerPID = integer(meta, "ttyOwnerPid");
     event.ancestorPIDs = integerList(member(meta, "ancestorPids"));
     event.sharedServerPID = integer(meta, "sharedServerPid");
-    if (const json* received = member(meta, "receivedAt"); received && received->is_number()) {
-        event.receivedAt = Date::fromUnixSeconds(received->get<double>());
-    }
+    event.receivedAt = receivedAt(meta);
     event.decisionID = string(meta, "decisionId");
     event.terminalEnv = stringMap(member(meta, "env"));
     event.agentID = string(payload, "agent_id");

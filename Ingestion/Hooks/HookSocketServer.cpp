@@ -19,7 +19,9 @@ namespace brimlatch {
 
 namespace {
 
-constexpr double connectionSendTimeout = 5.0;
+/// How long a helper may take to drain its decision bytes; the socket queue
+/// goes on meanwhile, and a helper that stopped reading is closed after it.
+constexpr double decisionWriteDeadline = 5.0;
 /// A helper that has seen no lease byte for this long has given up waiting
 /// (its own read time-out is 10 s).
 constexpr double lapsedAfter = 9.5;
@@ -69,24 +71,39 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
         bool ended = false;
     };
 
-    HookIntake(std::shared_ptr<SerialQueue> queue, HookSocketServer::Limits limits)
+    HookIntake(std::weak_ptr<SerialQueue> queue, HookSocketServer::Limits limits)
         : queue_(std::move(queue)), limits_(limits) {}
 
     Deliver deliver;
+    /// Paused while `connections` are being read, so that the kernel's
+    /// backlog holds the next callers instead of their being refused.
+    std::weak_ptr<UnixSocketListener> listener;
 
     void accept(int fd) {
+        auto queue = queue_.lock();
+        if (!queue) {
+            ::close(fd);  // winding down
+            return;
+        }
         if (reading_ >= limits_.connections) {
+            // Only when nobody paused the listener in time.
             diagnostic("hook: refused a connection, " + std::to_string(reading_) +
                        " are still being read");
             ::close(fd);
             return;
         }
-        ++reading_;
-        auto connection = std::make_shared<UnixSocketConnection>(fd, queue_, connectionSendTimeout);
+        if (++reading_ == limits_.connections) {
+            if (auto live = listener.lock()) {
+                diagnostic("hook: paused accepting, " + std::to_string(reading_) +
+                           " are still being read");
+                live->pauseAccepting();
+            }
+        }
+        auto connection = std::make_shared<UnixSocketConnection>(fd, queue);
         auto read = std::make_shared<Read>();
         std::weak_ptr<UnixSocketConnection> weakConnection = connection;
         const double timeout = limits_.readTimeout;
-        queue_->asyncAfter(timeout, [read, weakConnection, timeout] {
+        queue->asyncAfter(timeout, [read, weakConnection, timeout] {
             auto connection = weakConnection.lock();
             if (!read->ended && connection) {
                 read->cutOff = "no whole event within " + number(timeout) + " s";
@@ -107,7 +124,11 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
             },
             [self, read, connection] {
                 read->ended = true;
-                --self->reading_;
+                if (self->reading_-- == self->limits_.connections) {
+                    if (auto live = self->listener.lock()) {
+                        live->resumeAccepting();
+                    }
+                }
                 if (read->cutOff) {
                     diagnostic("hook: dropped a connection: " + *read->cutOff);
                     // The time-out step still holds the read for up to 10 s;
@@ -148,7 +169,9 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
         }
     }
 
-    std::shared_ptr<SerialQueue> queue_;
+    // Weak: the intake lives as long as its connections' readers, and must
+    // not keep the queue from winding down once the server is gone.
+    std::weak_ptr<SerialQueue> queue_;
     HookSocketServer::Limits limits_;
     std::size_t reading_ = 0;
 };
@@ -180,12 +203,20 @@ void HookSocketServer::start() {
                                  std::filesystem::perm_options::replace, ignored);
 
     std::weak_ptr<HookSocketServer> weakSelf = weak_from_this();
-    auto queue = queue_;
+    std::weak_ptr<SerialQueue> weakQueue = queue_;
     auto uptime = uptime_;
     queue_->sync([&] {
-        intake_->deliver = [weakSelf, queue, uptime](
+        intake_->listener = listener_;
+        intake_->deliver = [weakSelf, weakQueue, uptime](
                                HookEvent event, std::shared_ptr<UnixSocketConnection> connection) {
-            hand(std::move(event), std::move(connection), queue, uptime, weakSelf);
+            auto queue = weakQueue.lock();
+            if (!queue) {
+                if (connection) {
+                    connection->close();  // winding down: nobody will answer
+                }
+                return;
+            }
+            hand(std::move(event), std::move(connection), std::move(queue), uptime, weakSelf);
         };
     });
     std::weak_ptr<HookIntake> intake = intake_;
@@ -217,18 +248,22 @@ void HookSocketServer::hand(HookEvent event, std::shared_ptr<UnixSocketConnectio
             return;
         }
         PendingDecision::Sink sink = [queue, connection](std::optional<std::string> bytes) {
-            queue->async([connection, bytes = std::move(bytes)] {
+            queue->async([connection, bytes = std::move(bytes)]() mutable {
                 if (bytes) {
-                    connection->write(*bytes);
+                    connection->writeThenClose(std::move(*bytes), decisionWriteDeadline);
+                } else {
+                    connection->close();
                 }
-                connection->close();
             });
         };
         auto decision =
             std::make_shared<PendingDecision>(std::move(event), currentDate(), std::move(sink));
         decision->lease = [queue, connection, clock] {
             queue->async([connection, clock] {
-                if (connection->write(std::string_view(&leaseByte, 1))) {
+                // A lease that does not fit is skipped: the helper has not
+                // even read the earlier ones, and waiting would hold up
+                // every other helper's intake.
+                if (connection->writeWithoutWaiting(std::string_view(&leaseByte, 1))) {
                     clock->lastRenewal = clock->uptime();
                 }
             });

@@ -31,7 +31,8 @@ class UnixSocketConnection;
 class HookSocketServer : public std::enable_shared_from_this<HookSocketServer> {
   public:
     struct Limits {
-        /// Connections read at the same time; one more is refused.
+        /// Connections read at the same time; while that many are, accepting
+        /// pauses and the next callers wait in the kernel's backlog.
         std::size_t connections = 64;
         /// Seconds from accept to end of stream.
         double readTimeout = 10.0;

@@ -12,16 +12,8 @@
 
 namespace brimlatch {
 
-UnixSocketConnection::UnixSocketConnection(int fd, std::shared_ptr<SerialQueue> queue,
-                                           double sendTimeout)
-    : fd_(fd), queue_(std::move(queue)) {
-    assert(std::isfinite(sendTimeout) && sendTimeout >= 0);
-    timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(sendTimeout);
-    timeout.tv_usec =
-        static_cast<suseconds_t>((sendTimeout - std::floor(sendTimeout)) * 1'000'000.0);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
+UnixSocketConnection::UnixSocketConnection(int fd, std::shared_ptr<SerialQueue> queue)
+    : fd_(fd), queue_(std::move(queue)) {}
 
 UnixSocketConnection::~UnixSocketConnection() {
     if (!isClosed_) {
@@ -29,30 +21,103 @@ UnixSocketConnection::~UnixSocketConnection() {
     }
 }
 
-bool UnixSocketConnection::write(std::string_view bytes) {
-    if (isClosed_ || closeAfterReading_) {
-        return false;
-    }
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent > 0) {
-            bytes.remove_prefix(static_cast<size_t>(sent));
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;  // EAGAIN after the send time-out, EPIPE for a gone peer
+namespace {
+/// Bytes sent at once, or -1 when the peer is gone or failed. Never waits.
+ssize_t sendNow(int fd, std::string_view bytes) {
+    for (;;) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) {
+            return sent;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;  // EPIPE or a reset: the peer is gone
         }
     }
-    return true;
+}
+}  // namespace
+
+bool UnixSocketConnection::writeWithoutWaiting(std::string_view bytes) {
+    if (isClosed_ || closeAfterReading_ || writeWatch_) {
+        return false;
+    }
+    if (bytes.empty()) {
+        return true;
+    }
+    return sendNow(fd_, bytes) == static_cast<ssize_t>(bytes.size());
+}
+
+void UnixSocketConnection::writeThenClose(std::string bytes, double deadline) {
+    if (isClosed_ || closeAfterReading_ || writeWatch_) {
+        return;
+    }
+    unsent_ = std::move(bytes);
+    const ssize_t sent = unsent_.empty() ? 0 : sendNow(fd_, unsent_);
+    if (sent < 0 || static_cast<size_t>(sent) == unsent_.size()) {
+        std::string().swap(unsent_);
+        close();
+        return;
+    }
+    unsent_.erase(0, static_cast<size_t>(sent));
+    // The rest goes as the peer makes room. A private epoll set reports the
+    // socket writable (it is level-triggered: readable exactly while the
+    // socket can take more), so the queue's own readiness sources serve.
+    auto queue = queue_.lock();  // none while the queue winds down
+    const int watcher = queue ? ::epoll_create1(EPOLL_CLOEXEC) : -1;
+    epoll_event interest{};
+    interest.events = EPOLLOUT;
+    if (watcher < 0 || ::epoll_ctl(watcher, EPOLL_CTL_ADD, fd_, &interest) != 0) {
+        if (watcher >= 0) {
+            ::close(watcher);
+        }
+        std::string().swap(unsent_);
+        close();
+        return;
+    }
+    auto self = shared_from_this();
+    writeWatch_ = queue->makeReadSource(
+        watcher, [self] { self->continueWriting(); },
+        [self, watcher] {
+            ::close(watcher);
+            if (self->writeWatch_) {
+                // Cancelled by the queue winding down, not by close(): the
+                // rest is dropped rather than waited for.
+                self->writeWatch_.reset();
+                std::string().swap(self->unsent_);
+                self->close();
+            }
+        });
+    writeWatch_->resume();
+    std::weak_ptr<UnixSocketConnection> weakSelf = self;
+    queue->asyncAfter(deadline, [weakSelf] {
+        if (auto connection = weakSelf.lock(); connection && connection->writeWatch_) {
+            connection->close();  // the peer stopped reading: drop the rest
+        }
+    });
+}
+
+void UnixSocketConnection::continueWriting() {
+    if (!writeWatch_) {
+        return;
+    }
+    const ssize_t sent = sendNow(fd_, unsent_);
+    if (sent >= 0 && static_cast<size_t>(sent) < unsent_.size()) {
+        unsent_.erase(0, static_cast<size_t>(sent));
+        return;
+    }
+    close();
 }
 
 void UnixSocketConnection::startReading(std::function<void(std::string_view)> onData,
                                         std::function<void()> onEnd) {
-    if (readSource_ || isClosed_) {
+    auto queue = queue_.lock();
+    if (readSource_ || isClosed_ || !queue) {
         return;
     }
     auto self = shared_from_this();
-    readSource_ = queue_->makeReadSource(
+    readSource_ = queue->makeReadSource(
         fd_,
         [self, onData = std::move(onData)] {
             // One buffer per queue thread; `onData` copies what it keeps.
@@ -81,7 +146,8 @@ void UnixSocketConnection::startReading(std::function<void(std::string_view)> on
 }
 
 void UnixSocketConnection::watchForPeerGone(std::function<void()> onGone) {
-    if (peerWatch_ || isClosed_ || closeAfterReading_) {
+    auto queue = queue_.lock();
+    if (peerWatch_ || isClosed_ || closeAfterReading_ || writeWatch_ || !queue) {
         return;
     }
     // A private epoll set that reports only hang-ups: a half-closed peer makes
@@ -98,7 +164,7 @@ void UnixSocketConnection::watchForPeerGone(std::function<void()> onGone) {
         return;
     }
     auto self = shared_from_this();
-    peerWatch_ = queue_->makeReadSource(
+    peerWatch_ = queue->makeReadSource(
         watcher,
         [self, watcher, onGone = std::move(onGone)] {
             epoll_event events[4];
@@ -121,6 +187,11 @@ void UnixSocketConnection::watchForPeerGone(std::function<void()> onGone) {
 void UnixSocketConnection::close() {
     if (isClosed_ || closeAfterReading_) {
         return;
+    }
+    if (writeWatch_) {
+        writeWatch_->cancel();
+        writeWatch_.reset();
+        std::string().swap(unsent_);
     }
     if (peerWatch_) {
         peerWatch_->cancel();

@@ -32,6 +32,10 @@ UnixSocketListener::~UnixSocketListener() {
                 isBackingOff_ = false;
                 source_->resume();
             }
+            if (isPaused_) {
+                isPaused_ = false;
+                source_->resume();
+            }
             source_->cancel();
             source_.reset();
         }
@@ -94,6 +98,10 @@ void UnixSocketListener::stop() {
                 isBackingOff_ = false;
                 source_->resume();
             }
+            if (isPaused_) {
+                isPaused_ = false;
+                source_->resume();
+            }
             source_.reset();
         }
     });
@@ -118,10 +126,27 @@ void UnixSocketListener::acceptPending(int fd, const AcceptHandler& onAccept) {
             }
             return;  // EAGAIN: the backlog is drained
         }
-        // Accepted sockets stay blocking: replies are written in one call,
-        // bounded by the connection's send time-out.
         onAccept(accepted);
+        if (isPaused_) {
+            return;  // the rest wait in the backlog
+        }
     }
+}
+
+void UnixSocketListener::pauseAccepting() {
+    if (!source_ || isPaused_) {
+        return;
+    }
+    isPaused_ = true;
+    source_->suspend();
+}
+
+void UnixSocketListener::resumeAccepting() {
+    if (!source_ || !isPaused_) {
+        return;
+    }
+    isPaused_ = false;
+    source_->resume();
 }
 
 void UnixSocketListener::backOff() {

@@ -1,7 +1,8 @@
 // A listening Unix-domain stream socket bound to a file path. Accepts on its
 // owner's serial queue and hands each accepted descriptor over; when the
 // process runs out of descriptors it pauses accepting for a tenth of a second
-// at a time instead of spinning.
+// at a time instead of spinning, and its owner may pause accepting while it
+// has its hands full (the kernel's backlog holds the callers meanwhile).
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +43,12 @@ class UnixSocketListener : public std::enable_shared_from_this<UnixSocketListene
     void stop();
     bool isListening() const;
 
+    /// On the queue: accept nothing more until resumeAccepting(); the accept
+    /// loop stops after the connection being handed over.
+    void pauseAccepting();
+    /// On the queue: accept again, the connections already waiting included.
+    void resumeAccepting();
+
     const std::string& path() const { return path_; }
 
   private:
@@ -53,6 +60,7 @@ class UnixSocketListener : public std::enable_shared_from_this<UnixSocketListene
     int backlog_;
     std::shared_ptr<SerialQueue::Source> source_;  // on the queue only
     bool isBackingOff_ = false;                    // on the queue only
+    bool isPaused_ = false;                        // on the queue only
 };
 
 }  // namespace brimlatch

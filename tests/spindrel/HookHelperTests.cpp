@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -333,6 +334,104 @@ TEST_F(HookHelperTests, UnreadableInputStillSendsAnEmptyPayload) {
         EXPECT_EQ(envelopes.front()["meta"].contains("mode"), decided) << c.name;
         EXPECT_EQ(result.out, decided ? "decided" : "") << c.name;
     }
+}
+
+TEST_F(HookHelperTests, HostileInputStillEndsWithStatusZero) {
+    const auto nestedObject = [](size_t depth) {
+        // {"hook_event_name":"PreToolUse","deep":[[...]]} with `depth` levels in all.
+        return R"({"hook_event_name":"PreToolUse","deep":)" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "}";
+    };
+    const json withinTheLimit = json::parse(nestedObject(512));
+    json twoMegabytes = {{"hook_event_name", "PreToolUse"},
+                         {"blob", std::string(2 * 1024 * 1024, 'm')}};
+    struct Case {
+        const char* name;
+        std::string input;
+        json payload;
+    };
+    const Case cases[] = {
+        {"a whole document nested 250 000 deep", nestedObject(250000), json::object()},
+        {"300 000 opening brackets", std::string(300000, '['), json::object()},
+        {"300 000 opening braces after a key",
+         R"({"hook_event_name":"PreToolUse","x":)" + std::string(300000, '{'), json::object()},
+        {"nested exactly as deep as the limit", nestedObject(512), withinTheLimit},
+        {"nested one level deeper", nestedObject(513), json::object()},
+        {"a lone high surrogate at the end of a prompt",
+         R"({"hook_event_name":"UserPromptSubmit","prompt":"cut \ud83d"})",
+         {{"hook_event_name", "UserPromptSubmit"}, {"prompt", "cut \xEF\xBF\xBD"}}},
+        {"a lone low surrogate and a whole pair",
+         R"({"hook_event_name":"UserPromptSubmit","prompt":"\udc00 \ud83d\ude00"})",
+         {{"hook_event_name", "UserPromptSubmit"}, {"prompt", "\xEF\xBF\xBD \xF0\x9F\x98\x80"}}},
+        {"a two-megabyte object", twoMegabytes.dump(), json::object()},
+        {"two megabytes of opening brackets", std::string(2 * 1024 * 1024, '['), json::object()},
+        {"two megabytes of lone surrogates",
+         "{\"prompt\":\"" +
+             [] {
+                 std::string many;
+                 while (many.size() < 2 * 1024 * 1024) {
+                     many += "\\ud83d";
+                 }
+                 return many;
+             }(),
+         json::object()},
+    };
+    for (const auto& c : cases) {
+        HookListener listener(socketPath);
+        auto result = spindrel({}, c.input);
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, "") << c.name;
+        listener.finish();
+        auto envelopes = listener.envelopes();
+        ASSERT_EQ(envelopes.size(), 1u) << c.name;
+        EXPECT_EQ(envelopes.front()["payload"], c.payload) << c.name;
+    }
+}
+
+TEST_F(HookHelperTests, ALoneSurrogateDoesNotKeepARequestFromBeingDecided) {
+    HookListener listener(socketPath, {.reply = {"\x06", "allowed"}});
+    auto result = spindrel(
+        {}, R"({"hook_event_name":"PermissionRequest","session_id":"s","tool_input":"\ud83d"})");
+    expectQuietSuccess(result);
+    EXPECT_EQ(result.out, "allowed");
+    auto envelopes = listener.waitForEnvelopes(1);
+    ASSERT_EQ(envelopes.size(), 1u);
+    EXPECT_EQ(envelopes.front()["payload"]["tool_input"], "\xEF\xBF\xBD");
+    EXPECT_EQ(envelopes.front()["meta"]["mode"], "decide");
+}
+
+TEST_F(HookHelperTests, AnApplicationThatNeverReadsCostsTheDecidePathOneDeadline) {
+    // Accepts and never reads: the envelope, larger than the socket's
+    // buffers, stalls part-way. The helper's 10 s are for the whole write,
+    // not for each send that still moves a few bytes.
+    fs::create_directories(socketPath.parent_path());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+
+    RunResult result;
+    std::thread helper([&] {
+        result = spindrel({}, event("PermissionRequest", {{"blob", std::string(500000, 'q')}}));
+    });
+    const int connection = ::accept(server, nullptr, nullptr);
+    const auto accepted = std::chrono::steady_clock::now();
+    ASSERT_GE(connection, 0);
+    // The helper's end closing is a hang-up here, with its bytes unread.
+    pollfd gone{connection, POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&gone, 1, 30000), 1);
+    const auto held = std::chrono::steady_clock::now() - accepted;
+    helper.join();
+    expectQuietSuccess(result);
+    EXPECT_EQ(result.out, "");
+    EXPECT_GE(held, 9s);
+    // One deadline, with room for a slow machine; each stalled send having
+    // its own 10 s made it twice that.
+    EXPECT_LT(held, 15s);
+    ::close(connection);
+    ::close(server);
 }
 
 // MARK: - Ending quietly

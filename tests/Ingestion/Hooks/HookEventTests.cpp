@@ -429,6 +429,54 @@ TEST(HookEventParse, DeeplyNestedInputIsRefusedInsteadOfExhaustingTheStack) {
     EXPECT_TRUE(parse(payload, observeMeta()));
 }
 
+TEST(HookEventParse, ALoneSurrogateEscapeIsRepairedNotFatal) {
+    // Written as a JavaScript or Python JSON writer does when a prompt is cut
+    // inside an emoji: the first half of the pair, escaped, and nothing after.
+    const std::string bytes =
+        R"({"payload":{"hook_event_name":"UserPromptSubmit","session_id":"s","prompt":"hi \ud83d"},)"
+        R"("meta":{"engine":"claude","decisionId":"1-\udc00x"}})";
+    auto event = HookEvent::parse(bytes);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->prompt, "hi \xEF\xBF\xBD");
+    EXPECT_EQ(event->decisionID, "1-\xEF\xBF\xBDx");
+
+    // A whole pair is the character it encodes.
+    auto paired = HookEvent::parse(
+        R"({"payload":{"hook_event_name":"UserPromptSubmit","session_id":"s","prompt":"\ud83d\ude00"}})");
+    ASSERT_TRUE(paired);
+    EXPECT_EQ(paired->prompt, "\xF0\x9F\x98\x80");
+}
+
+TEST(HookEventParse, ReceivedAtMustBeAFiniteDateInASaneRange) {
+    struct Case {
+        const char* text;  // the member's JSON
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1700000000.25", true}, {"0", true},
+        {"4102444800", true},    {"1e308", false},
+        {"-1e308", false},       {"-1", false},
+        {"4102444801", false},   {"1e400", false},
+        {"-0.5", false},         {"18446744073709551615", false},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes =
+            R"({"payload":{"hook_event_name":"Stop","session_id":"s"},"meta":{"receivedAt":)" +
+            std::string(c.text) + "}}";
+        auto event = HookEvent::parse(bytes);
+        if (!event) {
+            // A number the reader itself refuses leaves no event at all,
+            // which refuses the value just as well.
+            EXPECT_FALSE(c.kept) << c.text;
+            continue;
+        }
+        EXPECT_EQ(event->receivedAt.has_value(), c.kept) << c.text;
+        if (c.kept) {
+            EXPECT_DOUBLE_EQ(event->receivedAt->unixSeconds(), std::stod(c.text)) << c.text;
+        }
+    }
+}
+
 TEST(HookEventFacts, UnattendedRuns) {
     struct Case {
         std::map<std::string, std::string> env;

@@ -64,8 +64,10 @@ class HookGatewayTest : public ::testing::Test {
     void tick(int count = 1) { actor.advance(std::chrono::seconds(2 * count)); }
 
     TempHome home;
-    ManualMainActor actor;
+    // Outlives the main actor, whose unrun work may still hold the socket
+    // queue: the queue's thread writes diagnostics until it is gone.
     DiagnosticLog diagnostics;
+    ManualMainActor actor;
     SessionStore store;
     std::filesystem::path socketPath = AppPaths::appSupport() / "notch.sock";
     HookGateway gateway;

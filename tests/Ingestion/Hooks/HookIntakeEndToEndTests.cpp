@@ -120,8 +120,10 @@ class HookIntakeEndToEndTest : public ::testing::Test {
     }
 
     TempHome home;
-    ManualMainActor actor;
+    // Outlives the main actor, whose unrun work may still hold the socket
+    // queue: the queue's thread writes diagnostics until it is gone.
     DiagnosticLog diagnostics;
+    ManualMainActor actor;
     SessionStore store;
     HookGateway gateway;
     std::shared_ptr<FakeGatewayAdapter> claude;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Sockets/SocketTestSupport.hpp"
 #include "tests/Support/TempHome.hpp"
@@ -76,9 +80,12 @@ class HookSocketServerTest : public ::testing::Test {
     }
 
     TempHome home;
-    ManualMainActor actor;
+    // Declared before everything that may still hold the socket queue (the
+    // main actor's unrun work, the server): the queue's thread reads the
+    // clock and writes diagnostics until the queue is gone.
     ManualUptime uptime;
     DiagnosticLog diagnostics;
+    ManualMainActor actor;
     std::shared_ptr<ProcessHoldActivity> activities = std::make_shared<ProcessHoldActivity>();
     std::filesystem::path socketPath = AppPaths::appSupport() / "notch.sock";
     std::vector<HookEvent> events;
@@ -310,27 +317,158 @@ TEST_F(HookSocketServerTest, AQuietConnectionIsDroppedAfterTenSecondsAndFreesIts
     EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: no whole event within 10 s"));
     EXPECT_TRUE(idle->readToEnd().ended);
 
-    // The dropped connection no longer counts: 64 slow senders fit, the 65th
-    // is refused at once.
+    // The dropped connection no longer counts: 64 slow senders fit; then
+    // accepting pauses and the 65th waits in the backlog, unread but not
+    // refused.
     std::vector<std::unique_ptr<TestClient>> slow;
     for (int i = 0; i < 64; ++i) {
         slow.push_back(connect());
         slow.back()->send("{");
     }
     settle();
-    EXPECT_TRUE(diagnostics.lines().size() == 1);
-    auto refused = connect();
-    EXPECT_TRUE(refused->readToEnd(2s).ended);
-    EXPECT_TRUE(diagnostics.waitFor("hook: refused a connection, 64 are still being read"));
+    EXPECT_TRUE(diagnostics.waitFor("hook: paused accepting, 64 are still being read"));
+    auto waiting = connect();
+    ASSERT_TRUE(waiting->connected());
+    waiting->send(envelope(hookPayload("SessionStart"), observeMeta()));
+    waiting->shutdownWrite();
+    settle();
+    actor.runPending();
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(waiting->nothingPending());
 
-    // One of the 64 ends; the next connection is read.
+    // One of the 64 ends; the waiting connection is accepted and read.
     slow.front()->close();
     EXPECT_TRUE(diagnostics.waitFor("hook: unparsed payload {"));
-    auto next = connect();
-    next->send(envelope(hookPayload("SessionStart"), observeMeta()));
-    next->shutdownWrite();
     ASSERT_TRUE(runUntil(actor, [&] { return events.size() == 1; }));
     EXPECT_EQ(events[0].name, HookEvent::Name::sessionStart);
+    EXPECT_TRUE(waiting->readToEnd().ended);
+    for (const auto& line : diagnostics.lines()) {
+        EXPECT_FALSE(line.starts_with("hook: refused")) << line;
+    }
+}
+
+TEST_F(HookSocketServerTest, ABurstOfOneShotSendersLosesNothing) {
+    // Each sender writes its envelope and closes without waiting, as the
+    // helper does for an observed event, all at once: far more than are read
+    // at a time and than the kernel's backlog holds.
+    constexpr int senders = 400;
+    std::vector<std::thread> threads;
+    std::atomic<int> unsent{0};
+    for (int i = 0; i < senders; ++i) {
+        threads.emplace_back([&, i] {
+            TestClient client(socketPath);
+            if (!client.connected() ||
+                !client.send(envelope(hookPayload("PreToolUse", "burst-" + std::to_string(i)),
+                                      observeMeta()))) {
+                unsent.fetch_add(1);
+            }
+        });
+    }
+    const bool all = runUntil(
+        actor, [&] { return events.size() == size_t(senders); }, 60s);
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(unsent.load(), 0);
+    ASSERT_TRUE(all) << events.size() << " of " << senders << " arrived";
+    std::set<std::string> sessions;
+    for (const auto& event : events) {
+        sessions.insert(event.sessionID);
+    }
+    EXPECT_EQ(sessions.size(), size_t(senders));
+}
+
+TEST_F(HookSocketServerTest, AHelperThatNeverReadsStallsNeitherIntakeNorOtherLeases) {
+    // Ten minutes of lease ticks, compressed: the socket queue's clock jumps
+    // 2 s per tick and also runs with real time, so any time the queue spends
+    // blocked shows up as a late lease or a late event.
+    uptime.followRealTime();
+    auto stuck = connect();
+    auto stuckDecision = hold(*stuck, "1-stuck");  // never reads a byte
+    auto healthy = connect();
+    auto healthyDecision = hold(*healthy, "2-healthy");
+    ASSERT_TRUE(stuckDecision && healthyDecision);
+    ASSERT_EQ(healthy->read(1).bytes, lease);
+    double lastLease = uptime.now();
+
+    constexpr int ticks = 300;
+    double longestGap = 0;
+    for (int tick = 0; tick < ticks; ++tick) {
+        uptime.advance(2.0);
+        server->queue().wake();
+        observe(*connect(), "PreToolUse");
+        server->renewLeases();
+        const auto got = healthy->read(1, 10s);
+        ASSERT_EQ(got.bytes, lease) << "tick " << tick;
+        const double now = uptime.now();
+        longestGap = std::max(longestGap, now - lastLease);
+        lastLease = now;
+        ASSERT_TRUE(runUntil(
+            actor, [&] { return events.size() == size_t(tick + 1); }, 10s))
+            << "tick " << tick;
+    }
+    EXPECT_LT(longestGap, 2.5);
+    EXPECT_EQ(events.size(), size_t(ticks));
+    EXPECT_TRUE(stuckDecision->isOpen());
+    EXPECT_TRUE(healthyDecision->isOpen());
+
+    // The stuck helper's buffer did fill: it holds fewer lease bytes than
+    // were offered to it, the rest having been skipped.
+    stuck->shutdownWrite();
+    const auto pending = stuck->read(std::string::npos, 2s);
+    EXPECT_GT(pending.bytes.size(), 0u);
+    EXPECT_LT(pending.bytes.size(), size_t(ticks + 1));
+
+    healthyDecision->resolve(R"({"ok":true})");
+    const auto reply = healthy->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, R"({"ok":true})");
+}
+
+TEST_F(HookSocketServerTest, DecisionBytesAHelperDoesNotReadHoldUpNothing) {
+    auto stuck = connect();
+    auto stuckDecision = hold(*stuck, "4-stuck");
+    auto healthy = connect();
+    auto healthyDecision = hold(*healthy, "4-healthy");
+    ASSERT_TRUE(stuckDecision && healthyDecision);
+    ASSERT_EQ(healthy->read(1).bytes, lease);
+
+    // Far more than the socket takes: the rest waits for the helper.
+    const std::string answer = R"({"blob":")" + std::string(8 * 1024 * 1024, 'b') + R"("})";
+    stuckDecision->resolve(answer);
+    EXPECT_FALSE(stuckDecision->isOpen());
+
+    // Meanwhile intake and the other helper's leases go on at once.
+    observe(*connect(), "Notification");
+    ASSERT_TRUE(runUntil(
+        actor, [&] { return events.size() == 1; }, 3s));
+    server->renewLeases();
+    EXPECT_EQ(healthy->read(1, 3s).bytes, lease);
+
+    // The stalled write is given up 5 s later, and the connection closed.
+    pass(5.0);
+    const auto reply = stuck->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_LT(reply.bytes.size(), answer.size() + 1);
+    healthyDecision->passToTerminal();
+}
+
+TEST_F(HookSocketServerTest, QuittingDoesNotWaitForDecisionBytesAHelperDoesNotRead) {
+    auto stuck = connect();
+    auto decision = hold(*stuck, "5-stuck");
+    ASSERT_TRUE(decision);
+    decision->resolve(std::string(8 * 1024 * 1024, 'q'));
+    settle();
+    // The socket queue's clock never moves here, so the write's deadline
+    // never comes: only letting go of the server ends it.
+    server->listener().stop();
+    decisions.clear();
+    decision.reset();
+    server.reset();
+    actor.runPending();
+    const auto reply = stuck->readToEnd(5s);
+    EXPECT_TRUE(reply.ended);
+    EXPECT_LT(reply.bytes.size(), 8u * 1024 * 1024 + 1);
 }
 
 TEST_F(HookSocketServerTest, UnreadableEnvelopesAreClosedWithADiagnostic) {
@@ -395,7 +533,7 @@ TEST_F(HookSocketServerTest, BadInputLeavesAHeldDecisionOnAnotherConnectionAlone
         settle();
         pass(10.0);
         EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: no whole event within 10 s"));
-        EXPECT_TRUE(diagnostics.waitFor("hook: refused a connection, 64 are still being read"));
+        EXPECT_TRUE(diagnostics.waitFor("hook: paused accepting, 64 are still being read"));
         EXPECT_TRUE(garbage->readToEnd().ended);
         EXPECT_TRUE(array->readToEnd().ended);
     }

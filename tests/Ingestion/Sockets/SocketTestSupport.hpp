@@ -148,17 +148,34 @@ class DiagnosticLog {
     DiagnosticSink previous_;
 };
 
-/// A monotonic clock the test moves by hand; readable from any thread.
+/// A monotonic clock the test moves by hand; readable from any thread. It
+/// must outlive every queue that reads it. After followRealTime() it also
+/// runs with real time, so that time a worker spends blocked counts too
+/// (compressed time: the test's jumps plus what really passed).
 class ManualUptime {
   public:
-    double now() const { return seconds_.load(); }
+    double now() const {
+        double seconds = seconds_.load();
+        if (following_.load()) {
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - since_).count();
+        }
+        return seconds;
+    }
     void advance(double seconds) { seconds_.store(seconds_.load() + seconds); }
+    /// Once per clock (readers see it through the atomic flag).
+    void followRealTime() {
+        since_ = std::chrono::steady_clock::now();
+        following_.store(true);
+    }
     std::function<double()> function() {
         return [this] { return now(); };
     }
 
   private:
     std::atomic<double> seconds_{5000.0};
+    std::atomic<bool> following_{false};
+    std::chrono::steady_clock::time_point since_{};
 };
 
 /// Runs the main actor's posted work as it arrives from worker threads until

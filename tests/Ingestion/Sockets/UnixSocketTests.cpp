@@ -57,11 +57,10 @@ struct ReadLog {
 
 class UnixSocketTest : public ::testing::Test {
   protected:
-    std::shared_ptr<UnixSocketListener> listen(const std::filesystem::path& path,
-                                               double sendTimeout = 5.0) {
+    std::shared_ptr<UnixSocketListener> listen(const std::filesystem::path& path) {
         auto listener = std::make_shared<UnixSocketListener>(path, queue, 128);
-        listener->start(0600, [this, sendTimeout](int fd) {
-            accepted.add(std::make_shared<UnixSocketConnection>(fd, queue, sendTimeout));
+        listener->start(0600, [this](int fd) {
+            accepted.add(std::make_shared<UnixSocketConnection>(fd, queue));
         });
         return listener;
     }
@@ -156,9 +155,8 @@ TEST_F(UnixSocketTest, StartingTwiceClosesTheFirstSocket) {
     auto listener = listen(path);
     queue->sync([] {});
     const int afterFirst = openDescriptors();
-    listener->start(0600, [this](int fd) {
-        accepted.add(std::make_shared<UnixSocketConnection>(fd, queue, 5.0));
-    });
+    listener->start(
+        0600, [this](int fd) { accepted.add(std::make_shared<UnixSocketConnection>(fd, queue)); });
     queue->sync([] {});  // the old source's cancellation closes its descriptor
     EXPECT_EQ(openDescriptors(), afterFirst);
     TestClient client(path);
@@ -201,7 +199,7 @@ TEST_F(UnixSocketTest, EndOfStreamLeavesTheConnectionWritable) {
     EXPECT_EQ(log.data, "hello");
 
     bool written = false;
-    queue->sync([&] { written = connection->write("answer"); });
+    queue->sync([&] { written = connection->writeWithoutWaiting("answer"); });
     EXPECT_TRUE(written);
     queue->sync([&] { connection->close(); });
     const auto reply = client.readToEnd();
@@ -221,7 +219,7 @@ TEST_F(UnixSocketTest, ClosingWhileReadingEndsOnceAndLaterCallsDoNothing) {
     queue->sync([&] {
         connection->close();
         connection->close();
-        writeAfterClose = connection->write("late");
+        writeAfterClose = connection->writeWithoutWaiting("late");
     });
     EXPECT_FALSE(writeAfterClose);
     ASSERT_TRUE(eventually([&] {
@@ -237,19 +235,89 @@ TEST_F(UnixSocketTest, ClosingWhileReadingEndsOnceAndLaterCallsDoNothing) {
     listener->stop();
 }
 
-TEST_F(UnixSocketTest, WritingToAPeerThatStoppedReadingGivesUpAfterTheSendTimeOut) {
-    auto listener = listen(path, 0.2);
+TEST_F(UnixSocketTest, BytesThatDoNotFitAreDroppedAtOnce) {
+    auto listener = listen(path);
     TestClient client(path);
     auto connection = accepted.next();
     ASSERT_NE(connection, nullptr);
-    const std::string big(64 * 1024 * 1024, 'x');
-    bool written = true;
-    const auto started = std::chrono::steady_clock::now();
-    queue->sync([&] { written = connection->write(big); });
-    EXPECT_FALSE(written);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // One byte at a time until the peer, which never reads, holds all it
+    // can: the next byte is refused at once, the queue never waits.
+    int fitted = 0;
+    queue->sync([&] {
+        while (fitted < 1000000 && connection->writeWithoutWaiting("\x06")) {
+            ++fitted;
+        }
+    });
+    EXPECT_GT(fitted, 0);
+    EXPECT_LT(fitted, 1000000);
+    const auto head = client.read(size_t(fitted), 5s);
+    EXPECT_EQ(head.bytes, std::string(size_t(fitted), '\x06'));
+    // Room again: the next byte fits.
+    bool fits = false;
+    queue->sync([&] { fits = connection->writeWithoutWaiting("\x06"); });
+    EXPECT_TRUE(fits);
     queue->sync([&] { connection->close(); });
     listener->stop();
+}
+
+TEST_F(UnixSocketTest, AWriteThenCloseFinishesAsThePeerDrainsIt) {
+    auto listener = listen(path);
+    TestClient client(path);
+    auto connection = accepted.next();
+    ASSERT_NE(connection, nullptr);
+    std::string big(8 * 1024 * 1024, 'x');
+    big.back() = 'y';
+    queue->sync([&] { connection->writeThenClose(big, 5.0); });
+    // The queue is free while the rest waits for the peer.
+    bool closing = false;
+    queue->sync([&] {
+        closing = connection->isClosing();
+        EXPECT_FALSE(connection->writeWithoutWaiting("z")) << "nothing may follow";
+    });
+    EXPECT_TRUE(closing);
+    const auto reply = client.readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes.size(), big.size());
+    EXPECT_TRUE(reply.bytes == big);
+    queue->sync([&] { EXPECT_TRUE(connection->isClosed()); });
+    listener->stop();
+}
+
+TEST_F(UnixSocketTest, AWriteThenCloseToAPeerThatStoppedReadingEndsAtItsDeadline) {
+    auto listener = listen(path);
+    TestClient client(path);
+    auto connection = accepted.next();
+    ASSERT_NE(connection, nullptr);
+    const std::string big(8 * 1024 * 1024, 'x');
+    queue->sync([&] { connection->writeThenClose(big, 5.0); });
+    clock.advance(4.9);
+    queue->wake();
+    queue->sync([&] { EXPECT_TRUE(connection->isClosing()); });
+    clock.advance(0.1);
+    queue->wake();
+    queue->sync([] {});
+    queue->sync([&] { EXPECT_TRUE(connection->isClosed()); });
+    const auto reply = client.readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_GT(reply.bytes.size(), 0u);
+    EXPECT_LT(reply.bytes.size(), big.size());
+}
+
+TEST_F(UnixSocketTest, AQueueLetGoOfClosesWhatItStillWritesInsteadOfWaiting) {
+    auto listener = listen(path);
+    TestClient client(path);
+    auto connection = accepted.next();
+    ASSERT_NE(connection, nullptr);
+    queue->sync([&] { connection->writeThenClose(std::string(8 * 1024 * 1024, 'x'), 5.0); });
+    listener->stop();
+    listener.reset();
+    // The queue's clock never moves, so its deadline never comes: letting
+    // go of the queue must close the connection, not wait for the peer.
+    queue.reset();
+    EXPECT_TRUE(connection->isClosed());
+    const auto reply = client.readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_LT(reply.bytes.size(), 8u * 1024 * 1024);
 }
 
 TEST_F(UnixSocketTest, WritingToAGonePeerFailsWithoutASignal) {
@@ -259,9 +327,12 @@ TEST_F(UnixSocketTest, WritingToAGonePeerFailsWithoutASignal) {
     ASSERT_NE(connection, nullptr);
     client.reset();
     bool written = true;
-    queue->sync([&] { written = connection->write(std::string(300000, 'x')); });
+    queue->sync([&] { written = connection->writeWithoutWaiting(std::string(300000, 'x')); });
     EXPECT_FALSE(written);  // EPIPE, and the process is still here
-    queue->sync([&] { connection->close(); });
+    queue->sync([&] {
+        connection->writeThenClose(std::string(300000, 'x'), 5.0);
+        EXPECT_TRUE(connection->isClosed());
+    });
     listener->stop();
 }
 

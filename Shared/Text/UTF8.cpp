@@ -76,4 +76,15 @@ std::string repairingUTF8(std::string_view bytes) {
     return text;
 }
 
+bool isValidUTF8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        auto [length, whole] = scan(bytes, i);
+        if (!whole) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace brimlatch

@@ -11,4 +11,8 @@ namespace brimlatch {
 /// comes back unchanged.
 std::string repairingUTF8(std::string_view bytes);
 
+/// Whether `bytes` are well-formed UTF-8 (no overlongs, surrogates or code
+/// points above U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
+
 }  // namespace brimlatch

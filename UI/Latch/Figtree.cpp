@@ -75,11 +75,11 @@ int Figtree::nearestStaticWeight(int weight) {
     return std::clamp(rounded, lightestWeight, heaviestWeight);
 }
 
-QFont Figtree::font(double pixelSize, int weight) {
+QFont Figtree::font(int pixelSize, int weight) {
     const std::optional<QString> figtree = family();
     QFont font(figtree ? *figtree : TextStyle::systemFamily());
     font.setWeight(static_cast<QFont::Weight>(figtree ? nearestStaticWeight(weight) : weight));
-    TextStyle::setPixelSize(font, pixelSize);
+    font.setPixelSize(pixelSize);
     return font;
 }
 

@@ -29,10 +29,11 @@ class Figtree {
     /// The static weight that stands in for a wanted weight (100 … 900).
     static int nearestStaticWeight(int weight);
 
-    /// Figtree at `pixelSize` and `weight`, or the system face when Figtree is
-    /// not loaded. Tabular figures are laid out by the text item (a fixed
-    /// digit cell): Qt's text stack has no OpenType feature switch here.
-    static QFont font(double pixelSize, int weight);
+    /// Figtree at `pixelSize` and `weight`, or the system face of that weight
+    /// when Figtree is not loaded. Tabular figures are laid out by the text
+    /// item (a fixed digit cell): Qt's text stack has no OpenType feature
+    /// switch here.
+    static QFont font(int pixelSize, int weight);
 };
 
 }  // namespace brimlatch::latch

@@ -1,9 +1,6 @@
 #include "UI/Latch/TextStyle.hpp"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -11,34 +8,6 @@
 #include "UI/Latch/Figtree.hpp"
 
 namespace brimlatch::latch {
-namespace {
-
-// The dots per inch Qt turns point sizes into pixels with.
-double fontDpi() {
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi)) {
-        return 96;
-    }
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        return std::round(screen->logicalDotsPerInchY());
-    }
-    return 100;
-}
-
-QFont faceFont(TextStyle::Face face, double pixelSize, int weight) {
-    if (face == TextStyle::Face::Figtree) {
-        return Figtree::font(pixelSize, weight);
-    }
-    QFont font(face == TextStyle::Face::Monospaced ? TextStyle::monospacedFamily()
-                                                   : TextStyle::systemFamily());
-    if (face == TextStyle::Face::Monospaced) {
-        font.setStyleHint(QFont::Monospace);
-    }
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    TextStyle::setPixelSize(font, pixelSize);
-    return font;
-}
-
-}  // namespace
 
 TextStyle::Metrics TextStyle::metrics(Style style) {
     switch (style) {
@@ -77,25 +46,57 @@ double TextStyle::measuringSize(Style style, double scale) {
     return metrics(style).size * scale;
 }
 
-QFont TextStyle::font(Style style, double scale, int weight) {
+TextStyle::ScaledFont TextStyle::faceFont(Face face, double pixelSize, int weight) {
+    const int magnification = TextStyle::magnification(pixelSize);
+    const int pixels = std::max(1, static_cast<int>(std::lround(pixelSize * magnification)));
+    if (face == Face::Figtree) {
+        return {Figtree::font(pixels, weight), magnification};
+    }
+    QFont font(face == Face::Monospaced ? monospacedFamily() : systemFamily());
+    if (face == Face::Monospaced) {
+        font.setStyleHint(QFont::Monospace);
+    }
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setPixelSize(pixels);
+    return {font, magnification};
+}
+
+int TextStyle::magnification(double pixelSize) {
+    for (int factor : {1, 2, 4, 5, 10, 20, 25, 50}) {
+        const double scaled = pixelSize * factor;
+        if (std::abs(scaled - std::round(scaled)) < 1e-6) {
+            return factor;
+        }
+    }
+    return 100;
+}
+
+TextStyle::ScaledFont TextStyle::font(Style style, double scale, int weight) {
     const Metrics m = metrics(style);
     return faceFont(m.face, size(style, scale), weight > 0 ? weight : m.weight);
 }
 
-QFont TextStyle::measuringFont(Style style, double scale, int weight) {
+TextStyle::ScaledFont TextStyle::measuringFont(Style style, double scale, int weight) {
     const Metrics m = metrics(style);
     return faceFont(m.face, measuringSize(style, scale), weight > 0 ? weight : m.weight);
 }
 
+namespace {
+
+double naturalLineHeight(const TextStyle::ScaledFont& scaled) {
+    const QFontMetricsF metrics(scaled.font);
+    return (metrics.ascent() + metrics.descent() + metrics.leading()) / scaled.magnification;
+}
+
+}  // namespace
+
 double TextStyle::lineSpacing(Style style, double scale) {
-    const QFontMetricsF font(measuringFont(style, scale));
-    const double natural = font.ascent() + font.descent() + font.leading();
+    const double natural = naturalLineHeight(measuringFont(style, scale));
     return std::max(0.0, metrics(style).lineHeight * scale - natural);
 }
 
-double TextStyle::lineStep(Style style, double scale) const {
-    const QFontMetricsF font(measuringFont(style, scale));
-    return font.ascent() + font.descent() + font.leading() + lineSpacing(style, scale);
+double TextStyle::lineStep(Style style, double scale) {
+    return naturalLineHeight(measuringFont(style, scale)) + lineSpacing(style, scale);
 }
 
 QString TextStyle::systemFamily() {
@@ -103,17 +104,6 @@ QString TextStyle::systemFamily() {
 }
 QString TextStyle::monospacedFamily() {
     return QStringLiteral("DejaVu Sans Mono");
-}
-
-void TextStyle::setPixelSize(QFont& font, double pixelSize) {
-    font.setPointSizeF(pixelSize * 72.0 / fontDpi());
-}
-
-double TextStyle::pixelSize(const QFont& font) {
-    if (font.pixelSize() > 0) {
-        return font.pixelSize();
-    }
-    return font.pointSizeF() * fontDpi() / 72.0;
 }
 
 int TextStyle::cssValue(int weight) {

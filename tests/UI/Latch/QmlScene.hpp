@@ -27,6 +27,12 @@ class QmlScene {
         root_->setParentItem(window_.contentItem());
         window_.show();
         settle();
+        // The pointer starts away from every item, whatever an earlier test left.
+        const QPointF away(-50, -50);
+        QMouseEvent leave(QEvent::MouseMove, away, away, window_.mapToGlobal(away), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window_, &leave);
+        settle();
     }
 
     QQuickItem* root() const { return root_.get(); }

@@ -1,0 +1,54 @@
+#include "UI/Latch/Oklab.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brimlatch::latch {
+namespace {
+
+double toLinear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double toGamma(double c) {
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
+
+}  // namespace
+
+Oklab Oklab::fromColour(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    const double r = toLinear(rgb.redF());
+    const double g = toLinear(rgb.greenF());
+    const double b = toLinear(rgb.blueF());
+    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s, rgb.alphaF()};
+}
+
+QColor Oklab::toColour() const {
+    const double l = std::pow(lightness + 0.3963377774 * a + 0.2158037573 * b, 3);
+    const double m = std::pow(lightness - 0.1055613458 * a - 0.0638541728 * b, 3);
+    const double s = std::pow(lightness - 0.0894841775 * a - 1.2914855480 * b, 3);
+    auto channel = [](double linear) {
+        return static_cast<float>(std::clamp(toGamma(std::max(linear, 0.0)), 0.0, 1.0));
+    };
+    return QColor::fromRgbF(channel(4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s),
+                            channel(-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s),
+                            channel(-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s),
+                            static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+}
+
+QColor Oklab::mix(const QColor& from, const QColor& to, double fraction) {
+    const Oklab x = fromColour(from);
+    const Oklab y = fromColour(to);
+    auto lerp = [fraction](double p, double q) { return p + (q - p) * fraction; };
+    return Oklab{lerp(x.lightness, y.lightness), lerp(x.a, y.a), lerp(x.b, y.b),
+                 lerp(x.alpha, y.alpha)}
+        .toColour();
+}
+
+}  // namespace brimlatch::latch

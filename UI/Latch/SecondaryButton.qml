@@ -1,0 +1,7 @@
+import QtQuick
+import Brimlatch.Latch
+
+// A grey capsule button.
+LatchButton {
+    kind: LatchButtonStyle.Secondary
+}

@@ -1,0 +1,66 @@
+#include "UI/Latch/SymbolTable.hpp"
+
+#include <QDebug>
+#include <QSet>
+
+#include <mutex>
+
+namespace brimlatch::latch {
+namespace {
+
+struct Entry {
+    const char* name;
+    const char* file;
+};
+
+constexpr Entry table[] = {
+    {"arrow.up.right", "arrow-up-right"},
+    {"arrow.uturn.backward", "arrow-uturn-backward"},
+    {"bell.fill", "bell-fill"},
+    {"checkmark", "checkmark"},
+    {"chevron.down", "chevron-down"},
+    {"chevron.left", "chevron-left"},
+    {"chevron.right", "chevron-right"},
+    {"chevron.up", "chevron-up"},
+    {"ellipsis", "ellipsis"},
+    {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill"},
+    {"hand.raised.fill", "hand-raised-fill"},
+    {"paperplane.fill", "paperplane-fill"},
+    {"play.fill", "play-fill"},
+    {"questionmark", "questionmark"},
+    {"stop.fill", "stop-fill"},
+    {"xmark", "xmark"},
+};
+
+}  // namespace
+
+QStringList SymbolTable::names() {
+    QStringList names;
+    for (const Entry& entry : table) {
+        names << QString::fromLatin1(entry.name);
+    }
+    return names;
+}
+
+std::optional<QString> SymbolTable::resource(const QString& name) {
+    for (const Entry& entry : table) {
+        if (name == QLatin1String(entry.name)) {
+            return QStringLiteral(":/latch/Symbols/%1.svg").arg(QLatin1String(entry.file));
+        }
+    }
+    return std::nullopt;
+}
+
+bool SymbolTable::reportUnknown(const QString& name) {
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    const std::lock_guard lock(mutex);
+    if (reported.contains(name)) {
+        return false;
+    }
+    reported.insert(name);
+    qWarning().noquote() << QStringLiteral("symbol: no symbol named \"%1\"").arg(name);
+    return true;
+}
+
+}  // namespace brimlatch::latch

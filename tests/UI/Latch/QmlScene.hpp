@@ -1,0 +1,84 @@
+// Loads a piece of QML that imports the design system into an offscreen
+// window, for tests that look at items, their geometry, texts and states.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QmlScene {
+  public:
+    explicit QmlScene(const QByteArray& body) {
+        engine_.addImportPath("qrc:/qt/qml");
+        QQmlComponent component(&engine_);
+        component.setData("import QtQuick\nimport Brimlatch.Latch\n" + body, QUrl("qrc:/Test.qml"));
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!root_) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        window_.resize(std::max(1, int(root_->width())), std::max(1, int(root_->height())));
+        root_->setParentItem(window_.contentItem());
+        window_.show();
+        settle();
+        // The pointer starts away from every item, whatever an earlier test left.
+        const QPointF away(-50, -50);
+        QMouseEvent leave(QEvent::MouseMove, away, away, window_.mapToGlobal(away), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window_, &leave);
+        settle();
+    }
+
+    QQuickItem* root() const { return root_.get(); }
+    QQuickWindow& window() { return window_; }
+
+    QQuickItem* item(const char* name) const {
+        auto* found = root_ ? root_->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+        if (!found && root_ && root_->objectName() == QLatin1String(name)) {
+            found = root_.get();
+        }
+        EXPECT_NE(found, nullptr) << "no item named " << name;
+        return found;
+    }
+
+    QObject* object(const char* name) const {
+        return root_ ? root_->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    /// A mouse event at the centre of `item`, in window coordinates.
+    void mouse(QEvent::Type type, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton,
+               QPointF offset = {}) {
+        const QPointF local = QPointF(item->width() / 2, item->height() / 2) + offset;
+        const QPointF scene = item->mapToScene(local);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                ? Qt::MouseButtons{}
+                : Qt::MouseButtons{button};
+        QMouseEvent event(type, scene, scene, window_.mapToGlobal(scene),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window_, &event);
+        settle();
+    }
+
+    void click(QQuickItem* item) {
+        mouse(QEvent::MouseButtonPress, item);
+        mouse(QEvent::MouseButtonRelease, item);
+    }
+
+  private:
+    QQmlEngine engine_;
+    QQuickWindow window_;
+    std::unique_ptr<QQuickItem> root_;
+};

@@ -1,0 +1,18 @@
+// View tests need one application object for the whole run and the QML
+// modules of the views linked in.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+
+Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_QUICK_BACKEND").isEmpty()) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -8,6 +8,7 @@
 
 #include "Core/Payload/NextStepBox.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/ToolActivity.hpp"
 
 namespace brimlatch {
 
@@ -202,6 +203,7 @@ const json& responseOf(const json& payload) {
 
 void describeToolCall(HookEvent& event, const std::string& toolName, const json& input) {
     event.toolName = toolName;
+    event.activity = ToolActivity::describe(toolName, input);
     event.tool = ToolDetail::parse(toolName, input);
 }
 

@@ -8,6 +8,7 @@
 
 #include "Core/Payload/NextStepBox.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Shared/Text/JSONInput.hpp"
 
 namespace brimlatch {
@@ -174,6 +175,7 @@ const json& responseOf(const json& payload) {
 
 void describeToolCall(HookEvent& event, const std::string& toolName, const json& input) {
     event.toolName = toolName;
+    event.activity = ToolActivity::describe(toolName, input);
     event.tool = ToolDetail::parse(toolName, input);
 }
 

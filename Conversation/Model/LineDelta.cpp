@@ -1,0 +1,88 @@
+#include "Conversation/Model/LineDelta.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace brimlatch::LineDelta {
+
+namespace {
+
+// The pieces between line feeds, empty ones kept; an empty text has none.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    if (text.empty()) {
+        return result;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) {
+            result.push_back(text.substr(start));
+            return result;
+        }
+        result.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+}
+
+// Length of the longest common subsequence, in two rows of counters.
+std::int64_t commonLines(const std::string_view* a, std::size_t n, const std::string_view* b,
+                         std::size_t m) {
+    if (n == 0 || m == 0) {
+        return 0;
+    }
+    std::vector<std::int64_t> previous(m + 1, 0);
+    std::vector<std::int64_t> current(m + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < m; ++j) {
+            current[j + 1] = b[j] == a[i] ? previous[j] + 1 : std::max(previous[j + 1], current[j]);
+        }
+        std::swap(previous, current);
+    }
+    return previous[m];
+}
+
+}  // namespace
+
+Counts count(std::string_view unifiedDiff) {
+    Counts counts;
+    std::size_t start = 0;
+    while (start <= unifiedDiff.size()) {
+        std::size_t feed = unifiedDiff.find('\n', start);
+        if (feed == std::string_view::npos) {
+            feed = unifiedDiff.size();
+        }
+        const std::string_view line = unifiedDiff.substr(start, feed - start);
+        if (line.starts_with("+++") || line.starts_with("---")) {
+        } else if (line.starts_with('+')) {
+            ++counts.added;
+        } else if (line.starts_with('-')) {
+            ++counts.removed;
+        }
+        start = feed + 1;
+    }
+    return counts;
+}
+
+Counts count(std::string_view oldText, std::string_view newText) {
+    const std::vector<std::string_view> a = lines(oldText);
+    const std::vector<std::string_view> b = lines(newText);
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && a[prefix] == b[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const std::size_t n = a.size() - prefix - suffix;
+    const std::size_t m = b.size() - prefix - suffix;
+    // n and m are line counts of texts in memory, so their product fits.
+    const std::int64_t common = static_cast<unsigned __int128>(n) * m > 250'000
+                                    ? 0
+                                    : commonLines(a.data() + prefix, n, b.data() + prefix, m);
+    return Counts{static_cast<std::int64_t>(m) - common, static_cast<std::int64_t>(n) - common};
+}
+
+}  // namespace brimlatch::LineDelta

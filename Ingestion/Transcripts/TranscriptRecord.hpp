@@ -1,0 +1,25 @@
+// What every JSON Lines transcript parser needs before it reads a record: the
+// line read as one JSON object, refusing what could hurt the reader, and the
+// small lenient readings of members they share.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+namespace brimlatch::TranscriptRecord {
+
+/// The line's JSON object; nothing for an empty line, text that is not JSON,
+/// a top level that is not an object, or nesting deeper than the system's
+/// JSON reader accepts (512 levels).
+std::optional<nlohmann::json> object(std::string_view line);
+
+/// Empty once white space and line breaks are trimmed from both ends.
+bool isBlank(std::string_view text);
+
+/// The sum, held at the ends of the 64-bit range instead of overflowing.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
+std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
+
+}  // namespace brimlatch::TranscriptRecord

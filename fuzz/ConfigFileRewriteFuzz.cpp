@@ -1,6 +1,8 @@
 // Rewrites arbitrary text's "hooks" member. A rewrite either refuses, or
 // changes nothing outside the replaced, inserted or removed member: the bytes
-// before and after it, and every comment, survive.
+// before and after it, and every comment, survive. Text that a strict reader
+// of JSON with comments accepts stays readable, holding the same value with
+// only "hooks" changed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "tests/Support/StrictJSONC.hpp"
 
 namespace {
 
@@ -57,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(commentTexts(output) == commentTexts(text));
+    if (auto before = brimlatch::testing::StrictJSONC::parse(text); before && before->is_object()) {
+        auto after = brimlatch::testing::StrictJSONC::parse(output);
+        require(after.has_value());
+        json expected = *before;
+        if (value) {
+            expected["hooks"] = *value;
+        } else {
+            expected.erase("hooks");
+        }
+        require(*after == expected);
+    }
     if (remove && !found) {
         require(output == text);
     } else if (!remove && found) {

@@ -3,6 +3,7 @@
 #include "Core/Text/Unicode.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::GitCheckoutReader {
 
@@ -86,11 +87,13 @@ std::optional<fs::path> gitDirectory(std::string_view linkFile, const fs::path& 
 }
 
 std::optional<std::string> branchInGitDirectory(const fs::path& gitDirectory) {
-    auto head = readText(gitDirectory / "HEAD");
+    auto head = readFile(gitDirectory / "HEAD");
     if (!head) {
         return std::nullopt;
     }
-    return branchInHead(*head);
+    // Repaired (U+FFFD) where it enters: the branch goes on into saved
+    // sessions, whose file must always encode.
+    return branchInHead(repairingUTF8(*head));
 }
 
 std::optional<std::string> branchInHead(std::string_view head) {

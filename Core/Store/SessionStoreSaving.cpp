@@ -80,16 +80,21 @@ void SessionStore::saveNow() {
             if (isSaved(session))
                 array.push_back(session.preparedForDisk());
         }
-        data = array.dump();
+        // Text from outside is repaired where it enters, but one byte that
+        // slipped through must not stop every later save: it is written as
+        // U+FFFD instead of failing the whole file.
+        data = array.dump(-1, ' ', false, json::error_handler_t::replace);
     } catch (const std::exception& failure) {
         diagnostic(std::string("store: could not encode the sessions: ") + failure.what());
         return;
     }
-    std::filesystem::create_directories(persistenceURL_.parent_path(), error);
+    // Saved prompts, plans and folders are the user's alone: the folder is
+    // created 0700 and the file written 0600.
+    createPrivateFolders(persistenceURL_.parent_path(), error);
     try {
         // Written through a temporary file, so a crash or a full disk leaves
         // the previous file whole.
-        writeFileAtomically(persistenceURL_, data);
+        writeFileAtomicallyWithMode(persistenceURL_, data, 0600);
         ownsPersistedFile_ = true;
     } catch (const std::exception& failure) {
         diagnostic(std::string("store: could not write the sessions: ") + failure.what());

@@ -185,7 +185,7 @@ void SilenceRuleStore::load() {
 
 void SilenceRuleStore::loadRules() {
     std::vector<SilenceRule> decoded;
-    if (auto data = readFile(persistenceURL_)) {
+    if (auto data = readSupportFile(persistenceURL_, rulesFileUnreadable_)) {
         try {
             json parsed = json::parse(*data);
             if (!parsed.is_array())
@@ -221,7 +221,7 @@ void SilenceRuleStore::loadRules() {
 }
 
 void SilenceRuleStore::loadHidden() {
-    auto data = readFile(hiddenURL_);
+    auto data = readSupportFile(hiddenURL_, hiddenFileUnreadable_);
     if (!data)
         return;
     json parsed;
@@ -255,7 +255,7 @@ void SilenceRuleStore::save() {
     json array = json::array();
     for (const auto& rule : rules_)
         array.push_back(rule);
-    replaceSupportFile(persistenceURL_, array.dump(), rulesFileUnreadable_);
+    replaceSupportFile(persistenceURL_, array, rulesFileUnreadable_);
 }
 
 void SilenceRuleStore::saveHidden() {
@@ -268,7 +268,7 @@ void SilenceRuleStore::saveHidden() {
     object["shown"] = json::array();
     for (const auto& shown : shownSessions_)
         object["shown"].push_back(shown);
-    replaceSupportFile(hiddenURL_, object.dump(), hiddenFileUnreadable_);
+    replaceSupportFile(hiddenURL_, object, hiddenFileUnreadable_);
 }
 
 }  // namespace brimlatch

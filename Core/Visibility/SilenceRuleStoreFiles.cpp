@@ -1,5 +1,7 @@
 #include "Core/Visibility/SilenceRuleStoreFiles.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 #include <string>
 
@@ -8,9 +10,21 @@
 
 namespace brimlatch {
 
-void replaceSupportFile(const std::filesystem::path& file, std::string_view data, bool& keepAside) {
+std::optional<std::string> readSupportFile(const std::filesystem::path& file, bool& keepAside) {
+    std::error_code error;
+    auto data = readFile(file, error);
+    if (!data && error != std::errc::no_such_file_or_directory) {
+        keepAside = true;
+        diagnostic("store: could not read " + file.filename().string() + ": " + error.message());
+    }
+    return data;
+}
+
+void replaceSupportFile(const std::filesystem::path& file, const nlohmann::json& value,
+                        bool& keepAside) {
+    const std::string data = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
+    createPrivateFolders(file.parent_path(), ignored);
     try {
         if (keepAside) {
             std::error_code missing;
@@ -23,7 +37,7 @@ void replaceSupportFile(const std::filesystem::path& file, std::string_view data
             }
             keepAside = false;
         }
-        writeFileAtomically(file, data);
+        writeFileAtomicallyWithMode(file, data, 0600);
     } catch (const std::exception& failure) {
         diagnostic("store: could not write " + file.filename().string() + ": " + failure.what());
     }

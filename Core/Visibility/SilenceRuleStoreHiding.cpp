@@ -6,6 +6,7 @@
 #include "Core/Visibility/HideScope.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
+#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch {
 
@@ -22,8 +23,15 @@ void SilenceRuleStore::hideSession(std::string_view id, const std::string& title
     bool already = std::any_of(hiddenSessions_.begin(), hiddenSessions_.end(),
                                [&](const HiddenSession& hidden) { return hidden.id == id; });
     if (!already) {
+        // Titles and folders come from windows, transcripts and /proc: repaired
+        // here, the list in memory holds exactly what the file will.
+        std::optional<std::string> safeFolder;
+        if (folder) {
+            safeFolder = repairingUTF8(*folder);
+        }
         auto hidden = hiddenSessions_;
-        hidden.push_back(HiddenSession{std::string(id), title, folder, currentDate()});
+        hidden.push_back(HiddenSession{std::string(id), repairingUTF8(title), std::move(safeFolder),
+                                       currentDate()});
         setHiddenSessions(std::move(hidden));
         saveHidden();
     }

@@ -228,11 +228,14 @@ std::optional<std::string> version() {
     if (!text) {
         return std::nullopt;
     }
-    size_t start = text->find_first_not_of(' ');
+    // The first word: "2.1.3 (Claude Code)\n" and "2.1.3\n" both give 2.1.3,
+    // never a version that carries the line break into keys and labels.
+    constexpr const char* blanks = " \t\n\r\v\f";
+    size_t start = text->find_first_not_of(blanks);
     if (start == std::string::npos) {
         return std::nullopt;
     }
-    size_t end = text->find(' ', start);
+    size_t end = text->find_first_of(blanks, start);
     return text->substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 

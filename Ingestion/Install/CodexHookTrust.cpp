@@ -78,6 +78,23 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
     return bytes;
 }
 
+/// The record key of a "[hooks.state."<key>"]" header line, which TOML lets
+/// a comment follow; nothing for any other header.
+std::optional<std::string> recordKey(std::string_view line) {
+    if (!line.starts_with(recordHeaderStart)) {
+        return std::nullopt;
+    }
+    for (size_t end = line.find(recordHeaderEnd, recordHeaderStart.size());
+         end != std::string_view::npos; end = line.find(recordHeaderEnd, end + 1)) {
+        std::string_view rest = trimmed(line.substr(end + recordHeaderEnd.size()), " \t");
+        if (rest.empty() || rest.front() == '#') {
+            return std::string(
+                line.substr(recordHeaderStart.size(), end - recordHeaderStart.size()));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string Entry::key() const {
@@ -156,14 +173,7 @@ std::set<std::string> trustedKeys(std::string_view config) {
         // endings holds the same records.
         std::string_view line = trimmed(rawLine, " \t\r");
         if (line.starts_with('[')) {
-            if (line.size() >= recordHeaderStart.size() + recordHeaderEnd.size() &&
-                line.starts_with(recordHeaderStart) && line.ends_with(recordHeaderEnd)) {
-                current = std::string(
-                    line.substr(recordHeaderStart.size(),
-                                line.size() - recordHeaderStart.size() - recordHeaderEnd.size()));
-            } else {
-                current.reset();
-            }
+            current = recordKey(line);
             continue;
         }
         if (!current || !line.starts_with(hashField)) {

@@ -1,21 +1,14 @@
 #include "Ingestion/Install/HookInstaller.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
-
-#include <cerrno>
-#include <cstring>
 
 #include "Core/Agents/AgentCatalog.hpp"
 #include "Ingestion/Install/ClaudeVersionProbe.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
 #include "Shared/Hooks/HookCleanup.hpp"
-#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::HookInstaller {
 
@@ -185,43 +178,6 @@ bool settleCursorEvent(json& hooks, const std::string& event, const std::string&
 
 std::string quotedHelper(const fs::path& helperPath) {
     return "\"" + helperPath.string() + "\"";
-}
-
-/// The file's text, or nothing when no file exists there. A file that exists
-/// but cannot be read, or is not UTF-8, is never mistaken for an empty one:
-/// writing our entries over it would destroy the user's settings.
-std::optional<std::string> readConfigText(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        throw InstallFailure(path.string() + " exists but could not be read (" +
-                             std::strerror(errno) + "); Brimlatch left it as it is.");
-    }
-    std::string text;
-    char buffer[65536];
-    int readError = 0;
-    while (true) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            text.append(buffer, static_cast<size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            readError = errno;
-            break;
-        }
-    }
-    ::close(fd);
-    if (readError != 0) {
-        throw InstallFailure(path.string() + " exists but could not be read (" +
-                             std::strerror(readError) + "); Brimlatch left it as it is.");
-    }
-    if (repairingUTF8(text) != text) {
-        throw InstallFailure(path.string() + " is not UTF-8 text; refusing to modify it.");
-    }
-    return text;
 }
 
 json parseSettings(const std::string& text, const fs::path& path) {
@@ -415,10 +371,9 @@ std::string rendered(const json& merged, const std::optional<std::string>& text,
     if (!text) {
         return ConfigFile::prettyJSON(merged);
     }
-    JSONCDocument document(*text);
-    if (document.comments().empty() && document.masked() == document.bytes()) {
-        return ConfigFile::prettyJSON(merged);
-    }
+    // Plain JSON is spliced as well: re-serialising the whole file would
+    // rewrite the user's numbers ("1e2", large integers) and collapse their
+    // duplicate keys.
     ConfigFile::Setting setting;
     if (auto hooks = merged.find("hooks"); hooks != merged.end()) {
         setting.emplace_back("hooks", *hooks);
@@ -432,22 +387,28 @@ std::string rendered(const json& merged, const std::optional<std::string>& text,
 }
 
 bool installHooks(const HookInstallTarget& target) {
-    auto text = readConfigText(target.configURL);
+    auto text = ConfigFile::read(target.configURL);
     json settings = text ? parseSettings(*text, target.configURL) : json::object();
     auto [merged, changed] = mergeFor(target, settings);
     if (!changed) {
         return false;
     }
+    // Rendered before anything is written: a refused rewrite must not have
+    // replaced the older backup already.
+    std::string newText = rendered(merged, text, target);
     if (text) {
-        ConfigFile::write(*text, target.backupURL);
+        // The backup takes the settings file's mode: a private file holding
+        // keys must not get a world-readable copy.
+        ConfigFile::write(*text, target.backupURL,
+                          ConfigFile::fileMode(target.configURL).value_or(0600));
     }
-    ConfigFile::write(rendered(merged, text, target), target.configURL);
+    ConfigFile::write(newText, target.configURL);
     return true;
 }
 
 bool hooksInstalled(const HookInstallTarget& target) {
     try {
-        auto text = readConfigText(target.configURL);
+        auto text = ConfigFile::read(target.configURL);
         if (!text) {
             return false;
         }
@@ -471,20 +432,22 @@ bool removeHooks(const HookInstallTarget& target) {
 void ensureHelperInstalled(const fs::path& bundledHelper) {
     fs::path installed = AppPaths::installedHelper();
     fs::path folder = installed.parent_path();
-    fs::create_directories(folder);
+    std::error_code error;
+    createPrivateFolders(folder, error);
+    if (error) {
+        throw fs::filesystem_error("cannot create the helper's folder", folder, error);
+    }
     fs::path staging = folder / "spindrel.tmp";
     std::error_code ignored;
     fs::remove(staging, ignored);
-    try {
-        // copy_file carries the bundle copy's permission bits over.
-        fs::copy_file(bundledHelper, staging);
-    } catch (...) {
-        fs::remove(staging, ignored);
-        throw;
-    }
+    // The copy keeps the bundle copy's permission bits and reaches the disk
+    // before the rename publishes it: after a power loss every hook would
+    // otherwise run an empty "bin/spindrel".
+    copyFileDurably(bundledHelper, staging);
     // rename() swaps the directory entry in one step: an agent starting a hook
     // sees either the old helper or the new one, never a partial file.
     fs::rename(staging, installed);
+    syncFolder(folder);
 }
 
 }  // namespace brimlatch::HookInstaller

@@ -27,9 +27,9 @@ struct HookAgentSpec;
 
 namespace HookInstaller {
 
-/// A failure of installing or removing entries that is not a rewrite
-/// refusal: a configuration file that exists but cannot be read as text, or
-/// a hook lock that cannot be taken.
+/// A failure of removing entries that is neither a rewrite refusal nor a
+/// file that cannot be read (ConfigFile::ReadFailure): a hook lock that
+/// cannot be taken.
 class InstallFailure : public std::runtime_error {
   public:
     explicit InstallFailure(const std::string& description) : std::runtime_error(description) {}
@@ -91,16 +91,17 @@ std::pair<nlohmann::json, bool> mergeCursor(const nlohmann::json& settings,
                                             const std::filesystem::path& helperPath);
 
 /// The text to write for `merged`: the whole object as sorted pretty JSON when
-/// there was no text or it was plain JSON; otherwise `text` with only "hooks"
-/// (and Cursor's "version") replaced, every other byte kept. Throws
+/// there was no text; otherwise `text` with only "hooks" (and Cursor's
+/// "version") replaced, every other byte kept, plain JSON included. Throws
 /// ConfigFile::RewriteFailure.
 std::string rendered(const nlohmann::json& merged, const std::optional<std::string>& text,
                      const HookInstallTarget& target);
 
 /// Writes our entries into the target's file, the previous text going to the
-/// backup first. Answers whether the file changed. A missing file starts
-/// empty; a file that exists but cannot be read as UTF-8 text, or is not a
-/// JSON object, is refused and left alone.
+/// backup (with the file's own mode) once the new text is known to be
+/// writable. Answers whether the file changed. A missing file starts empty; a
+/// file that exists but cannot be read as UTF-8 text (ConfigFile::ReadFailure),
+/// or is not a JSON object, is refused and left alone.
 bool installHooks(const HookInstallTarget& target);
 /// True when installing would change nothing. Never throws, never writes.
 bool hooksInstalled(const HookInstallTarget& target);
@@ -109,8 +110,9 @@ bool hooksInstalled(const HookInstallTarget& target);
 /// hook lock cannot be opened (the entries then stay, so this is no success).
 bool removeHooks(const HookInstallTarget& target);
 /// Copies the helper from the bundle to the support folder's "bin/spindrel"
-/// through "bin/spindrel.tmp" and an atomic rename, so an agent never starts
-/// a half-written helper and a failed copy leaves the old one in place.
+/// through "bin/spindrel.tmp", flushed to disk, and an atomic rename, so an
+/// agent never starts a half-written or empty helper and a failed copy leaves
+/// the old one in place.
 void ensureHelperInstalled(const std::filesystem::path& bundledHelper = AppPaths::bundledHelper());
 
 }  // namespace HookInstaller

@@ -1,13 +1,13 @@
 #include "Shared/Files/AtomicWrite.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 
 namespace brimlatch {
 
@@ -42,22 +42,36 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-}  // namespace
-
-void writeFileAtomically(const std::filesystem::path& path, std::string_view data,
-                         std::optional<mode_t> newFileMode) {
-    const auto target = resolvedTarget(path);
-    mode_t mode = newFileMode.value_or(0644);
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
+/// Creates a new, empty temporary file beside `target` with `mode` (the umask
+/// applies, as for any new file). Answers its descriptor and path.
+int createTemporary(const std::filesystem::path& target, mode_t mode, std::string& temp) {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string stem =
+        (target.parent_path() / ("." + target.filename().string() + ".")).string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[8];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            for (auto& byte : random) {
+                byte = static_cast<unsigned char>(std::rand());
+            }
+        }
+        temp = stem;
+        for (unsigned char byte : random) {
+            temp += letters[byte % (sizeof letters - 1)];
+        }
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
     }
+    errno = EEXIST;
+    return -1;
+}
 
-    std::string temp = target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        fail("cannot create a temporary file beside " + target.string());
-    }
+/// `fd` holds `data` and is flushed; on any failure the temporary file goes.
+void finishTemporary(int fd, const std::string& temp, std::string_view data,
+                     std::optional<mode_t> exactMode) {
     auto discard = [&](const std::string& what) {
         int saved = errno;
         ::close(fd);
@@ -65,7 +79,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
         errno = saved;
         fail(what);
     };
-    if (::fchmod(fd, mode) != 0) {
+    if (exactMode && ::fchmod(fd, *exactMode) != 0) {
         discard("cannot set permissions on " + temp);
     }
     if (!writeAll(fd, data)) {
@@ -80,21 +94,160 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
         errno = saved;
         fail("cannot close " + temp);
     }
+}
+
+void replace(const std::filesystem::path& path, std::string_view data,
+             std::optional<mode_t> newFileMode, bool forceMode) {
+    const auto target = resolvedTarget(path);
+    std::optional<mode_t> exactMode = newFileMode;
+    struct stat existing {};
+    if (!forceMode && ::stat(target.c_str(), &existing) == 0) {
+        exactMode = existing.st_mode & 07777;
+    }
+    std::string temp;
+    int fd = createTemporary(target, exactMode ? (*exactMode & 0666) : 0666, temp);
+    if (fd < 0) {
+        fail("cannot create a temporary file beside " + target.string());
+    }
+    finishTemporary(fd, temp, data, exactMode);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
         fail("cannot replace " + target.string());
     }
+    syncFolder(target.parent_path());
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view data,
+                         std::optional<mode_t> newFileMode) {
+    replace(path, data, newFileMode, false);
+}
+
+void writeFileAtomicallyWithMode(const std::filesystem::path& path, std::string_view data,
+                                 mode_t mode) {
+    replace(path, data, mode, true);
+}
+
+void copyFileDurably(const std::filesystem::path& source,
+                     const std::filesystem::path& destination) {
+    // Failures name the paths, as the file system's own errors do.
+    auto fail = [&](const std::string& what, const std::filesystem::path& path) {
+        throw std::filesystem::filesystem_error(what, path,
+                                                std::error_code(errno, std::generic_category()));
+    };
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        fail("cannot open the file to copy", source);
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int saved = errno;
+        ::close(in);
+        errno = S_ISREG(info.st_mode) ? saved : EINVAL;
+        fail("not a regular file", source);
+    }
+    const mode_t mode = info.st_mode & 07777;
+    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0700);
+    if (out < 0) {
+        int saved = errno;
+        ::close(in);
+        errno = saved;
+        fail("cannot create the copy", destination);
+    }
+    auto discard = [&](const std::string& what) {
+        int saved = errno;
+        ::close(in);
+        ::close(out);
+        ::unlink(destination.c_str());
+        errno = saved;
+        fail(what, destination);
+    };
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            discard("cannot read the file to copy");
+        }
+        if (got == 0) {
+            break;
+        }
+        if (!writeAll(out, std::string_view(buffer, static_cast<size_t>(got)))) {
+            discard("cannot write the copy");
+        }
+    }
+    if (::fchmod(out, mode) != 0) {
+        discard("cannot set the copy's permissions");
+    }
+    if (::fsync(out) != 0) {
+        discard("cannot flush the copy");
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        int saved = errno;
+        ::unlink(destination.c_str());
+        errno = saved;
+        fail("cannot close the copy", destination);
+    }
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void createPrivateFolders(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+    if (folder.empty()) {
+        return;
+    }
+    std::filesystem::path current;
+    for (const auto& part : folder.lexically_normal()) {
+        current /= part;
+        if (part == "/" || part.empty()) {
+            continue;
+        }
+        if (::mkdir(current.c_str(), 0700) == 0 || errno == EEXIST) {
+            continue;
+        }
+        error = std::error_code(errno, std::generic_category());
+        return;
+    }
+    struct stat info {};
+    if (::stat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return readFile(path, ignored);
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        error = std::error_code(errno, std::generic_category());
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
         ::close(fd);
         return std::nullopt;
     }
@@ -106,6 +259,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
             continue;
         }
         if (got < 0) {
+            error = std::error_code(errno, std::generic_category());
             ::close(fd);
             return std::nullopt;
         }

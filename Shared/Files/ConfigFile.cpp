@@ -1,10 +1,13 @@
 #include "Shared/Files/ConfigFile.hpp"
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
 #include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::ConfigFile {
 
@@ -27,12 +30,36 @@ std::string splice(const std::string& bytes, Range range, std::string_view repla
     return result;
 }
 
+/// The text's own line ending: CRLF when its first line feed follows a
+/// carriage return, else a bare line feed.
+bool usesCRLF(const std::string& bytes) {
+    size_t feed = bytes.find('\n');
+    return feed != std::string::npos && feed > 0 && bytes[feed - 1] == '\r';
+}
+
+std::string withLineEnding(std::string text, bool crlf) {
+    if (!crlf) {
+        return text;
+    }
+    std::string result;
+    result.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') {
+            result += '\r';
+        }
+        result += c;
+    }
+    return result;
+}
+
 std::string replacing(const JSONCDocument& document, Range value, const nlohmann::json& newValue) {
     const std::string& bytes = document.bytes();
     size_t lineStart = bytes.rfind('\n', value.lowerBound == 0 ? 0 : value.lowerBound - 1);
     lineStart = (lineStart == std::string::npos || value.lowerBound == 0) ? 0 : lineStart + 1;
     int column = static_cast<int>(value.lowerBound - lineStart);
-    return splice(bytes, value, JSONCDocument::reindented(prettyJSON(newValue), column));
+    return splice(
+        bytes, value,
+        withLineEnding(JSONCDocument::reindented(prettyJSON(newValue), column), usesCRLF(bytes)));
 }
 
 std::string inserting(const JSONCDocument& document, size_t offset, const std::string& key,
@@ -42,7 +69,8 @@ std::string inserting(const JSONCDocument& document, size_t offset, const std::s
     if (!document.rootObjectIsEmpty()) {
         member += ",";
     }
-    return splice(document.bytes(), {offset, offset}, member);
+    return splice(document.bytes(), {offset, offset},
+                  withLineEnding(std::move(member), usesCRLF(document.bytes())));
 }
 
 /// Deletes the member and its separating comma. When comments sit between
@@ -72,6 +100,9 @@ std::string applying(const std::string& text, const std::string& key,
     auto insertionOffset = document.rootInsertionOffset();
     if (!insertionOffset) {
         throw RewriteFailure::notAnObject(path);
+    }
+    if (!document.hasSinglePlainMember(key)) {
+        throw RewriteFailure::duplicateMember(path, key);
     }
     auto found = document.topLevelValueRange(key);
     if (value) {
@@ -117,6 +148,42 @@ RewriteFailure RewriteFailure::commentInsideSection(std::string path, std::strin
     return RewriteFailure(Kind::commentInsideSection, std::move(path), std::move(key), description);
 }
 
+RewriteFailure RewriteFailure::duplicateMember(std::string path, std::string key) {
+    std::string description =
+        path + " has more than one " + inQuotes(key) +
+        " member at its top level (or one spelled with escapes). Programs disagree on which one "
+        "counts, so Brimlatch will not guess and risk losing your entries. Keep a single " +
+        inQuotes(key) + " member and install again.";
+    return RewriteFailure(Kind::duplicateMember, std::move(path), std::move(key), description);
+}
+
+std::optional<std::string> read(const std::filesystem::path& path) {
+    std::error_code error;
+    auto text = readFile(path, error);
+    if (!text) {
+        if (error == std::errc::no_such_file_or_directory) {
+            return std::nullopt;
+        }
+        std::string reason = error == std::errc::invalid_argument
+                                 ? std::string("it is not a regular file")
+                                 : error.message();
+        throw ReadFailure(path.string() + " exists but could not be read (" + reason +
+                          "); Brimlatch left it as it is.");
+    }
+    if (!isValidUTF8(*text)) {
+        throw ReadFailure(path.string() + " is not UTF-8 text; refusing to modify it.");
+    }
+    return text;
+}
+
+std::optional<unsigned> fileMode(const std::filesystem::path& url) {
+    struct stat info {};
+    if (::stat(url.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_mode & 07777;
+}
+
 std::string prettyJSON(const nlohmann::json& value) {
     // nlohmann::json keeps object members sorted by key and never escapes "/".
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
@@ -145,12 +212,16 @@ std::filesystem::path resolvedTarget(const std::filesystem::path& url, int maxHo
     return current;
 }
 
-void write(std::string_view data, const std::filesystem::path& url) {
+void write(std::string_view data, const std::filesystem::path& url, std::optional<unsigned> mode) {
     auto target = resolvedTarget(url, linkHops);
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path());
     }
-    writeFileAtomically(target, data);
+    if (mode) {
+        writeFileAtomicallyWithMode(target, data, static_cast<mode_t>(*mode));
+    } else {
+        writeFileAtomically(target, data);
+    }
 }
 
 }  // namespace brimlatch::ConfigFile

@@ -1,5 +1,7 @@
 #include "Shared/Files/JSONCDocument.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "Shared/Text/UTF8.hpp"
@@ -174,10 +176,11 @@ std::optional<JSONCDocument::Range> JSONCDocument::rootRange() const {
     return valueRange(start);
 }
 
-std::optional<JSONCDocument::Range> JSONCDocument::topLevelValueRange(std::string_view key) const {
+void JSONCDocument::forEachTopLevelMember(
+    const std::function<bool(std::string_view rawKey, Range value)>& visit) const {
     auto root = rootRange();
     if (!root) {
-        return std::nullopt;
+        return;
     }
     const size_t closing = root->upperBound - 1;
     auto skipWhite = [&](size_t i) {
@@ -190,31 +193,60 @@ std::optional<JSONCDocument::Range> JSONCDocument::topLevelValueRange(std::strin
     for (;;) {
         i = skipWhite(i);
         if (i >= closing || masked_[i] != '"') {
-            return std::nullopt;
+            return;
         }
         auto keyRange = stringRange(i);
         if (!keyRange || keyRange->upperBound > closing) {
-            return std::nullopt;
+            return;
         }
         std::string_view raw(masked_.data() + keyRange->lowerBound + 1, keyRange->size() - 2);
         i = skipWhite(keyRange->upperBound);
         if (i >= closing || masked_[i] != ':') {
-            return std::nullopt;
+            return;
         }
         i = skipWhite(i + 1);
         auto value = valueRange(i);
         if (!value || i >= closing) {
-            return std::nullopt;
+            return;
         }
-        if (repairingUTF8(raw) == key) {
-            return value;
+        if (!visit(raw, *value)) {
+            return;
         }
         i = skipWhite(value->upperBound);
         if (i >= closing || masked_[i] != ',' || i + 1 >= closing) {
-            return std::nullopt;
+            return;
         }
         ++i;
     }
+}
+
+std::optional<JSONCDocument::Range> JSONCDocument::topLevelValueRange(std::string_view key) const {
+    std::optional<Range> found;
+    forEachTopLevelMember([&](std::string_view raw, Range value) {
+        if (repairingUTF8(raw) == key) {
+            found = value;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+bool JSONCDocument::hasSinglePlainMember(std::string_view key) const {
+    int plain = 0;
+    int escaped = 0;
+    forEachTopLevelMember([&](std::string_view raw, Range) {
+        if (raw == key) {
+            ++plain;
+        } else if (raw.find('\\') != std::string_view::npos) {
+            auto decoded = nlohmann::json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+            if (decoded.is_string() && decoded.get_ref<const std::string&>() == key) {
+                ++escaped;
+            }
+        }
+        return true;
+    });
+    return escaped == 0 && plain <= 1;
 }
 
 std::optional<size_t> JSONCDocument::rootInsertionOffset() const {
@@ -291,6 +323,13 @@ JSONCDocument::Range JSONCDocument::memberRangeIncludingSeparator(Range member) 
     }
     if (before > 0 && masked_[before - 1] == ',') {
         return {before - 1, member.upperBound};
+    }
+    // A trailing comma reads as white space in the masked copy; only the
+    // original bytes still show it.
+    for (size_t i = member.upperBound; i < masked_.size() && isWhite(masked_[i]); ++i) {
+        if (text_[i] == ',' && !hasCommentOverlapping({i, i + 1})) {
+            return {member.lowerBound, i + 1};
+        }
     }
     return member;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class JSONCDocument {
     /// The value range of the first top-level member named `key` (compared
     /// with the key's raw spelling, escapes not undone), or nothing.
     std::optional<Range> topLevelValueRange(std::string_view key) const;
+    /// False when the root object has `key` more than once, or spelled with
+    /// escapes ("hook\u0073"), counting members up to the first malformed
+    /// one: a JSON reader would merge from one and a splice edit another.
+    bool hasSinglePlainMember(std::string_view key) const;
     /// Just after the root object's opening brace; nothing when the text's
     /// root is not a closed object.
     std::optional<size_t> rootInsertionOffset() const;
@@ -55,8 +60,10 @@ class JSONCDocument {
     bool rootObjectIsEmpty() const;
     /// `member` (key start to value end) widened to a neighbouring comma so
     /// that deleting it leaves valid JSON: the comma after it, else the comma
-    /// before it with the white space between. Crosses comments, which read
-    /// as white space here: callers check the widened range for comments.
+    /// before it with the white space between, else a trailing comma after it
+    /// (an only member followed by one would otherwise leave "{,}"). Crosses
+    /// comments, which read as white space here: callers check the widened
+    /// range for comments.
     Range memberRangeIncludingSeparator(Range member) const;
     /// True when a non-empty comment shares a byte with `range`.
     bool hasCommentOverlapping(Range range) const;
@@ -77,6 +84,10 @@ class JSONCDocument {
 
   private:
     std::optional<Range> rootRange() const;
+    /// Calls `visit` with each top-level member's raw key and value range, in
+    /// order, until it answers false or a member cannot be parsed.
+    void forEachTopLevelMember(
+        const std::function<bool(std::string_view rawKey, Range value)>& visit) const;
     void maskComments();
     void maskTrailingCommas();
 

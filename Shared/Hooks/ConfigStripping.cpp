@@ -9,7 +9,6 @@
 #include "Shared/Files/JSONCDocument.hpp"
 #include "Shared/Hooks/HookEntries.hpp"
 #include "Shared/Hooks/HookLock.hpp"
-#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::HookCleanup {
 
@@ -53,8 +52,8 @@ std::vector<ConfigPair> retiredConfigs() {
 }
 
 bool strip(const fs::path& configAt, const std::optional<fs::path>& backupTo) {
-    auto text = readFile(configAt);
-    if (!text || !isValidUTF8(*text)) {
+    auto text = ConfigFile::read(configAt);
+    if (!text) {
         return false;
     }
     JSONCDocument document(*text);
@@ -66,22 +65,20 @@ bool strip(const fs::path& configAt, const std::optional<fs::path>& backupTo) {
     if (!changed) {
         return false;
     }
+    // Only "hooks" is spliced, plain JSON too: re-serialising the whole file
+    // would rewrite the user's numbers and collapse duplicate keys. A refused
+    // rewrite throws before the backup is touched.
+    std::optional<json> hooks;
+    if (auto member = stripped.find("hooks"); member != stripped.end()) {
+        hooks = *member;
+    }
+    std::string rewritten = ConfigFile::rewriting(*text, {{"hooks", hooks}}, configAt);
     if (backupTo) {
         try {
-            ConfigFile::write(*text, *backupTo);
+            ConfigFile::write(*text, *backupTo, ConfigFile::fileMode(configAt).value_or(0600));
         } catch (const std::exception&) {
             // The entries still go; a stale backup is better than leaving them.
         }
-    }
-    std::string rewritten;
-    if (document.comments().empty() && document.masked() == *text) {
-        rewritten = ConfigFile::prettyJSON(stripped);
-    } else {
-        std::optional<json> hooks;
-        if (auto member = stripped.find("hooks"); member != stripped.end()) {
-            hooks = *member;
-        }
-        rewritten = ConfigFile::rewriting(*text, {{"hooks", hooks}}, configAt);
     }
     ConfigFile::write(rewritten, configAt);
     return true;
@@ -93,7 +90,7 @@ bool stripRetired(const fs::path& configAt, const fs::path& backup) {
     bool changed = strip(configAt, hadBackup ? std::optional<fs::path>(backup) : std::nullopt);
     if (changed && !hadBackup) {
         auto text = readFile(configAt);
-        if (text && isValidUTF8(*text)) {
+        if (text) {
             auto settings = parseConfigObject(JSONCDocument(*text));
             if (settings && settings->empty()) {
                 fs::remove(configAt);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 void createSupportFolder() {
     std::error_code ignored;
-    fs::create_directories(AppPaths::appSupport(), ignored);
+    createPrivateFolders(AppPaths::appSupport(), ignored);
 }
 
 fs::path appPathFile() {

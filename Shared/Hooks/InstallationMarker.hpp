@@ -13,7 +13,8 @@ namespace brimlatch::HookCleanup {
 std::filesystem::path appPathFile();
 std::filesystem::path missingSinceFile();
 
-/// Creates the support folder; a failure is left for the write to report.
+/// Creates the support folder, private to the user (0700); a failure is left
+/// for the write to report.
 void createSupportFolder();
 
 /// Writes the application bundle's path to "app-path" and deletes the stamp.

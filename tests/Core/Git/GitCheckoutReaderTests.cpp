@@ -92,6 +92,14 @@ TEST(GitCheckoutReader, linkFilesAndOddLayouts) {
               (GitCheckout{std::nullopt, false, "dangling"}));
 }
 
+TEST(GitCheckoutReader, aBranchThatIsNotUTF8IsRepairedWhereItIsRead) {
+    TempFolder folder;
+    fs::create_directories(folder / "repo/.git");
+    testing::writeFixture(folder / "repo/.git/HEAD", "ref: refs/heads/caf\xe9-\xff\xfe\n");
+    EXPECT_EQ(GitCheckoutReader::checkout((folder / "repo").string(), 40),
+              (GitCheckout{"caf\uFFFD-\uFFFD\uFFFD", false, "repo"}));
+}
+
 TEST(GitCheckoutReader, gitDirectoryFromLinkFileText) {
     struct Case {
         std::string text;

@@ -9,6 +9,7 @@
 #include "Shared/Text/Diagnostics.hpp"
 #include "tests/Core/Store/SessionStoreFixture.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/Unprivileged.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
@@ -147,6 +148,36 @@ TEST_F(SessionStoreSavingTest, AFailedWriteLeavesThePreviousFileWhole) {
         std::count_if(leftovers.begin(), leftovers.end(),
                       [](const std::string& name) { return name.starts_with("sessions.json"); }),
         1);
+}
+
+TEST_F(SessionStoreSavingTest, TheFileAndTheFolderItCreatesAreTheUsersAlone) {
+    brimlatch::testing::ScopedUmask mask(022);
+    auto support = folder / "Library/Application Support/Brimlatch";
+    SessionStore own(support / "sessions.json", silence);
+    own.upsert(session("claude:1"), true, SessionStore::Admission::immediate);
+    own.saveImmediately();
+    ASSERT_TRUE(std::filesystem::exists(support / "sessions.json"));
+    EXPECT_EQ(brimlatch::testing::fileMode(support / "sessions.json"), 0600u);
+    EXPECT_EQ(brimlatch::testing::fileMode(support), 0700u);
+    EXPECT_EQ(brimlatch::testing::fileMode(folder / "Library/Application Support"), 0700u);
+
+    // A file an earlier build left readable to others is closed at the next save.
+    std::filesystem::permissions(support / "sessions.json", std::filesystem::perms(0644));
+    own.saveImmediately();
+    EXPECT_EQ(brimlatch::testing::fileMode(support / "sessions.json"), 0600u);
+}
+
+TEST_F(SessionStoreSavingTest, ABadByteNeverStopsASave) {
+    Session broken = session("claude:bad", SessionStatus::working(), "/work/caf\xe9");
+    broken.firstPrompt = "fix \xff\xfe the build";
+    add(broken);
+    store->saveImmediately();
+    ASSERT_TRUE(written()) << "one bad byte stopped the save";
+    EXPECT_EQ(savedArray()[0]["cwd"], "/work/caf\uFFFD");
+
+    add(session("claude:later"));
+    store->saveImmediately();
+    EXPECT_EQ(savedIDs(), (std::set<std::string>{"claude:bad", "claude:later"}));
 }
 
 TEST(SessionStoreDecoding, SkipsUnreadableElementsAndRejectsNonArrays) {

@@ -124,7 +124,11 @@ TEST(ClaudeVersionProbe, VersionIsTheFirstWordClaudePrints) {
     }
     {
         ShellWithClaude shell("#!/bin/sh\necho 2.1.3\n");
-        EXPECT_EQ(ClaudeVersionProbe::version(), "2.1.3\n");
+        EXPECT_EQ(ClaudeVersionProbe::version(), "2.1.3") << "the line break is no part of it";
+    }
+    {
+        ShellWithClaude shell("#!/bin/sh\nprintf '2.1.3\\r\\n'\n");
+        EXPECT_EQ(ClaudeVersionProbe::version(), "2.1.3");
     }
     {
         ShellWithClaude shell("#!/bin/sh\necho 2.1.3\nexit 3\n");

@@ -90,6 +90,15 @@ TEST(CodexHookTrust, AnswersPerTrustRecord) {
          "  [hooks.state.\"" + path + ":pre_tool_use:0:0\"]\t\n\ttrusted_hash=\"a\"\n" +
              record(path + ":stop:1:2"),
          AllTrusted{}},
+        {"comments after the headers",
+         "[hooks.state.\"" + path +
+             ":pre_tool_use:0:0\"] # trusted in Codex\ntrusted_hash = \"a\"\n" + "[hooks.state.\"" +
+             path + ":stop:1:2\"]\t#see \"x\"]\ntrusted_hash = \"b\"\n",
+         AllTrusted{}},
+        {"other text after a header is no record",
+         "[hooks.state.\"" + path + ":pre_tool_use:0:0\"] x\ntrusted_hash = \"a\"\n" +
+             record(path + ":stop:1:2"),
+         NeedsTrust{{{"pre_tool_use", 0, 0}}}},
         {"Windows line endings",
          "[hooks.state.\"" + path + ":pre_tool_use:0:0\"]\r\ntrusted_hash = \"a\"\r\n" +
              "[hooks.state.\"" + path + ":stop:1:2\"]\r\ntrusted_hash = \"b\"\r\n",
@@ -189,6 +198,17 @@ TEST(CodexHookTrust, CanonicalPathResolvesTheFolderOnly) {
     EXPECT_EQ(CodexHookTrust::canonicalPath((home / "link/named.json").string()),
               (realHome / "real/named.json").string());
     EXPECT_EQ(CodexHookTrust::canonicalPath((home / "missing/hooks.json").string()), std::nullopt);
+}
+
+TEST_F(CodexTrustFiles, ACommentAfterARecordHeaderStillCounts) {
+    install(realFolder);
+    std::string config = recordsFor(realFolder / "hooks.json");
+    for (size_t at = config.find("\"]\n"); at != std::string::npos;
+         at = config.find("\"]\n", at + 1)) {
+        config.insert(at + 2, "  # reviewed in Codex");
+    }
+    writeFixture(realFolder / "config.toml", config);
+    EXPECT_EQ(CodexHookTrust::status(), CodexHookTrust::Status(AllTrusted{}));
 }
 
 }  // namespace

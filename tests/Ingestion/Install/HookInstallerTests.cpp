@@ -1,7 +1,16 @@
 #include "Ingestion/Install/HookInstaller.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+#include <regex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +20,9 @@
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
+#include "tests/Support/StrictJSONC.hpp"
+#include "tests/Support/Unprivileged.hpp"
 
 namespace brimlatch {
 namespace {
@@ -292,17 +304,118 @@ TEST(HookInstaller, OurEntriesUnderTheRetiredEventGoWhileOthersStay) {
     }
 }
 
-TEST(HookInstaller, PlainJSONIsRewrittenWholeWithSortedKeys) {
+TEST(HookInstaller, PlainJSONKeepsEveryByteOutsideHooks) {
     HookTestHome home;
     auto target = HookInstaller::claudeTarget();
-    json original = {{"zeta", 1}, {"alpha", {{"b", "x/y"}, {"a", true}}}};
-    writeFixture(target.configURL, "{\"zeta\": 1, \"alpha\": {\"b\": \"x/y\", \"a\": true}}");
+    // Values a whole re-serialisation would change: a large integer, an
+    // exponent, a key written twice, the user's own order.
+    const std::string rest =
+        "\"zeta\": 12345678901234567890123, \"alpha\": {\"b\": \"x\\/y\", \"n\": 1e2}, "
+        "\"a\": 1, \"a\": 2}";
+    writeFixture(target.configURL, "{" + rest);
 
     EXPECT_TRUE(HookInstaller::installHooks(target));
 
-    json expected = original;
-    expected["hooks"] = expectedHooks(target, {{"PermissionRequest", 14400}});
-    EXPECT_EQ(readFixture(target.configURL), ConfigFile::prettyJSON(expected));
+    std::string text = readFixture(target.configURL);
+    EXPECT_TRUE(text.starts_with("{\n  \"hooks\": {")) << text;
+    EXPECT_TRUE(text.ends_with("," + rest)) << text;
+    auto settings = testing::StrictJSONC::parse(text);
+    ASSERT_TRUE(settings) << text;
+    EXPECT_EQ((*settings)["hooks"], expectedHooks(target, {{"PermissionRequest", 14400}}));
+    EXPECT_FALSE(HookInstaller::installHooks(target)) << "the install settles";
+}
+
+TEST(HookInstaller, ADuplicatedHooksMemberIsRefusedAndLeftAlone) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    json mine = json::array({group(json::array({handler("/usr/local/bin/notify", 5)}))});
+    const std::string texts[] = {
+        "{\"hooks\": {\"Stop\": " + mine.dump() + "}, \"model\": \"x\", \"hooks\": {}}",
+        "{\"hook\\u0073\": {\"Stop\": " + mine.dump() + "}}\n",
+        "// mine\n{\"hooks\": {}, \"hooks\": {\"Stop\": " + mine.dump() + "},}",
+    };
+    for (const auto& original : texts) {
+        SCOPED_TRACE(original);
+        writeFixture(target.configURL, original);
+        fs::remove(target.backupURL);
+        try {
+            HookInstaller::installHooks(target);
+            ADD_FAILURE() << "installed into an ambiguous file";
+        } catch (const ConfigFile::RewriteFailure& failure) {
+            EXPECT_EQ(failure.kind(), ConfigFile::RewriteFailure::Kind::duplicateMember);
+        }
+        EXPECT_EQ(readFixture(target.configURL), original);
+        EXPECT_FALSE(fs::exists(target.backupURL));
+    }
+}
+
+TEST(HookInstaller, ABackupTakesTheSettingsFileModeAndNewFilesHonourTheUmask) {
+    testing::ScopedUmask mask(022);
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    writeFixture(target.configURL, "{\"env\": {\"ANTHROPIC_API_KEY\": \"sk-secret\"}}");
+    fs::permissions(target.configURL, fs::perms(0600));
+    writeFixture(target.backupURL, "an older backup");
+    fs::permissions(target.backupURL, fs::perms(0644));
+
+    ASSERT_TRUE(HookInstaller::installHooks(target));
+    EXPECT_EQ(testing::fileMode(target.backupURL), 0600u);
+    EXPECT_EQ(testing::fileMode(target.configURL), 0600u);
+    EXPECT_NE(readFixture(target.backupURL).find("sk-secret"), std::string::npos);
+
+    testing::ScopedUmask strict(077);
+    auto codex = HookInstaller::codexTarget();
+    ASSERT_TRUE(HookInstaller::installHooks(codex));
+    EXPECT_EQ(testing::fileMode(codex.configURL), 0600u) << "a new file honours the umask";
+}
+
+TEST(HookInstaller, ARefusedInstallKeepsTheOlderBackup) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    writeFixture(target.configURL, "{\"hooks\": {\n  // my linter\n  \"Stop\": []\n}}");
+    writeFixture(target.backupURL, "the text before our last change");
+    EXPECT_THROW(HookInstaller::installHooks(target), ConfigFile::RewriteFailure);
+    EXPECT_EQ(readFixture(target.backupURL), "the text before our last change");
+}
+
+TEST(HookInstaller, AFIFOAtTheSettingsPathNeverHoldsInstallingOrChecking) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    fs::create_directories(target.configURL.parent_path());
+    ASSERT_EQ(::mkfifo(target.configURL.c_str(), 0600), 0);
+    auto attempt = std::async(std::launch::async, [&] {
+        bool installed = HookInstaller::hooksInstalled(target);
+        try {
+            HookInstaller::installHooks(target);
+            return std::string("installed");
+        } catch (const ConfigFile::ReadFailure& failure) {
+            return installed ? std::string("checked as installed") : failure.description();
+        }
+    });
+    if (attempt.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        for (int i = 0; i < 2; ++i) {  // let the stuck readers go before failing
+            int writer = ::open(target.configURL.c_str(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FAIL() << "a FIFO at the settings path blocked";
+    }
+    EXPECT_EQ(attempt.get(), target.configURL.string() +
+                                 " exists but could not be read (it is not a regular file); "
+                                 "Brimlatch left it as it is.");
+    EXPECT_TRUE(fs::is_fifo(target.configURL));
+}
+
+TEST(HookInstaller, ACRLFFileGetsItsHooksWithCRLF) {
+    HookTestHome home;
+    auto target = HookInstaller::geminiTarget();
+    const std::string original = "{\r\n  // theme\r\n  \"theme\": \"dark\"\r\n}\r\n";
+    writeFixture(target.configURL, original);
+    ASSERT_TRUE(HookInstaller::installHooks(target));
+    std::string text = readFixture(target.configURL);
+    EXPECT_FALSE(std::regex_search(text, std::regex("[^\r]\n"))) << text;
+    EXPECT_TRUE(text.ends_with("  // theme\r\n  \"theme\": \"dark\"\r\n}\r\n")) << text;
+    EXPECT_TRUE(HookInstaller::hooksInstalled(target));
 }
 
 TEST(HookInstaller, HooksOfAnotherShapeAreReplacedAndKeptInTheBackup) {
@@ -351,7 +464,7 @@ TEST(HookInstaller, AFileThatCannotBeReadIsNeverTakenAsEmpty) {
     try {
         HookInstaller::installHooks(target);
         FAIL() << "installed over a file that is not UTF-8";
-    } catch (const HookInstaller::InstallFailure& failure) {
+    } catch (const ConfigFile::ReadFailure& failure) {
         EXPECT_EQ(failure.description(),
                   target.configURL.string() + " is not UTF-8 text; refusing to modify it.");
     }
@@ -365,7 +478,7 @@ TEST(HookInstaller, AFileThatCannotBeReadIsNeverTakenAsEmpty) {
     try {
         HookInstaller::installHooks(target);
         FAIL() << "installed over an unreadable path";
-    } catch (const HookInstaller::InstallFailure& failure) {
+    } catch (const ConfigFile::ReadFailure& failure) {
         EXPECT_NE(failure.description().find(" exists but could not be read ("), std::string::npos)
             << failure.description();
     }
@@ -486,6 +599,77 @@ TEST_F(HelperInstall, ACopyThatFailsHalfwayLeavesTheOldOne) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(readFixture(installed), "old");
     EXPECT_FALSE(fs::exists(staging));
+}
+
+TEST_F(HelperInstall, TheSupportFolderAndBinAreTheUsersAlone) {
+    testing::ScopedUmask mask(022);
+    fs::remove_all(home / "Library");
+    HookInstaller::ensureHelperInstalled(bundled);
+    EXPECT_EQ(testing::fileMode(home / "Library/Application Support/Brimlatch"), 0700u);
+    EXPECT_EQ(testing::fileMode(installed.parent_path()), 0700u);
+    EXPECT_EQ(testing::fileMode(installed), 0755u) << "the copy takes the bundle copy's mode";
+}
+
+/// The copy alone, for the traced run below; started only by that test.
+TEST(HelperInstallTraced, DISABLED_CopyOnce) {
+    const char* bundled = std::getenv("BRIMLATCH_TRACED_BUNDLED_HELPER");
+    ASSERT_NE(bundled, nullptr);
+    HookInstaller::ensureHelperInstalled(bundled);
+}
+
+TEST_F(HelperInstall, TheCopyReachesTheDiskBeforeItIsRenamedIntoPlace) {
+    if (!fs::exists("/usr/bin/strace")) {
+        GTEST_SKIP() << "strace is not installed; cannot watch the copy's flushes";
+    }
+    testing::TempFolder logs;
+    fs::path log = logs / "trace";
+    testing::ScopedEnvironment environment;
+    environment.set("BRIMLATCH_TRACED_BUNDLED_HELPER", bundled.string());
+    const std::string command =
+        // The leak checker cannot run under a tracer; it would fail the child.
+        "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT "
+        "ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -f -qq "
+        "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o '" +
+        log.string() + "' '" + fs::read_symlink("/proc/self/exe").string() +
+        "' --gtest_also_run_disabled_tests --gtest_filter=HelperInstallTraced.DISABLED_CopyOnce "
+        ">/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    if (!fs::exists(log) || fs::file_size(log) == 0) {
+        GTEST_SKIP() << "strace cannot trace here (status " << status << ")";
+    }
+    ASSERT_EQ(status, 0) << readFixture(log);
+    ASSERT_EQ(readFixture(installed), "#!/bin/sh\necho new helper\n");
+
+    // Follow descriptors to paths through the trace, in order.
+    std::map<std::string, std::string> pathOf;
+    bool stagingFlushed = false, renamed = false, flushedBeforeRename = false,
+         folderFlushedAfter = false;
+    std::ifstream in(log);
+    const std::regex opened(R"re(openat\(AT_FDCWD, "([^"]*)".*\)\s+= (\d+)$)re");
+    const std::regex flushed(R"re((?:fsync|fdatasync)\((\d+)\)\s+= 0$)re");
+    const std::regex moved(R"re(rename(?:at2?)?\(.*"([^"]*)".*"([^"]*)")re");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, opened)) {
+            pathOf[match[2]] = match[1];
+        } else if (std::regex_search(line, match, flushed)) {
+            const std::string& path = pathOf[match[1]];
+            if (path == staging.string()) {
+                stagingFlushed = true;
+            }
+            if (renamed && path == installed.parent_path().string()) {
+                folderFlushedAfter = true;
+            }
+        } else if (std::regex_search(line, match, moved) && match[2] == installed.string()) {
+            renamed = true;
+            flushedBeforeRename = stagingFlushed;
+        }
+    }
+    EXPECT_TRUE(renamed) << readFixture(log);
+    EXPECT_TRUE(flushedBeforeRename) << "the staged helper was not flushed before the rename\n"
+                                     << readFixture(log);
+    EXPECT_TRUE(folderFlushedAfter) << "the folder was not flushed after the rename\n"
+                                    << readFixture(log);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
@@ -154,6 +156,28 @@ TEST(HookProvisioner, RemovalThatCannotTakeTheLockIsReportedAsFailed) {
     ASSERT_EQ(outcome.failed.size(), everyEngine.size());
     EXPECT_NE(outcome.failed.at("claude").find("could not open its hook lock"), std::string::npos)
         << outcome.failed.at("claude");
+}
+
+TEST(HookProvisioner, RemovalFromAFileThatCannotBeReadIsReportedAsFailed) {
+    HookTestHome home;
+    // The list of every target is built once per process; its Claude file is
+    // the one the pass really strips.
+    const fs::path settings = HookProvisioner::allTargets().front().configURL;
+    const std::string notUTF8 =
+        "{\"theme\": \"\xff\", \"hooks\": {\"Stop\": [{\"hooks\": "
+        "[{\"command\": \"/x/Brimlatch/bin/spindrel\"}]}]}}";
+    testing::writeFixture(settings, notUTF8);
+
+    Outcome outcome = HookProvisioner::apply(
+        false, HookProvisioner::existsOnDisk, [] {}, HookInstaller::installHooks,
+        HookInstaller::removeHooks, [] {});
+
+    EXPECT_EQ(std::count(outcome.succeeded.begin(), outcome.succeeded.end(), "claude"), 0);
+    ASSERT_TRUE(outcome.failed.contains("claude"));
+    EXPECT_EQ(outcome.failed.at("claude"),
+              settings.string() + " is not UTF-8 text; refusing to modify it.");
+    EXPECT_EQ(testing::readFixture(settings), notUTF8);
+    fs::remove(settings);
 }
 
 TEST(HookProvisioner, MessagesAreTheErrorsOwnDescriptions) {

@@ -1,7 +1,9 @@
 // Generated JSON-with-comments documents, rewritten at random: a rewrite
 // either refuses, or changes nothing but the member it was asked about (and
 // the comma that separated a removed one). Every comment and every other
-// byte survives.
+// byte survives. The output is checked with a strict reader of JSON with
+// comments, independent of the product's own lenient scan: a file an agent
+// could read before must stay readable after.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +12,7 @@
 
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
+#include "tests/Support/StrictJSONC.hpp"
 
 namespace brimlatch {
 namespace {
@@ -263,8 +266,9 @@ TEST(ConfigFileRewriteProperty, changesNothingOutsideTheMemberItWasAskedAbout) {
         auto [text, members] = generator.document();
         SCOPED_TRACE("document: " + text);
         JSONCDocument document(text);
-        json original = json::parse(document.masked(), nullptr, false);
-        ASSERT_FALSE(original.is_discarded()) << "the generator makes valid JSONC";
+        auto strictOriginal = testing::StrictJSONC::parse(text);
+        ASSERT_TRUE(strictOriginal) << "the generator makes valid JSONC";
+        json original = *strictOriginal;
         auto originalComments = commentTexts(text);
 
         size_t keyIndex = generator.pick(0, keyPool.size() - 1);
@@ -306,9 +310,9 @@ TEST(ConfigFileRewriteProperty, changesNothingOutsideTheMemberItWasAskedAbout) {
         } else {
             expected.erase(key.decoded);
         }
-        json actual;
-        ASSERT_NO_THROW(actual = json::parse(JSONCDocument(output).masked()));
-        EXPECT_EQ(actual, expected);
+        auto actual = testing::StrictJSONC::parse(output);
+        ASSERT_TRUE(actual) << "the rewrite broke the grammar";
+        EXPECT_EQ(*actual, expected);
 
         if (value && member) {
             EXPECT_EQ(output.substr(0, member->valueStart), text.substr(0, member->valueStart));
@@ -339,6 +343,34 @@ TEST(ConfigFileRewriteProperty, changesNothingOutsideTheMemberItWasAskedAbout) {
     EXPECT_GT(inserted, 200);
     EXPECT_GT(removed, 200);
     EXPECT_GT(refused, 50);
+}
+
+TEST(ConfigFileRewriteProperty, theStrictReaderFollowsTheGrammar) {
+    struct Case {
+        const char* text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"{}", true},
+        {" // lead\n{\"a\": [1, 2,], /* x */ \"b\": {\"c\": null,},} // end", true},
+        {"{\"a\": -0.5e+3, \"b\": \"\\u00e9\\n\"}", true},
+        {"{,}", false},
+        {"[,]", false},
+        {"{\"a\": 1,,}", false},
+        {"{\"a\": 1 \"b\": 2}", false},
+        {"{\"a\": [1,,2]}", false},
+        {"{\"a\": 01}", false},
+        {"{\"a\": 1.}", false},
+        {"{\"a\": tru}", false},
+        {"{\"a\": \"\\x\"}", false},
+        {"{\"a\": 1} /* open", false},
+        {"{\"a\": 1} x", false},
+        {"{\"a\": 1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(testing::StrictJSONC::parse(c.text).has_value(), c.readable) << c.text;
+    }
 }
 
 TEST(ConfigFileRewriteProperty, damagedTextIsRefusedOrSplicedAtTheFoundMember) {
@@ -380,6 +412,10 @@ TEST(ConfigFileRewriteProperty, damagedTextIsRefusedOrSplicedAtTheFoundMember) {
         std::string gone;
         if (remove) {
             EXPECT_TRUE(isSubsequence(output, text, gone));
+        }
+        if (testing::StrictJSONC::parse(text)) {
+            EXPECT_TRUE(testing::StrictJSONC::parse(output))
+                << "readable text became unreadable: " << output;
         }
     }
 }

@@ -1,13 +1,20 @@
 #include "Shared/Files/ConfigFile.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <nlohmann/json.hpp>
 
 #include "Shared/Files/JSONCDocument.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/StrictJSONC.hpp"
 #include "tests/Support/TempHome.hpp"
+#include "tests/Support/Unprivileged.hpp"
 
 namespace brimlatch {
 namespace {
@@ -107,6 +114,71 @@ TEST(ConfigFileRewriting, removingTheLastMemberKeepsACommentBeforeIt) {
         EXPECT_EQ(result, c.expected);
         EXPECT_NO_THROW(json::parse(JSONCDocument(result).masked())) << result;
     }
+}
+
+TEST(ConfigFileRewriting, removingAnOnlyMemberTakesItsTrailingCommaAlong) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"{\"hooks\": {},}", "{}"},
+        {"{\n  \"hooks\": {\"Stop\": []},\n}\n", "{\n  \n}\n"},
+        {"{ \"hooks\": 1 ,\t}", "{ \t}"},
+        {"{ \"hooks\": 1 /* after */ , }", "{  /* after */  }"},
+        {"{ \"hooks\": 1 // after\n, }", "{  // after\n }"},
+        {"{\"a\": 1, \"hooks\": 2,}", "{\"a\": 1,}"},
+    };
+    for (const auto& c : cases) {
+        auto result = rewrite(c.text, {{"hooks", std::nullopt}});
+        EXPECT_EQ(result, c.expected) << c.text;
+        EXPECT_TRUE(testing::StrictJSONC::parse(result)) << "an agent could not read: " << result;
+    }
+}
+
+TEST(ConfigFileRewriting, refusesAMemberWrittenTwiceOrWithEscapes) {
+    const std::string texts[] = {
+        "{\"hooks\": {\"Mine\": 1}, \"model\": \"x\", \"hooks\": {}}",
+        "{\"hook\\u0073\": {\"Mine\": 1}}",
+        "{\"hooks\": {}, \"hook\\u0073\": {\"Mine\": 1}}",
+    };
+    for (const auto& text : texts) {
+        for (const auto& value : {std::optional<json>(hooksValue), std::optional<json>()}) {
+            try {
+                rewrite(text, {{"hooks", value}});
+                ADD_FAILURE() << "rewrote " << text;
+            } catch (const ConfigFile::RewriteFailure& failure) {
+                EXPECT_EQ(failure.kind(), ConfigFile::RewriteFailure::Kind::duplicateMember);
+                EXPECT_EQ(failure.description(),
+                          "/h/settings.json has more than one \"hooks\" member at its top level "
+                          "(or one spelled with escapes). Programs disagree on which one counts, "
+                          "so Brimlatch will not guess and risk losing your entries. Keep a "
+                          "single \"hooks\" member and install again.");
+            }
+        }
+    }
+    // Another member written twice is no business of ours.
+    EXPECT_NO_THROW(rewrite("{\"a\": 1, \"a\": 2}", {{"hooks", hooksValue}}));
+}
+
+TEST(ConfigFileRewriting, newLinesFollowTheTextsOwnLineEnding) {
+    const std::string texts[] = {
+        "{\r\n  \"model\": \"x\"\r\n}\r\n",
+        "{\r\n  \"hooks\": {\"Old\": 1},\r\n  \"model\": \"x\"\r\n}\r\n",
+        "{}\r\n",
+    };
+    const json value = {{"Stop", json::array({json{{"command", "/x/spindrel"}}})}, {"A", 1}};
+    for (const auto& text : texts) {
+        auto result = rewrite(text, {{"hooks", value}});
+        for (size_t at = result.find('\n'); at != std::string::npos;
+             at = result.find('\n', at + 1)) {
+            ASSERT_TRUE(at > 0 && result[at - 1] == '\r') << "a bare line feed in: " << result;
+        }
+        EXPECT_EQ(testing::StrictJSONC::parse(result)->at("hooks"), value);
+    }
+    EXPECT_EQ(rewrite("{\n}", {{"hooks", json{{"a", 1}}}}),
+              "{\n  \"hooks\": {\n    \"a\": 1\n  }\n}")
+        << "a file with bare line feeds keeps them";
 }
 
 TEST(ConfigFileRewriting, refusesToLoseACommentInsideTheSection) {
@@ -236,6 +308,80 @@ TEST_F(ConfigFileWrite, aFailedWriteLeavesTheFileUntouched) {
     fs::create_directories(folder / "dir.json");
     EXPECT_ANY_THROW(ConfigFile::write("{}", folder / "dir.json"));
     EXPECT_TRUE(fs::is_directory(folder / "dir.json"));
+}
+
+class ConfigFileRead : public ::testing::Test {
+  protected:
+    TempFolder folder;
+};
+
+TEST_F(ConfigFileRead, readsTextAndTellsAMissingFileFromOneItCannotRead) {
+    testing::writeFixture(folder / "settings.json", "{\"a\": \"\u00e9\"}");
+    EXPECT_EQ(ConfigFile::read(folder / "settings.json"), "{\"a\": \"\u00e9\"}");
+    EXPECT_EQ(ConfigFile::read(folder / "missing.json"), std::nullopt);
+
+    testing::writeFixture(folder / "latin1.json", "{\"a\": \"\xe9\"}");
+    fs::create_directories(folder / "folder.json");
+    struct Case {
+        fs::path path;
+        std::string description;
+    };
+    const Case cases[] = {
+        {folder / "latin1.json",
+         (folder / "latin1.json").string() + " is not UTF-8 text; refusing to modify it."},
+        {folder / "folder.json", (folder / "folder.json").string() +
+                                     " exists but could not be read (it is not a regular file); "
+                                     "Brimlatch left it as it is."},
+    };
+    for (const auto& c : cases) {
+        try {
+            ConfigFile::read(c.path);
+            ADD_FAILURE() << "read " << c.path;
+        } catch (const ConfigFile::ReadFailure& failure) {
+            EXPECT_EQ(failure.description(), c.description);
+        }
+    }
+}
+
+TEST_F(ConfigFileRead, aFIFOAtThePathNeverHoldsTheReader) {
+    fs::path fifo = folder / "settings.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] {
+        try {
+            ConfigFile::read(fifo);
+            return std::string("read");
+        } catch (const ConfigFile::ReadFailure& failure) {
+            return failure.description();
+        }
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        // Let the stuck reader go before failing.
+        int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ::close(writer);
+        FAIL() << "reading a FIFO blocked";
+    }
+    EXPECT_NE(reading.get().find("is not a regular file"), std::string::npos);
+}
+
+TEST_F(ConfigFileRead, aFileWithoutReadPermissionIsAFailure) {
+    testing::writeFixture(folder / "settings.json", "{}");
+    fs::permissions(folder / "settings.json", fs::perms::none);
+    testing::openToEveryone(folder.path());
+    auto code = testing::runUnprivileged([&] {
+        try {
+            ConfigFile::read(folder / "settings.json");
+            return 1;
+        } catch (const ConfigFile::ReadFailure& failure) {
+            return failure.description().find("exists but could not be read (Permission denied)") !=
+                           std::string::npos
+                       ? 0
+                       : 2;
+        }
+    });
+    if (!code) {
+        GTEST_SKIP() << "cannot run as an unprivileged user here";
+    }
+    EXPECT_EQ(*code, 0);
 }
 
 }  // namespace

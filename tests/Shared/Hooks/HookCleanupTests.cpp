@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -22,7 +23,9 @@
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/StrictJSONC.hpp"
 #include "tests/Support/TempHome.hpp"
+#include "tests/Support/Unprivileged.hpp"
 
 namespace brimlatch {
 namespace {
@@ -661,24 +664,124 @@ TEST_F(HookCleanupFileTests, CommentsOutsideHooksSurviveByteForByte) {
     EXPECT_EQ(after.find("\"hooks\""), std::string::npos);
 }
 
-TEST_F(HookCleanupFileTests, PlainJSONIsRewrittenWholeWithSortedKeys) {
-    json original = withMember(withMember(oursOnly(), "zeta", 1), "alpha", "a/b");
-    original["hooks"]["Stop"][0] = hookGroup({ourCommand, "/usr/bin/notify"});
-    writeFixture(settings, original.dump());
+TEST_F(HookCleanupFileTests, PlainJSONKeepsEveryByteOutsideHooks) {
+    json hooks = hooksObject({{"Stop", json::array({hookGroup({ourCommand, "/usr/bin/notify"})})}});
+    const std::string head = "{\"zeta\": 12345678901234567890123, \"hooks\": ";
+    const std::string tail = ", \"alpha\": 1e2, \"a\": \"x\\/y\", \"a\": 2}";
+    writeFixture(settings, head + hooks.dump() + tail);
     EXPECT_TRUE(HookCleanup::strip(settings, std::nullopt));
     EXPECT_FALSE(fs::exists(backup));
-    auto [expected, changed] = HookCleanup::strip(original);
-    ASSERT_TRUE(changed);
     const std::string after = readFixture(settings);
-    EXPECT_EQ(after, ConfigFile::prettyJSON(expected));
-    EXPECT_LT(after.find("\"alpha\""), after.find("\"zeta\""));
-    EXPECT_NE(after.find("a/b"), std::string::npos);
+    EXPECT_TRUE(after.starts_with(head)) << after;
+    EXPECT_TRUE(after.ends_with(tail)) << after;
+    auto parsed = testing::StrictJSONC::parse(after);
+    ASSERT_TRUE(parsed) << after;
+    EXPECT_EQ((*parsed)["hooks"],
+              hooksObject({{"Stop", json::array({hookGroup({"/usr/bin/notify"})})}}));
+}
+
+TEST_F(HookCleanupFileTests, TheOnlyMemberGoesWithItsTrailingComma) {
+    const std::string texts[] = {
+        "{\n  \"hooks\": " + oursOnly()["hooks"].dump() + ",\n}\n",
+        "{\"theme\": \"dark\", \"hooks\": " + oursOnly()["hooks"].dump() + ",}",
+        "// mine\n{\"hooks\": " + oursOnly()["hooks"].dump() + " /* ours */ ,}",
+    };
+    for (const auto& text : texts) {
+        writeFixture(settings, text);
+        EXPECT_TRUE(HookCleanup::strip(settings, backup)) << text;
+        const std::string after = readFixture(settings);
+        auto parsed = testing::StrictJSONC::parse(after);
+        ASSERT_TRUE(parsed) << "an agent could no longer read: " << after;
+        EXPECT_FALSE(parsed->contains("hooks"));
+    }
+}
+
+TEST_F(HookCleanupFileTests, AFileThatCannotBeReadIsAFailureNotNothingToDo) {
+    const std::string notUTF8 =
+        "{\"theme\": \"\xff\", \"hooks\": " + oursOnly()["hooks"].dump() + "}";
+    writeFixture(settings, notUTF8);
+    try {
+        HookCleanup::strip(settings, backup);
+        ADD_FAILURE() << "a file that is not UTF-8 was reported as holding nothing of ours";
+    } catch (const ConfigFile::ReadFailure& failure) {
+        EXPECT_EQ(failure.description(),
+                  settings.string() + " is not UTF-8 text; refusing to modify it.");
+    }
+    EXPECT_EQ(readFixture(settings), notUTF8);
+    EXPECT_FALSE(fs::exists(backup));
+
+    fs::remove(settings);
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    auto stripping = std::async(std::launch::async, [&] {
+        try {
+            HookCleanup::strip(settings, backup);
+            return false;
+        } catch (const ConfigFile::ReadFailure&) {
+            return true;
+        }
+    });
+    if (stripping.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        int writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK);
+        ::close(writer);
+        FAIL() << "a FIFO at the settings path blocked";
+    }
+    EXPECT_TRUE(stripping.get()) << "a FIFO is something that cannot be read";
+    fs::remove(settings);
+
+    const std::string withOurs = oursOnly().dump();
+    writeFixture(settings, withOurs);
+    fs::permissions(settings, fs::perms(0600));
+    testing::openToEveryone(home.path());
+    testing::openToEveryone(settings.parent_path());
+    fs::permissions(settings, fs::perms::none);
+    auto code = testing::runUnprivileged([&] {
+        try {
+            HookCleanup::strip(settings, backup);
+            return 1;
+        } catch (const ConfigFile::ReadFailure&) {
+            return 0;
+        }
+    });
+    fs::permissions(settings, fs::perms(0600));
+    if (!code) {
+        GTEST_SKIP() << "cannot run as an unprivileged user here";
+    }
+    EXPECT_EQ(*code, 0) << "a file without read permission was reported as holding nothing";
+    EXPECT_EQ(readFixture(settings), withOurs);
+}
+
+TEST_F(HookCleanupFileTests, ABackupTakesTheSettingsFileMode) {
+    testing::ScopedUmask mask(022);
+    writeFixture(settings, withMember(oursOnly(), "env", {{"API_KEY", "secret"}}).dump());
+    fs::permissions(settings, fs::perms(0600));
+    writeFixture(backup, "older");
+    fs::permissions(backup, fs::perms(0644));
+    EXPECT_TRUE(HookCleanup::strip(settings, backup));
+    EXPECT_EQ(testing::fileMode(backup), 0600u);
+    EXPECT_NE(readFixture(backup).find("secret"), std::string::npos);
+    EXPECT_EQ(testing::fileMode(settings), 0600u);
+}
+
+TEST_F(HookCleanupFileTests, AmbiguousOrRefusedFilesKeepFileAndOlderBackup) {
+    const std::string ours = oursOnly()["hooks"].dump();
+    const std::string texts[] = {
+        "{\"hooks\": {\"Start\": []}, \"hooks\": " + ours + "}",
+        "{\"hook\\u0073\": " + ours + "}",
+        "{\"hooks\": {\n  // theirs\n  \"Stop\": " + oursOnly()["hooks"]["Stop"].dump() + "}}",
+    };
+    for (const auto& text : texts) {
+        writeFixture(settings, text);
+        writeFixture(backup, "older");
+        EXPECT_THROW(HookCleanup::strip(settings, backup), ConfigFile::RewriteFailure) << text;
+        EXPECT_EQ(readFixture(settings), text);
+        EXPECT_EQ(readFixture(backup), "older");
+    }
 }
 
 TEST_F(HookCleanupFileTests, NothingOfOursLeavesFileAndBackupUntouched) {
     for (const std::string& text :
          {std::string(R"({"hooks": {"Stop": [{"hooks": [{"command": "/usr/bin/notify"}]}]}})"),
-          std::string("not json"), std::string("[1, 2]"), std::string("{\"a\": \"\xff\"}")}) {
+          std::string("not json"), std::string("[1, 2]")}) {
         writeFixture(settings, text);
         fs::last_write_time(settings, fs::file_time_type::clock::now() - std::chrono::hours(1));
         auto stamp = fs::last_write_time(settings);

@@ -1,4 +1,4 @@
-// Loads a piece of QML that imports the design system into an offscreen
+// Loads a snippet of QML that imports the design system into an offscreen
 // window, for tests that look at items, their geometry, texts and states.
 #pragma once
 

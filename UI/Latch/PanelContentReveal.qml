@@ -1,0 +1,65 @@
+import QtQuick
+import Brimlatch.Latch
+
+// The panel's content fading (and, with normal motion, scaling) in and out.
+// Timings follow the speed setting as it is when the change starts.
+Item {
+    id: root
+
+    property bool shown: true
+    property int anchor: Item.Top
+    default property alias content: holder.data
+    readonly property bool reduceMotion: Latch.reduceMotion
+
+    transformOrigin: anchor
+    opacity: 1
+    scale: 1
+    onShownChanged: {
+        motion.stop();
+        const step = LatchSettings.motionSpeed;
+        pause.duration = NotchMotion.revealDelay(shown, reduceMotion, step);
+        fade.duration = NotchMotion.revealDuration(shown, reduceMotion, step);
+        fade.easing.bezierCurve = NotchMotion.revealCurve(shown, reduceMotion);
+        fade.to = shown ? 1 : 0;
+        grow.duration = fade.duration;
+        grow.easing.bezierCurve = fade.easing.bezierCurve;
+        grow.to = shown ? 1 : NotchMotion.revealHiddenScale(reduceMotion);
+        motion.start();
+    }
+    Component.onCompleted: {
+        opacity = shown ? 1 : 0;
+        scale = shown ? 1 : NotchMotion.revealHiddenScale(reduceMotion);
+    }
+
+    Item {
+        id: holder
+
+        anchors.fill: parent
+    }
+
+    SequentialAnimation {
+        id: motion
+
+        PauseAnimation {
+            id: pause
+        }
+
+        ParallelAnimation {
+            NumberAnimation {
+                id: fade
+
+                target: root
+                property: "opacity"
+                easing.type: Easing.BezierSpline
+            }
+
+            NumberAnimation {
+                id: grow
+
+                target: root
+                property: "scale"
+                easing.type: Easing.BezierSpline
+            }
+        }
+    }
+}

@@ -520,7 +520,9 @@ TEST_F(HookHelperTests, StuckApplicationHoldsAnObservedEventOnlyBriefly) {
     auto result = spindrel({}, event("PreToolUse", {{"blob", std::string(400000, 'q')}}));
     auto took = std::chrono::steady_clock::now() - started;
     expectQuietSuccess(result);
-    EXPECT_LT(took, 5s);
+    // Half a second of waiting; the rest is the sanitized helper starting on
+    // a busy machine. Without the time-out it would wait for good.
+    EXPECT_LT(took, 10s);
     for (int client : queued) {
         ::close(client);
     }

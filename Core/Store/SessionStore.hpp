@@ -156,7 +156,9 @@ class SessionStore {
     static std::vector<Session> ordered(std::vector<Session> sessions);
 
   private:
-    void admitIfProven(Session& session, bool quietly);
+    /// Admits a session that proves itself live; whether `sessionStarted` is
+    /// due, to be fired once the session is stored.
+    bool admitIfProven(Session& session, bool quietly);
     void announce(const std::string& id, const Session& before, const Session& after);
     void fire(const AlertSignal& signal);
     void scheduleSave();

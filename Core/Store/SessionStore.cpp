@@ -50,7 +50,18 @@ SessionStore::SessionStore(std::optional<std::filesystem::path> persistenceURL,
                            std::shared_ptr<SilenceRuleStore> silence)
     : silence_(silence ? std::move(silence) : std::make_shared<SilenceRuleStore>()),
       persistenceURL_(persistenceURL ? std::move(*persistenceURL)
-                                     : AppPaths::appSupport() / "sessions.json") {}
+                                     : AppPaths::appSupport() / "sessions.json") {
+    // Every change of the sessions or the show flag is announced on `changed`,
+    // whichever file of the store makes it.
+    ownChanges_ = changed_.connect([this](Property property) {
+        if (property == Property::sessions || property == Property::introIsRunning)
+            forgetDerived();
+    });
+    ruleChanges_ = silence_->changed().connect([this] {
+        hideMemos_.clear();
+        forgetDerived();
+    });
+}
 
 SessionStore::~SessionStore() = default;
 

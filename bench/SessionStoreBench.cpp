@@ -1,5 +1,7 @@
 // The session store's hot reads and its save, at a realistic upper bound of
 // 500 sessions, and the hiding question over 500 sessions and 50 rules.
+// Goals with 50 rules: the four reads a view makes together under 0.5 ms;
+// one change applied and the four reads derived again under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -81,6 +83,35 @@ void BM_DisplaySessionsOf500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DisplaySessionsOf500)->Unit(benchmark::kMillisecond);
+
+// The four derived lists a view reads on every refresh.
+void readFourLists(const SessionStore& store) {
+    benchmark::DoNotOptimize(store.displaySessions().size());
+    benchmark::DoNotOptimize(store.hiddenSessions().size());
+    benchmark::DoNotOptimize(store.attentionSession().has_value());
+    benchmark::DoNotOptimize(store.hiddenAsking());
+}
+
+void BM_FourReadsOf500SessionsAnd50Rules(benchmark::State& state) {
+    Fixture fixture(48);  // with the two presets: 50 rules
+    for (auto _ : state)
+        readFourLists(*fixture.store);
+}
+BENCHMARK(BM_FourReadsOf500SessionsAnd50Rules)->Unit(benchmark::kMillisecond);
+
+void BM_OneChangeThenFourReadsOf500SessionsAnd50Rules(benchmark::State& state) {
+    Fixture fixture(48);
+    readFourLists(*fixture.store);
+    int turn = 0;
+    for (auto _ : state) {
+        // A working session reports a new activity line: one card event.
+        const std::string line = "Reading file " + std::to_string(++turn);
+        fixture.store->send(CardEvent::reported(SessionStatus::working(line)), "claude:0", true,
+                            currentDate(), [&](Session& session) { session.lastActivity = line; });
+        readFourLists(*fixture.store);
+    }
+}
+BENCHMARK(BM_OneChangeThenFourReadsOf500SessionsAnd50Rules)->Unit(benchmark::kMillisecond);
 
 void BM_SaveOf500Sessions(benchmark::State& state) {
     Fixture fixture(2);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace brimlatch::payload {
 
@@ -60,10 +62,28 @@ std::string numberText(const json& number) {
             return std::to_string(static_cast<std::int64_t>(d));
         }
     }
-    return compactJSON(number);
+    return number.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string compactJSON(const json& value) {
+bool isNestedWithin(const json& value, std::size_t limit) {
+    // Depth-first with an explicit stack of (value, its depth).
+    std::vector<std::pair<const json*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        auto [next, depth] = pending.back();
+        pending.pop_back();
+        if (!next->is_structured())
+            continue;
+        if (depth + 1 > limit)
+            return false;
+        for (const json& element : *next)
+            pending.emplace_back(&element, depth + 1);
+    }
+    return true;
+}
+
+std::optional<std::string> compactJSON(const json& value) {
+    if (!isNestedWithin(value))
+        return std::nullopt;
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

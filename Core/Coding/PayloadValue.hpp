@@ -4,6 +4,7 @@
 // booleans.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -36,7 +37,17 @@ bool isArrayOfObjects(const nlohmann::json* value);
 /// their shortest exact form.
 std::string numberText(const nlohmann::json& number);
 
+/// How deep the readers follow nested arrays and objects. Writing and
+/// walking a value recurses once per level, so an agent's payload nested
+/// thousands deep must be refused before it overflows the stack.
+inline constexpr std::size_t maximumDepth = 128;
+
+/// Whether `value` nests arrays and objects no deeper than `limit` levels (a
+/// scalar is 0 deep, `[]` 1). Walks without recursing.
+bool isNestedWithin(const nlohmann::json& value, std::size_t limit = maximumDepth);
+
 /// Compact JSON text; invalid UTF-8 inside texts is replaced, never thrown on.
-std::string compactJSON(const nlohmann::json& value);
+/// Nothing for a value nested deeper than `maximumDepth`.
+std::optional<std::string> compactJSON(const nlohmann::json& value);
 
 }  // namespace brimlatch::payload

@@ -139,7 +139,13 @@ std::string NextStepBox::appActionName(std::string_view name) {
     return unicode::capitalizedFirst(unicode::replacingAll(name, "_", " "));
 }
 
-std::optional<std::string> NextStepBox::resultText(const json& response) {
+namespace {
+
+// An object's "content" is read in its place, one level deeper each time;
+// beyond the payload depth limit nothing more is read.
+std::optional<std::string> resultTextAt(const json& response, std::size_t depth) {
+    if (depth > payload::maximumDepth)
+        return std::nullopt;
     if (response.is_string())
         return response.get<std::string>();
     if (response.is_array()) {
@@ -162,13 +168,19 @@ std::optional<std::string> NextStepBox::resultText(const json& response) {
     }
     if (response.is_object()) {
         if (const json* content = payload::member(response, "content")) {
-            if (auto text = resultText(*content))
+            if (auto text = resultTextAt(*content, depth + 1))
                 return text;
         }
         if (const std::string* text = payload::text(response, "text"))
             return *text;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> NextStepBox::resultText(const json& response) {
+    return resultTextAt(response, 0);
 }
 
 void to_json(json& j, const NextStepBox::Action& value) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "Core/Payload/NamedEntities.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Unicode.hpp"
 
@@ -163,7 +164,8 @@ std::string bracketingSpacedPaths(std::string_view text) {
 // start a block (heading, list, quote, fence, indented code, blank line) and
 // no trailing space can become a hard break, while emphasis sees the fences
 // as white space, the same as a line's start and end. The fences are dropped
-// again from the text the reader hands back.
+// again from the text the reader hands back. A line ending in a backslash
+// keeps its hard break: its fence goes before that backslash.
 namespace {
 
 constexpr std::string_view kFence = "\xC2\xA0";
@@ -183,10 +185,21 @@ struct InlineReader {
             std::size_t end = start;
             while (end < text.size() && text[end] != '\n' && text[end] != '\r')
                 ++end;
+            const std::string_view line = text.substr(start, end - start);
             appendFence();
-            document.append(text.substr(start, end - start));
-            isFence.resize(document.size(), false);
-            appendFence();
+            if (end < text.size() && endsInHardBreak(line)) {
+                // The fence goes before the final backslash, which must meet
+                // the line break to make a hard break.
+                document.append(line.substr(0, line.size() - 1));
+                isFence.resize(document.size(), false);
+                appendFence();
+                document += '\\';
+                isFence.resize(document.size(), false);
+            } else {
+                document.append(line);
+                isFence.resize(document.size(), false);
+                appendFence();
+            }
             if (end == text.size())
                 break;
             std::size_t breakLength =
@@ -197,6 +210,14 @@ struct InlineReader {
             lineEnds.push_back(std::move(lineEnd));
             start = end + breakLength;
         }
+    }
+
+    /// Whether the line ends in a backslash that no other backslash escapes.
+    static bool endsInHardBreak(std::string_view line) {
+        std::size_t count = 0;
+        while (count < line.size() && line[line.size() - 1 - count] == '\\')
+            ++count;
+        return count % 2 == 1;
     }
 
     void appendFence() {
@@ -235,14 +256,10 @@ struct InlineReader {
 };
 
 std::string decodeEntity(std::string_view entity) {
-    static const std::pair<std::string_view, std::string_view> named[] = {
-        {"&amp;", "&"},   {"&lt;", "<"},          {"&gt;", ">"},     {"&quot;", "\""},
-        {"&apos;", "'"},  {"&nbsp;", "\xC2\xA0"}, {"&copy;", "©"},   {"&hellip;", "…"},
-        {"&mdash;", "—"}, {"&ndash;", "–"},       {"&middot;", "·"},
-    };
-    for (const auto& [name, value] : named) {
-        if (entity == name)
-            return std::string(value);
+    if (entity.size() > 2 && entity[1] != '#') {
+        if (auto value = NamedEntities::value(entity.substr(1, entity.size() - 2)))
+            return std::string(*value);
+        return std::string(entity);
     }
     if (entity.size() > 3 && entity[1] == '#') {
         bool hex = entity[2] == 'x' || entity[2] == 'X';

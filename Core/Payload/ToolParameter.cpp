@@ -29,7 +29,8 @@ std::optional<std::string> ToolParameter::text(const json* value) {
     if (value->is_number())
         return payload::numberText(*value);
     // Arrays and objects: compact, with every object's members in sorted key
-    // order (the JSON value keeps its members sorted already).
+    // order (the JSON value keeps its members sorted already). One nested
+    // too deep to write reads as absent.
     return payload::compactJSON(*value);
 }
 

@@ -50,7 +50,18 @@ SessionStore::SessionStore(std::optional<std::filesystem::path> persistenceURL,
                            std::shared_ptr<SilenceRuleStore> silence)
     : silence_(silence ? std::move(silence) : std::make_shared<SilenceRuleStore>()),
       persistenceURL_(persistenceURL ? std::move(*persistenceURL)
-                                     : AppPaths::appSupport() / "sessions.json") {}
+                                     : AppPaths::appSupport() / "sessions.json") {
+    // Every change of the sessions or the show flag is announced on `changed`,
+    // whichever file of the store makes it.
+    ownChanges_ = changed_.connect([this](Property property) {
+        if (property == Property::sessions || property == Property::introIsRunning)
+            forgetDerived();
+    });
+    ruleChanges_ = silence_->changed().connect([this] {
+        hideMemos_.clear();
+        forgetDerived();
+    });
+}
 
 SessionStore::~SessionStore() = default;
 
@@ -131,15 +142,23 @@ void SessionStore::upsert(Session session, bool quietly, Admission admission) {
     }
     session.adopt(result, now, Session::CardTiming::claim(previous ? &*previous : nullptr));
 
+    // Admission is never undone: a record that leaves it out keeps the time
+    // the stored session was admitted at.
+    if (!session.isAdmitted() && previous && previous->isAdmitted())
+        session.admittedAt = previous->admittedAt;
+
+    bool started = false;
     if (admission == Admission::whenProven) {
-        admitIfProven(session, quietly);
+        started = admitIfProven(session, quietly);
     } else if (!session.isAdmitted()) {
         session.admittedAt = now;
-        if (!quietly && !isHidden(session) && !isIntro(session.id)) {
-            fire(AlertSignal::sessionStarted(session.id));
-        }
+        started = !quietly && !isHidden(session) && !isIntro(session.id);
     }
+    // Stored first, so whoever hears the signal finds the session.
+    const std::string id = session.id;
     store(std::move(session));
+    if (started)
+        fire(AlertSignal::sessionStarted(id));
     scheduleSave();
 }
 
@@ -220,8 +239,10 @@ void SessionStore::send(const CardEvent& event, const std::string& id, bool quie
 
     working.adopt(result, now, Session::CardTiming::transition());
     working.updatedAt = now;
-    admitIfProven(working, false);
+    const bool started = admitIfProven(working, false);
     store(working);
+    if (started)
+        fire(AlertSignal::sessionStarted(id));
     if (!quietly && !result.restoresHeldQuestion(before.status))
         announce(id, before, working);
 
@@ -236,19 +257,17 @@ void SessionStore::send(const CardEvent& event, const std::string& id, bool quie
 
 // Admission and alerts.
 
-void SessionStore::admitIfProven(Session& session, bool quietly) {
+bool SessionStore::admitIfProven(Session& session, bool quietly) {
     if (session.isAdmitted())
-        return;
+        return false;
     const auto& terminal = session.terminal;
     const bool ownTerminal = terminal.tty && !terminal.tty->empty() && !terminal.sharedServerPID &&
                              session.awaitsFirstActivity != true;
     const bool titled = session.aiTitle && !session.aiTitle->empty();
     if (!ownTerminal && !titled && !session.status.isAsking())
-        return;
+        return false;
     session.admittedAt = currentDate();
-    if (!quietly && !isHidden(session) && !isIntro(session.id)) {
-        fire(AlertSignal::sessionStarted(session.id));
-    }
+    return !quietly && !isHidden(session) && !isIntro(session.id);
 }
 
 void SessionStore::announce(const std::string& id, const Session& before, const Session& after) {

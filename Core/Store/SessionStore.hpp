@@ -108,13 +108,15 @@ class SessionStore {
     void send(const CardEvent& event, const std::string& id, bool quietly, Date now,
               const Attributes& attributes = {});
 
-    // Derived lists, recomputed on every read.
-    std::vector<Session> admittedSessions() const;
-    std::vector<Session> displaySessions() const;
-    std::vector<Session> hiddenSessions() const;
-    std::optional<Session> attentionSession() const;
+    // Derived lists, derived once after each change of the sessions, the
+    // hiding rules or the show flag, and kept until the next one. A returned
+    // reference stays valid until that next change.
+    const std::vector<Session>& admittedSessions() const;
+    const std::vector<Session>& displaySessions() const;
+    const std::vector<Session>& hiddenSessions() const;
+    const std::optional<Session>& attentionSession() const;
     HiddenAsking hiddenAsking() const;
-    std::set<std::string> ambiguousProjectNames() const;
+    const std::set<std::string>& ambiguousProjectNames() const;
     /// Whether a session outside the first-launch show has been asking for at
     /// least `seconds`.
     bool realSessionHasBeenWaiting(double seconds) const;
@@ -156,15 +158,43 @@ class SessionStore {
     static std::vector<Session> ordered(std::vector<Session> sessions);
 
   private:
-    void admitIfProven(Session& session, bool quietly);
+    /// Admits a session that proves itself live; whether `sessionStarted` is
+    /// due, to be fired once the session is stored.
+    bool admitIfProven(Session& session, bool quietly);
     void announce(const std::string& id, const Session& before, const Session& after);
     void fire(const AlertSignal& signal);
     void scheduleSave();
     void saveNow();
     bool isHidden(const Session& session) const;
     void store(Session session);
-    std::vector<const Session*> displayed() const;
     const Session* find(const std::string& id) const;
+
+    // The derived lists' cache.
+    /// A session's hiding answer, kept while its folder and first prompt and
+    /// the hiding rules stay the same: asking the rules is the costly part.
+    struct HideMemo {
+        std::string cwd;
+        std::optional<std::string> firstPrompt;
+        bool hidden = false;
+    };
+    /// The admitted, not ended sessions split into shown and hidden, each in
+    /// display order; pointers into `sessions_`, dropped on every change.
+    struct Split {
+        std::vector<const Session*> displayed;
+        std::vector<const Session*> hidden;
+    };
+    void forgetDerived();
+    bool hiddenByRules(const Session& session) const;
+    const Split& split() const;
+
+    mutable std::optional<Split> split_;
+    mutable std::optional<std::vector<Session>> admitted_;
+    mutable std::optional<std::vector<Session>> displaySessions_;
+    mutable std::optional<std::vector<Session>> hiddenSessions_;
+    mutable std::optional<std::optional<Session>> attention_;
+    mutable std::optional<HiddenAsking> hiddenAsking_;
+    mutable std::optional<std::set<std::string>> ambiguous_;
+    mutable std::map<std::string, HideMemo> hideMemos_;
 
     std::map<std::string, Session> sessions_;
     std::map<std::string, HostLinkState> hostLinks_;
@@ -178,6 +208,10 @@ class SessionStore {
     bool isPersistenceDisabled_ = false;
     bool ownsPersistedFile_ = false;
     Signal<Property> changed_;
+    // Connected before any observer, so the cache is forgotten before anyone
+    // is told of a change.
+    Connection ownChanges_;
+    Connection ruleChanges_;
 };
 
 }  // namespace brimlatch

@@ -58,7 +58,7 @@ void SessionStore::markShownFinishRead(const std::string& id, const Session::Fin
 std::optional<SessionStore::MarkedRead> SessionStore::markAllDoneRead(
     const std::function<bool(const Session&)>& where) {
     std::vector<const Session*> candidates;
-    for (const Session* session : displayed()) {
+    for (const Session* session : split().displayed) {
         if ((hasUnreadFinish(*session) || isTurnClosingQuestion(*session)) && where(*session)) {
             candidates.push_back(session);
         }

@@ -1,6 +1,8 @@
-// The lists the views read, derived from the registry on every read: the
-// admitted sessions, the displayed and hidden ones in display order, the
-// session that most needs the user, and what hidden sessions wait for.
+// The lists the views read, derived from the registry: the admitted sessions,
+// the displayed and hidden ones in display order, the session that most needs
+// the user, and what hidden sessions wait for. A view reads several of them
+// many times per change, so each is derived once, on its first read after a
+// change of the sessions, the hiding rules or the show flag.
 #include <algorithm>
 
 #include "Core/Session/HostPromptApproval.hpp"
@@ -68,6 +70,10 @@ bool nextStepAsks(const Session& session) {
     return session.nextStep && (session.nextStep->ask || !session.nextStep->replies().empty());
 }
 
+bool isListed(const Session& session) {
+    return session.isAdmitted() && !session.status.is(SessionStatus::Case::ended);
+}
+
 }  // namespace
 
 std::vector<Session> SessionStore::ordered(std::vector<Session> sessions) {
@@ -75,60 +81,97 @@ std::vector<Session> SessionStore::ordered(std::vector<Session> sessions) {
     return sessions;
 }
 
-std::vector<Session> SessionStore::admittedSessions() const {
-    std::vector<Session> result;
+void SessionStore::forgetDerived() {
+    split_.reset();
+    admitted_.reset();
+    displaySessions_.reset();
+    hiddenSessions_.reset();
+    attention_.reset();
+    hiddenAsking_.reset();
+    ambiguous_.reset();
+}
+
+bool SessionStore::hiddenByRules(const Session& session) const {
+    auto it = hideMemos_.find(session.id);
+    if (it != hideMemos_.end() && it->second.cwd == session.cwd &&
+        it->second.firstPrompt == session.firstPrompt) {
+        return it->second.hidden;
+    }
+    const bool hidden = silence_->reason(session).has_value();
+    hideMemos_.insert_or_assign(session.id, HideMemo{session.cwd, session.firstPrompt, hidden});
+    return hidden;
+}
+
+const SessionStore::Split& SessionStore::split() const {
+    if (split_)
+        return *split_;
+    Split made;
     for (const auto& [id, session] : sessions_) {
-        if (session.isAdmitted() && !session.status.is(SessionStatus::Case::ended)) {
-            result.push_back(session);
+        if (!isListed(session))
+            continue;
+        if (introIsRunning_) {
+            if (id.starts_with("intro-"))
+                made.displayed.push_back(&session);
+        } else {
+            (hiddenByRules(session) ? made.hidden : made.displayed).push_back(&session);
         }
     }
-    return result;
+    // Forget the answers of sessions that left the table.
+    if (hideMemos_.size() > sessions_.size()) {
+        std::erase_if(hideMemos_,
+                      [&](const auto& memo) { return !sessions_.contains(memo.first); });
+    }
+    sortForDisplay(made.displayed);
+    sortForDisplay(made.hidden);
+    split_ = std::move(made);
+    return *split_;
 }
 
-std::vector<const Session*> SessionStore::displayed() const {
-    std::vector<const Session*> result;
-    for (const auto& [id, session] : sessions_) {
-        if (!session.isAdmitted() || session.status.is(SessionStatus::Case::ended))
-            continue;
-        if (introIsRunning_ ? id.starts_with("intro-") : !silence_->reason(session)) {
-            result.push_back(&session);
+const std::vector<Session>& SessionStore::admittedSessions() const {
+    if (!admitted_) {
+        std::vector<Session> result;
+        for (const auto& [id, session] : sessions_) {
+            if (isListed(session))
+                result.push_back(session);
         }
+        admitted_ = std::move(result);
     }
-    sortForDisplay(result);
-    return result;
+    return *admitted_;
 }
 
-std::vector<Session> SessionStore::displaySessions() const {
-    return copies(displayed());
+const std::vector<Session>& SessionStore::displaySessions() const {
+    if (!displaySessions_)
+        displaySessions_ = copies(split().displayed);
+    return *displaySessions_;
 }
 
-std::vector<Session> SessionStore::hiddenSessions() const {
-    if (introIsRunning_)
-        return {};
-    std::vector<const Session*> result;
-    for (const auto& [id, session] : sessions_) {
-        if (!session.isAdmitted() || session.status.is(SessionStatus::Case::ended))
-            continue;
-        if (silence_->reason(session))
-            result.push_back(&session);
-    }
-    sortForDisplay(result);
-    return copies(result);
+const std::vector<Session>& SessionStore::hiddenSessions() const {
+    if (!hiddenSessions_)
+        hiddenSessions_ = copies(split().hidden);
+    return *hiddenSessions_;
 }
 
-std::optional<Session> SessionStore::attentionSession() const {
-    for (const Session* session : displayed()) {
-        if (session->status.isAsking())
-            return *session;
+const std::optional<Session>& SessionStore::attentionSession() const {
+    if (!attention_) {
+        std::optional<Session> found;
+        for (const Session* session : split().displayed) {
+            if (session->status.isAsking()) {
+                found = *session;
+                break;
+            }
+        }
+        attention_ = std::move(found);
     }
-    return std::nullopt;
+    return *attention_;
 }
 
 SessionStore::HiddenAsking SessionStore::hiddenAsking() const {
+    if (hiddenAsking_)
+        return *hiddenAsking_;
     HiddenAsking counts;
-    for (const auto& session : hiddenSessions()) {
-        const auto& status = session.status;
-        const bool unread = session.readness() == Session::Readness::unread;
+    for (const Session* session : split().hidden) {
+        const auto& status = session->status;
+        const bool unread = session->readness() == Session::Readness::unread;
         if (status.is(SessionStatus::Case::needsPermission)) {
             ++counts.needsYou;
         } else if (status.is(SessionStatus::Case::waitingForInput)) {
@@ -137,22 +180,26 @@ SessionStore::HiddenAsking SessionStore::hiddenAsking() const {
             ++(isApprovalPrompt(host->prompt) ? counts.needsYou : counts.question);
         } else if (status.is(SessionStatus::Case::failed) && unread) {
             ++counts.failed;
-        } else if (status.is(SessionStatus::Case::done) && unread && nextStepAsks(session)) {
+        } else if (status.is(SessionStatus::Case::done) && unread && nextStepAsks(*session)) {
             ++counts.question;
         }
     }
+    hiddenAsking_ = counts;
     return counts;
 }
 
-std::set<std::string> SessionStore::ambiguousProjectNames() const {
-    std::set<std::string> seen;
-    std::set<std::string> ambiguous;
-    for (const Session* session : displayed()) {
-        auto name = session->projectName();
-        if (!seen.insert(name).second)
-            ambiguous.insert(std::move(name));
+const std::set<std::string>& SessionStore::ambiguousProjectNames() const {
+    if (!ambiguous_) {
+        std::set<std::string> seen;
+        std::set<std::string> ambiguous;
+        for (const Session* session : split().displayed) {
+            auto name = session->projectName();
+            if (!seen.insert(name).second)
+                ambiguous.insert(std::move(name));
+        }
+        ambiguous_ = std::move(ambiguous);
     }
-    return ambiguous;
+    return *ambiguous_;
 }
 
 bool SessionStore::realSessionHasBeenWaiting(double seconds) const {

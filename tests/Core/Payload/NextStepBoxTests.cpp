@@ -136,6 +136,20 @@ TEST(NextStepBox, ResultTextOfToolResponses) {
         EXPECT_EQ(NextStepBox::resultText(c.response), c.text) << c.response;
 }
 
+TEST(NextStepBox, ResultTextOfContentNestedFiftyThousandDeep) {
+    // Each "content" is read in its object's place, so a response nested this
+    // deep would recurse once per level.
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += R"({"content": )";
+    text += R"("innermost")";
+    text += std::string(50000, '}');
+    EXPECT_EQ(NextStepBox::resultText(json::parse(text)), std::nullopt);
+    // A shallow chain is still read through.
+    EXPECT_EQ(NextStepBox::resultText(json::parse(R"({"content": {"content": "inner"}})")),
+              "inner");
+}
+
 TEST(NextStepBox, SavedFormRoundTrips) {
     NextStepBox box{"id-1",
                     "Recap",

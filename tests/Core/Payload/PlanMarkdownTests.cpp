@@ -91,6 +91,44 @@ TEST(PlanMarkdownInline, KeepsBlockSyntaxAndWhiteSpaceLiteral) {
     EXPECT_EQ(inlineStyled("<b>raw</b>").plainText(), "<b>raw</b>");
 }
 
+TEST(PlanMarkdownInline, DecodesEveryHtml5NamedEntity) {
+    struct Case {
+        const char* text;
+        const char* plain;
+    };
+    for (const auto& c : {
+             Case{"&copy; &hellip; &nbsp;", "\u00A9 \u2026 \u00A0"},
+             Case{"&rarr; &larr; &times; &check; &euro;", "\u2192 \u2190 \u00D7 \u2713 \u20AC"},
+             Case{"&Alpha;&alpha; &NotEqualTilde;", "\u0391\u03B1 \u2242\u0338"},
+             Case{"&fjlig; &bsol; &quot;x&quot;", "fj \\ \"x\""},
+             // Names are case-sensitive; unknown names stay as written.
+             Case{"&COPY; &Copy; &notanentity;", "\u00A9 &Copy; &notanentity;"},
+         }) {
+        EXPECT_EQ(inlineStyled(c.text).plainText(), c.plain) << c.text;
+    }
+    // A link target decodes them too.
+    EXPECT_EQ(inlineStyled("[x](/a&rarr;b)").runs, (std::vector<StyledRun>{{"x", 0, "/a\u2192b"}}));
+}
+
+TEST(PlanMarkdownInline, ABackslashBeforeALineBreakIsAHardBreak) {
+    struct Case {
+        const char* text;
+        const char* plain;
+    };
+    for (const auto& c : {
+             Case{"first\\\nsecond", "first\nsecond"},
+             Case{"first\\\r\nsecond", "first\r\nsecond"},
+             Case{"*one*\\\ntwo", "one\ntwo"},
+             // An escaped backslash is a backslash, and breaks nothing.
+             Case{"a\\\\\nb", "a\\\nb"},
+             Case{"a\\\\\\\nb", "a\\\nb"},
+             // The last line has no break to make.
+             Case{"end\\", "end\\"},
+         }) {
+        EXPECT_EQ(inlineStyled(c.text).plainText(), c.plain) << c.text;
+    }
+}
+
 TEST(PlanMarkdownInline, LinksKeepPathsWithSpaces) {
     auto link = inlineStyled("[notes](/Users/me/My Notes/a.md)");
     EXPECT_EQ(link.runs, (std::vector<StyledRun>{{"notes", 0, "/Users/me/My Notes/a.md"}}));

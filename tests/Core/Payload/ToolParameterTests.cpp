@@ -56,6 +56,18 @@ TEST(ToolParameter, ValueTexts) {
     EXPECT_EQ(ToolParameter::text(&bad), "[\"\xEF\xBF\xBD\"]");
 }
 
+TEST(ToolParameter, AValueNestedFiftyThousandDeepReadsAsAbsent) {
+    // Parsing does not recurse, but writing the value back as text would, once
+    // per level: the reader must refuse it rather than overflow the stack.
+    const std::size_t depth = 50000;
+    json input = json::parse(R"({"deep": )" + std::string(depth, '[') + std::string(depth, ']') +
+                             R"(, "shallow": [[1]]})");
+    auto rows = ToolParameter::flatten(input);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].key, "shallow");
+    EXPECT_EQ(rows[0].value, "[[1]]");
+}
+
 TEST(ToolParameter, ClipsKeysAndValuesByCharacters) {
     std::string key25(25, 'k');
     std::string value200(200, 'v');

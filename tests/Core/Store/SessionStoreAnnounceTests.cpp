@@ -186,3 +186,60 @@ TEST_F(SessionStoreAnnounceTest, HiddenSessionsRaiseNothingEvenWhenRemoved) {
     EXPECT_EQ(signals.back(), AlertSignal::cleared());
     EXPECT_EQ(store->alertRevision(), 1);
 }
+
+TEST_F(SessionStoreAnnounceTest, EverySignalFindsTheStoreInTheStateThatRaisedIt) {
+    // Consumers look at the store when told (the attention coordinator asks
+    // whether the session is already shown), so each signal must come after
+    // the store holds what caused it.
+    std::vector<std::string> faults;
+    store->onAlert = [&](const AlertSignal& signal) {
+        signals.push_back(signal);
+        const std::string name = caseName(signal.kind);
+        if (signal.kind == Kind::cleared) {
+            if (store->attentionSession())
+                faults.push_back("cleared while a session still asks");
+            return;
+        }
+        const auto it = store->sessions().find(*signal.sessionID);
+        if (it == store->sessions().end()) {
+            faults.push_back(name + " for a session not yet stored");
+            return;
+        }
+        const Session& held = it->second;
+        bool shown = false;
+        for (const auto& one : store->displaySessions())
+            shown = shown || one.id == held.id;
+        const bool consistent =
+            held.isAdmitted() && shown &&
+            (signal.kind != Kind::attention || held.status.isAsking()) &&
+            (signal.kind != Kind::doneFlash || held.status.is(SessionStatus::Case::done)) &&
+            (signal.kind != Kind::failed || held.status.is(SessionStatus::Case::failed));
+        if (!consistent)
+            faults.push_back(name + " before the store held its cause");
+    };
+    const auto asking = SessionStatus::needsPermission(request());
+
+    store->upsert(session("claude:immediate"), false, SessionStore::Admission::immediate);
+    store->upsert(session("claude:proven"), false, SessionStore::Admission::whenProven);
+    store->upsert(unproven("claude:later"), false, SessionStore::Admission::whenProven);
+    send(CardEvent::touched(), "claude:later", false);  // still unproven
+    store->send(CardEvent::touched(), "claude:later", false, currentDate(),
+                [](Session& s) { s.terminal.tty = "pts/9"; });
+    store->upsert(unproven("claude:admitted"), false, SessionStore::Admission::whenProven);
+    store->admit("claude:admitted");
+    send(CardEvent::reported(asking), "claude:immediate");
+    send(CardEvent::reported(SessionStatus::working("Working")), "claude:immediate");
+    send(finished(), "claude:proven");
+    send(failing("t1"), "claude:later");
+    send(CardEvent::reported(asking), "claude:admitted");
+    store->remove("claude:admitted");
+
+    std::vector<Kind> kinds;
+    for (const auto& signal : signals)
+        kinds.push_back(signal.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::sessionStarted, Kind::sessionStarted, Kind::sessionStarted,
+                                 Kind::sessionStarted, Kind::attention, Kind::cleared,
+                                 Kind::doneFlash, Kind::failed, Kind::attention, Kind::cleared}));
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}

@@ -185,3 +185,59 @@ TEST_F(SessionStoreOrderTest, RealSessionWaitingIgnoresTheIntroAndNeedsAttention
     EXPECT_TRUE(store->realSessionHasBeenWaiting(0));
     EXPECT_FALSE(store->realSessionHasBeenWaiting(1));
 }
+
+TEST_F(SessionStoreOrderTest, DerivedListsFollowEveryKindOfChange) {
+    const auto asking = SessionStatus::needsPermission(request());
+    add(session("claude:a", SessionStatus::working(), "/work/app"));
+    add(session("claude:b", SessionStatus::working(), "/work/tool"));
+    auto read = [&] {
+        // Read everything a view reads, so that each change meets a warm cache.
+        (void)store->displaySessions();
+        (void)store->hiddenSessions();
+        (void)store->attentionSession();
+        (void)store->hiddenAsking();
+        (void)store->ambiguousProjectNames();
+        (void)store->admittedSessions();
+    };
+    read();
+
+    send(CardEvent::reported(asking), "claude:b");  // a card event
+    ASSERT_TRUE(store->attentionSession());
+    EXPECT_EQ(store->attentionSession()->id, "claude:b");
+    EXPECT_EQ(displayIDs(), (std::vector<std::string>{"claude:b", "claude:a"}));
+    read();
+
+    SilenceRule rule{UUID::random(),
+                     SilenceRule::Field::directory,
+                     SilenceRule::Match::prefix,
+                     "/work/tool",
+                     true,
+                     {},
+                     {}};
+    silence->add(rule);  // a rule change
+    EXPECT_EQ(displayIDs(), std::vector<std::string>{"claude:a"});
+    EXPECT_FALSE(store->attentionSession());
+    EXPECT_EQ(store->hiddenAsking().needsYou, 1);
+    read();
+
+    store->upsert(session("claude:b", SessionStatus::working(), "/work/app"), true,
+                  SessionStore::Admission::immediate);  // its folder leaves the rule
+    EXPECT_EQ(store->hiddenSessions().size(), 0u);
+    EXPECT_EQ(store->ambiguousProjectNames(), std::set<std::string>{"app"});
+    read();
+
+    silence->hide(stored("claude:a"), "A");  // a hand hide
+    EXPECT_EQ(displayIDs(), std::vector<std::string>{"claude:b"});
+    read();
+
+    store->setIntroIsRunning(true);  // the show flag
+    add(session("intro-1"));
+    EXPECT_EQ(displayIDs(), std::vector<std::string>{"intro-1"});
+    EXPECT_TRUE(store->hiddenSessions().empty());
+    store->setIntroIsRunning(false);
+    read();
+
+    store->remove("claude:b");  // a removal
+    EXPECT_EQ(displayIDs(), std::vector<std::string>{"intro-1"});
+    EXPECT_EQ(store->admittedSessions().size(), 2u);
+}

@@ -64,6 +64,24 @@ TEST_F(SessionStoreTest, ImmediateUpsertAdmitsAndAnnouncesUnlessQuietHiddenOrInt
     EXPECT_TRUE(signals.empty());
 }
 
+TEST_F(SessionStoreTest, AnUpsertWithoutAdmissionKeepsTheStoredAdmission) {
+    // Sources rebuild their records from scratch and leave `admittedAt` out;
+    // the store never undoes an admission, and never starts a session twice.
+    for (auto admission :
+         {SessionStore::Admission::immediate, SessionStore::Admission::whenProven}) {
+        store = makeStore();
+        store->upsert(session("claude:a"), false, SessionStore::Admission::immediate);
+        const Date admitted = *stored("claude:a").admittedAt;
+        signals.clear();
+        actor.advance(5s);
+        store->upsert(session("claude:a"), false, admission);   // proven again
+        store->upsert(unproven("claude:a"), false, admission);  // no proof now
+        EXPECT_EQ(stored("claude:a").admittedAt, admitted);
+        EXPECT_TRUE(signals.empty());
+        EXPECT_EQ(displayIDs(), std::vector<std::string>{"claude:a"});
+    }
+}
+
 TEST_F(SessionStoreTest, WhenProvenKeepsAnUnprovenSessionOutOfEveryList) {
     store->upsert(unproven("claude:u"), false, SessionStore::Admission::whenProven);
     ASSERT_TRUE(store->sessions().contains("claude:u"));

@@ -186,7 +186,19 @@ TEST(QuietScene, ScreenSharingNamesMatchWholeOrCutToTheCommandNameLimit) {
     EXPECT_FALSE(QuietScene::isScreenSharingProcess("ScreenSharingU"));
     EXPECT_FALSE(QuietScene::isScreenSharingProcess("screensharing"));
     EXPECT_FALSE(QuietScene::isScreenSharingProcess("Screensharingd"));
-    EXPECT_EQ(QuietScene::screenSharingProcessNames().size(), 4u);
+}
+
+TEST(QuietScene, LinuxMeetingRecordingAndRemoteDesktopProgramsCount) {
+    // Command names as a Linux process table shows them.
+    for (const char* name : {"zoom", "teams-for-linux", "skypeforlinux", "obs", "simplescreenre",
+                             "simplescreenrec", "gpu-screen-reco", "x11vnc", "x0vncserver",
+                             "wayvnc", "krfb", "vino-server", "gnome-remote-de", "xrdp"}) {
+        EXPECT_EQ(QuietScene::isScreenSharingProcess(name),
+                  std::string_view(name) != "simplescreenre")
+            << name;
+    }
+    for (const char* name : {"zoomer", "ob", "Xorg", "gnome-shell", "pipewire", "sleep"})
+        EXPECT_FALSE(QuietScene::isScreenSharingProcess(name)) << name;
 }
 
 namespace {
@@ -241,6 +253,21 @@ TEST(QuietScene, ARunningScreenSharingProcessIsFoundAtTheNextCheck) {
     actor.advance(30s);
     EXPECT_TRUE(guard.isScreenShared());
     EXPECT_TRUE(guard.isActive());
+}
+
+TEST(QuietScene, ARunningLinuxRemoteDesktopIsFoundAtTheNextCheck) {
+    brimlatch::testing::ManualMainActor actor;
+    brimlatch::testing::TempFolder folder;
+    UserDefaults defaults;
+    FakeDisplays displays;
+    PrivacyGuard guard(defaults, &displays);
+    ASSERT_FALSE(guard.isScreenShared());
+    NamedProcess sharing(folder.path(), "gnome-remote-desktop-daemon");
+    ASSERT_TRUE(sharing.started());
+    ASSERT_TRUE(eventuallyListed("gnome-remote-de"));
+    actor.advance(30s);
+    EXPECT_TRUE(guard.isScreenShared());
+    EXPECT_EQ(guard.reason(), PrivacyGuard::Reason::screenSharing);
 }
 
 TEST(QuietScene, TheProcessTableListsRunningCommands) {

@@ -1,0 +1,14 @@
+// Codex rollouts: JSON Lines, one record per line, read into transcript items
+// (model and effort in force, turn start, end and abort, token usage and the
+// context window, messages, tool calls, files a patch changed). Stateless.
+#pragma once
+
+#include <string_view>
+
+#include "Ingestion/Transcripts/TranscriptItem.hpp"
+
+namespace brimlatch::CodexTranscriptParser {
+
+TranscriptItems parse(std::string_view line);
+
+}  // namespace brimlatch::CodexTranscriptParser

@@ -97,6 +97,7 @@ void SessionStore::saveNow() {
 }
 
 void SessionStore::saveImmediately() {
+    MainActor::assertOnMainThread();
     saveTask_.cancel();
     saveNow();
 }
@@ -127,6 +128,7 @@ std::optional<std::vector<Session>> SessionStore::decodeSessions(std::string_vie
 }
 
 void SessionStore::restoreSessions() {
+    MainActor::assertOnMainThread();
     ownsPersistedFile_ = true;
     auto data = readFile(persistenceURL_);
     if (!data)

@@ -1,5 +1,5 @@
-// The application's entry: wires the main actor and settings, then runs Qt's
-// event loop.
+// The application's entry: wires the main actor, the background workers and
+// settings, then runs Qt's event loop.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "App/Shell/QtMainActor.hpp"
+#include "App/Shell/AppRuntime.hpp"
 #include "Core/Store/MockData.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     });
 #endif
 
-    brimlatch::QtMainActor mainActor;
-    brimlatch::MainActor::install(&mainActor);
+    brimlatch::AppRuntime runtime;
     brimlatch::UserDefaults defaults(brimlatch::UserDefaults::standardFile());
     brimlatch::UserDefaults::installStandard(&defaults);
 
@@ -43,6 +42,5 @@ int main(int argc, char** argv) {
     int status = QGuiApplication::exec();
     store.saveImmediately();
     brimlatch::UserDefaults::installStandard(nullptr);
-    brimlatch::MainActor::install(nullptr);
     return status;
 }

@@ -1,8 +1,12 @@
 #include "App/Shell/QtMainActor.hpp"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace brimlatch {
 
@@ -28,8 +32,16 @@ TimerHandle QtMainActor::after(Duration delay, std::function<void()> work) {
         state->fired = true;
         work();
     });
-    timer->start(
-        static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, milliseconds.count())));
+    // Cancelling stops and frees the Qt timer at once: a long re-read timer
+    // cancelled many times must not leave as many timers running.
+    state->onCancel = [guarded = QPointer<QTimer>(timer)] {
+        if (guarded) {
+            guarded->stop();
+            guarded->deleteLater();
+        }
+    };
+    timer->start(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        milliseconds.count(), 0, std::numeric_limits<int>::max())));
     return TimerHandle(state);
 }
 

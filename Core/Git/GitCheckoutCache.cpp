@@ -1,8 +1,7 @@
 #include "Core/Git/GitCheckoutCache.hpp"
 
-#include <thread>
-
 #include "Core/Git/GitCheckoutReader.hpp"
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch {
@@ -11,39 +10,34 @@ namespace {
 constexpr int defaultDepth = 40;
 }
 
-GitCheckoutCache::GitCheckoutCache(Reader read) : state_(std::make_shared<State>()) {
-    state_->read = read ? std::move(read) : [](const std::string& path) {
-        return GitCheckoutReader::checkout(path, defaultDepth);
-    };
-}
+GitCheckoutCache::GitCheckoutCache(Reader read)
+    : read_(read ? std::move(read) : [](const std::string& path) {
+          return GitCheckoutReader::checkout(path, defaultDepth);
+      }) {}
 
 GitCheckoutCache::~GitCheckoutCache() = default;
 
 void GitCheckoutCache::resolve(const std::string& path, Callback then) {
+    MainActor::assertOnMainThread();
     auto& actor = MainActor::current();
-    if (auto found = state_->entries.find(path);
-        found != state_->entries.end() && actor.wallNow() - found->second.readAt < freshFor) {
+    if (auto found = entries_.find(path);
+        found != entries_.end() && actor.wallNow() - found->second.readAt < freshFor) {
         then(found->second.checkout);
         return;
     }
-    if (!state_->inFlight.insert(path).second) {
+    if (!inFlight_.insert(path).second) {
         return;
     }
     // The reader touches no shared state; only the answer comes back to the
     // main actor, and only while the cache still exists.
-    std::thread([weak = std::weak_ptr<State>(state_), read = state_->read, path,
-                 then = std::move(then)]() mutable {
-        auto answer = read(path);
-        MainActor::current().post([weak, path, answer, then = std::move(then)] {
-            auto state = weak.lock();
-            if (!state) {
-                return;
-            }
-            state->inFlight.erase(path);
-            state->entries.insert_or_assign(path, Entry{answer, MainActor::current().wallNow()});
+    BackgroundWork::current().runThenPost(
+        [read = read_, path] { return read(path); },
+        self_.bind([path, then = std::move(then)](GitCheckoutCache& self,
+                                                  std::optional<GitCheckout> answer) {
+            self.inFlight_.erase(path);
+            self.entries_.insert_or_assign(path, Entry{answer, MainActor::current().wallNow()});
             then(answer);
-        });
-    }).detach();
+        }));
 }
 
 }  // namespace brimlatch

@@ -5,18 +5,18 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "Core/Git/GitCheckout.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 
 namespace brimlatch {
 
 class GitCheckoutCache {
   public:
-    /// Reads one folder's checkout; runs on a background thread.
+    /// Reads one folder's checkout; runs on a background worker.
     using Reader = std::function<std::optional<GitCheckout>(const std::string& path)>;
     using Callback = std::function<void(std::optional<GitCheckout>)>;
 
@@ -40,12 +40,10 @@ class GitCheckoutCache {
         std::optional<GitCheckout> checkout;
         std::chrono::system_clock::time_point readAt;
     };
-    struct State {
-        std::map<std::string, Entry> entries;
-        std::set<std::string> inFlight;
-        Reader read;
-    };
-    std::shared_ptr<State> state_;
+    std::map<std::string, Entry> entries_;
+    std::set<std::string> inFlight_;
+    Reader read_;
+    WeakSelf<GitCheckoutCache> self_{this};
 };
 
 }  // namespace brimlatch

@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Text/Unicode.hpp"
 
@@ -84,22 +83,35 @@ std::optional<std::int64_t> countLines(const std::string& path, const Version& e
     return result;
 }
 
-struct Cache {
-    struct Entry {
-        Version version;
-        std::optional<std::int64_t> lines;
-    };
-    std::mutex lock;
-    std::condition_variable idle;
-    std::map<std::string, Entry> entries;
-    std::set<std::string> reading;
-    std::size_t running = 0;
+// What the last look-up of a path found: nothing there (no version), or
+// a file of that version whose lines were counted when it could be read.
+struct Finding {
+    std::optional<Version> version;
+    std::optional<std::int64_t> lines;
+};
 
-    void store(const std::string& path, const Version& version,
-               const std::optional<std::int64_t>& lines) {
-        if (entries.size() >= kMaxCachedFiles && !entries.contains(path))
-            entries.clear();
-        entries[path] = Entry{version, lines};
+std::optional<std::string> noteFor(const Finding& finding) {
+    if (!finding.version)
+        return std::nullopt;
+    return finding.lines ? countedNote(*finding.lines) : shortNote();
+}
+
+struct Cache {
+    std::mutex lock;
+    std::map<std::string, Finding> findings;  // guarded
+    std::set<std::string> lookingUp;          // guarded
+
+    std::optional<Finding> found(const std::string& path) {
+        std::lock_guard guard(lock);
+        auto hit = findings.find(path);
+        return hit == findings.end() ? std::nullopt : std::optional<Finding>(hit->second);
+    }
+
+    void store(const std::string& path, const Finding& finding) {
+        std::lock_guard guard(lock);
+        if (findings.size() >= kMaxCachedFiles && !findings.contains(path))
+            findings.clear();
+        findings[path] = finding;
     }
 };
 
@@ -108,39 +120,40 @@ Cache& cache() {
     return *instance;
 }
 
-std::string noteFor(const std::optional<std::int64_t>& lines) {
-    return lines ? countedNote(*lines) : shortNote();
+// The whole look-up, which may block on the file system: whether something
+// is there, and its line count unless the cache already has this version's.
+Finding lookUp(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return Finding{};
+    Version version = versionOf(info);
+    if (auto known = cache().found(path); known && known->version == version)
+        return *known;
+    return Finding{version, countLines(path, version)};
 }
 
-bool onMainThread() {
-    return MainActor::isInstalled() && MainActor::current().isMainThread();
-}
-
-void readInBackground(const std::string& path, const Version& version) {
-    Cache& c = cache();
+// Looks the path up again on a worker, at most once at a time per path, and
+// tells observers when the note it gives has changed.
+void lookUpInBackground(const std::string& path) {
     {
-        std::lock_guard guard(c.lock);
-        if (!c.reading.insert(path).second)
-            return;
-        ++c.running;
-    }
-    std::thread([path, version] {
-        auto lines = countLines(path, version);
         Cache& c = cache();
+        std::lock_guard guard(c.lock);
+        if (!c.lookingUp.insert(path).second)
+            return;
+    }
+    BackgroundWork::current().run([path] {
+        Cache& c = cache();
+        auto before = c.found(path);
+        Finding finding = lookUp(path);
+        c.store(path, finding);
         {
             std::lock_guard guard(c.lock);
-            c.store(path, version, lines);
-            c.reading.erase(path);
+            c.lookingUp.erase(path);
         }
-        if (MainActor::isInstalled()) {
-            MainActor::current().post([] { changed().emit(); });
+        if (noteFor(before.value_or(Finding{})) != noteFor(finding)) {
+            MainActor::postIfPresent([] { changed().emit(); });
         }
-        {
-            std::lock_guard guard(c.lock);
-            --c.running;
-        }
-        c.idle.notify_all();
-    }).detach();
+    });
 }
 
 }  // namespace
@@ -171,42 +184,21 @@ std::optional<std::string> forCommand(std::string_view command) {
 }
 
 std::optional<std::string> forOverwrite(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    if (path.empty())
         return std::nullopt;
-    Version version = versionOf(info);
-    if (!S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(maxCountedFileSize)) {
-        return shortNote();
+    if (MainActor::isOnMainThread()) {
+        auto known = cache().found(path);
+        lookUpInBackground(path);
+        return known ? noteFor(*known) : std::nullopt;
     }
-    Cache& c = cache();
-    {
-        std::lock_guard guard(c.lock);
-        auto found = c.entries.find(path);
-        if (found != c.entries.end() && found->second.version == version) {
-            return noteFor(found->second.lines);
-        }
-    }
-    if (onMainThread()) {
-        readInBackground(path, version);
-        return shortNote();
-    }
-    auto lines = countLines(path, version);
-    {
-        std::lock_guard guard(c.lock);
-        c.store(path, version, lines);
-    }
-    return noteFor(lines);
+    Finding finding = lookUp(path);
+    cache().store(path, finding);
+    return noteFor(finding);
 }
 
 Signal<>& changed() {
     static Signal<>* signal = new Signal<>;
     return *signal;
-}
-
-void waitForPendingReads() {
-    Cache& c = cache();
-    std::unique_lock guard(c.lock);
-    c.idle.wait(guard, [&] { return c.running == 0; });
 }
 
 }  // namespace brimlatch::RiskNotes

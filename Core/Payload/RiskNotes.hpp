@@ -3,10 +3,12 @@
 //
 // The overwrite note has to look at the file an agent names, which may be
 // anything: a FIFO, a device, a huge file or a hung network mount. So only
-// regular files of at most `maxCountedFileSize` bytes are read, each result is
-// cached per file identity and modification time, and on the main thread a
-// missing result is read on a worker thread while the shorter note stands in;
-// `changed` tells observers when a finished read improves a note.
+// regular files of at most `maxCountedFileSize` bytes are read and each count
+// is cached per file identity and modification time. The main thread never
+// touches the file, not even to see whether it exists: it answers the note
+// last found for the path (none before the first look-up) and has it looked
+// up again in the background; `changed` tells observers when a look-up
+// changed a note.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +30,6 @@ std::optional<std::string> forOverwrite(const std::string& path);
 
 /// Emitted on the main actor after a background read has cached a note.
 Signal<>& changed();
-
-/// Blocks until every background read has finished (tests and shutdown).
-void waitForPendingReads();
 
 /// Lines of a text: one more than its line feeds, where a line feed right
 /// after a carriage return belongs to that "\r\n" and does not count.

@@ -1,7 +1,10 @@
 #include "Core/Runtime/MainActor.hpp"
 
 #include <atomic>
+#include <cassert>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -9,7 +12,13 @@ namespace brimlatch {
 
 namespace {
 std::atomic<MainActor*> installed{nullptr};
+// Held shared by every post from a worker and exclusively while the actor is
+// replaced, so an actor is never posted to after it was uninstalled.
+std::shared_mutex& installing() {
+    static auto* lock = new std::shared_mutex;  // outlives late workers
+    return *lock;
 }
+}  // namespace
 
 MainActor& MainActor::current() {
     MainActor* actor = installed.load(std::memory_order_acquire);
@@ -27,7 +36,33 @@ bool MainActor::isInstalled() {
 }
 
 void MainActor::install(MainActor* actor) {
+    std::unique_lock guard(installing());
     installed.store(actor, std::memory_order_release);
+}
+
+bool MainActor::postIfPresent(std::function<void()> work) {
+    {
+        std::shared_lock guard(installing());
+        if (MainActor* actor = installed.load(std::memory_order_acquire)) {
+            actor->post(std::move(work));
+            return true;
+        }
+    }
+    return false;  // `work` and what it holds go here, outside the lock
+}
+
+bool MainActor::isOnMainThread() {
+    std::shared_lock guard(installing());
+    MainActor* actor = installed.load(std::memory_order_acquire);
+    return actor && actor->isMainThread();
+}
+
+void MainActor::assertOnMainThread() {
+#ifndef NDEBUG
+    std::shared_lock guard(installing());
+    MainActor* actor = installed.load(std::memory_order_acquire);
+    assert(!actor || actor->isMainThread());
+#endif
 }
 
 }  // namespace brimlatch

@@ -20,6 +20,10 @@ class [[nodiscard]] TimerHandle {
     struct State {
         bool cancelled = false;
         bool fired = false;
+        /// Set by the actor that scheduled the timer: releases what keeps the
+        /// timer running (a Qt timer stops at once instead of firing for
+        /// nothing later).
+        std::function<void()> onCancel;
     };
 
     TimerHandle() = default;
@@ -37,9 +41,16 @@ class [[nodiscard]] TimerHandle {
     ~TimerHandle() { cancel(); }
 
     void cancel() {
-        if (state_) {
-            state_->cancelled = true;
-            state_.reset();
+        if (!state_) {
+            return;
+        }
+        auto state = std::move(state_);
+        if (state->cancelled || state->fired) {
+            return;
+        }
+        state->cancelled = true;
+        if (auto stop = std::move(state->onCancel)) {
+            stop();
         }
     }
     /// True while the timer is scheduled and neither fired nor cancelled.
@@ -63,13 +74,30 @@ class MainActor {
     virtual Instant now() const = 0;
     /// The wall clock, for dates shown and saved.
     virtual std::chrono::system_clock::time_point wallNow() const = 0;
+    /// Whether the calling thread is the one this actor runs work on.
     virtual bool isMainThread() const = 0;
 
     /// The installed actor. Installing is done once by the application's entry
-    /// or by a test fixture.
+    /// or by a test fixture. Call on the main thread: a worker thread uses
+    /// postIfPresent, since the actor may go away while it works.
     static MainActor& current();
     static bool isInstalled();
+    /// Replaces the installed actor. Once it returns, no post to the former
+    /// actor is under way any more, so that actor may be destroyed.
     static void install(MainActor* actor);
+
+    /// Posts `work` to the installed actor from any thread. When none is
+    /// installed (the application is quitting) the work is dropped, on the
+    /// calling thread, and false is answered.
+    static bool postIfPresent(std::function<void()> work);
+
+    /// Whether an actor is installed and the calling thread is its main
+    /// thread. Any thread.
+    static bool isOnMainThread();
+    /// Stops a debug build when called off the main actor's thread. Entry
+    /// points of main-actor objects call it; without an installed actor (a
+    /// test of a store on its own) every thread counts as the main one.
+    static void assertOnMainThread();
 };
 
 /// The wall clock as a saved-form date.

@@ -27,6 +27,18 @@ double systemUptime() {
 
 // Descriptor id 0 in epoll's data is the queue's own wake-up counter.
 constexpr std::uint64_t wakeID = 0;
+
+// Threads of queues destroyed from their own work, which cannot join
+// themselves; someone else joins them once they have wound down.
+struct EndedThreads {
+    std::mutex lock;
+    std::vector<std::thread> threads;
+};
+
+EndedThreads& endedThreads() {
+    static auto* ended = new EndedThreads;  // outlives the last queue
+    return *ended;
+}
 }  // namespace
 
 struct SerialQueue::State : std::enable_shared_from_this<State> {
@@ -192,9 +204,33 @@ SerialQueue::~SerialQueue() {
     if (isCurrent()) {
         // The last owner let go from inside the queue's own work: the thread
         // finishes that work and then winds down by itself.
-        thread_.detach();
-    } else {
-        thread_.join();
+        auto& ended = endedThreads();
+        std::lock_guard guard(ended.lock);
+        ended.threads.push_back(std::move(thread_));
+        return;
+    }
+    thread_.join();
+    joinEndedQueues();
+}
+
+void SerialQueue::joinEndedQueues() {
+    auto& ended = endedThreads();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard guard(ended.lock);
+        threads.swap(ended.threads);
+    }
+    std::vector<std::thread> own;
+    for (auto& thread : threads) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            own.push_back(std::move(thread));  // still running the caller
+        } else {
+            thread.join();
+        }
+    }
+    std::lock_guard guard(ended.lock);
+    for (auto& thread : own) {
+        ended.threads.push_back(std::move(thread));
     }
 }
 
@@ -224,7 +260,9 @@ void SerialQueue::sync(const std::function<void()>& work) {
     doneSignal.wait(wait, [&] { return done; });
 }
 
-void SerialQueue::asyncAfter(double seconds, std::function<void()> work) {
+void SerialQueue::asyncAfter(std::chrono::steady_clock::duration delay,
+                             std::function<void()> work) {
+    const double seconds = std::chrono::duration<double>(delay).count();
     {
         std::lock_guard guard(state_->lock);
         const double due = state_->clock() + std::max(seconds, 0.0);

@@ -4,6 +4,7 @@
 // none of it needs a lock; results go to the main actor with MainActor::post.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +25,9 @@ class SerialQueue {
     explicit SerialQueue(std::string label, Clock clock = {});
     /// Runs the work already posted and cancels the sources still active
     /// (their cancellation handlers run) before the thread ends. Delayed work
-    /// not yet due is dropped.
+    /// not yet due is dropped. Destroyed from its own work, the queue winds
+    /// down after that work and its thread is joined later, by the next
+    /// queue destroyed or by joinEndedQueues().
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -36,8 +39,12 @@ class SerialQueue {
     /// Runs `work` on the queue and waits for it; runs it at once when called
     /// on the queue itself.
     void sync(const std::function<void()>& work);
-    /// Runs `work` on the queue once `seconds` have passed on its clock.
-    void asyncAfter(double seconds, std::function<void()> work);
+    /// Runs `work` on the queue once `delay` has passed on its clock.
+    void asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> work);
+
+    /// Joins the threads of queues that were destroyed from their own work.
+    /// The application calls it at quit, after its queues are gone.
+    static void joinEndedQueues();
 
     bool isCurrent() const;
     double now() const;

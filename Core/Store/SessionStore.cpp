@@ -71,6 +71,7 @@ std::function<void(const std::string&)>& SessionStore::conversationForgetter() {
 }
 
 void SessionStore::setOpenConversationID(std::optional<std::string> id) {
+    MainActor::assertOnMainThread();
     if (openConversationID_ == id)
         return;
     openConversationID_ = std::move(id);
@@ -78,6 +79,7 @@ void SessionStore::setOpenConversationID(std::optional<std::string> id) {
 }
 
 void SessionStore::setIntroIsRunning(bool running) {
+    MainActor::assertOnMainThread();
     if (introIsRunning_ == running)
         return;
     introIsRunning_ = running;
@@ -109,6 +111,7 @@ void SessionStore::store(Session session) {
 // Registry.
 
 void SessionStore::upsert(Session session, bool quietly, Admission admission) {
+    MainActor::assertOnMainThread();
     const Session* existing = find(session.id);
     std::optional<Session> previous;
     if (existing)
@@ -163,6 +166,7 @@ void SessionStore::upsert(Session session, bool quietly, Admission admission) {
 }
 
 void SessionStore::admit(const std::string& id) {
+    MainActor::assertOnMainThread();
     const Session* existing = find(id);
     if (!existing || existing->isAdmitted())
         return;
@@ -175,6 +179,7 @@ void SessionStore::admit(const std::string& id) {
 }
 
 void SessionStore::remove(const std::string& id) {
+    MainActor::assertOnMainThread();
     bool wasAsking = false;
     if (const Session* existing = find(id)) {
         wasAsking = !isIntro(id) && !isHidden(*existing) && existing->isAdmitted() &&
@@ -195,6 +200,7 @@ void SessionStore::remove(const std::string& id) {
 }
 
 void SessionStore::remove(const std::string& id, std::int64_t endedGeneration) {
+    MainActor::assertOnMainThread();
     const Session* existing = find(id);
     if (!existing)
         return;

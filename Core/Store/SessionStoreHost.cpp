@@ -38,6 +38,7 @@ void SessionStore::reportFailure(const HostFailure& failure, const std::string& 
 }
 
 void SessionStore::clearFailure(CardState::FailureSource reportedBy, const std::string& id) {
+    MainActor::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->card || !session->card->failure)
         return;
@@ -97,6 +98,7 @@ void SessionStore::setHostFailure(const std::optional<HostFailure>& failure, con
 }
 
 void SessionStore::setHostScheduledTurn(bool on, const std::string& id) {
+    MainActor::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->card || session->card->scheduledTurn == on)
         return;
@@ -112,6 +114,7 @@ void SessionStore::setHostScheduledTurn(bool on, const std::string& id) {
 }
 
 void SessionStore::setHostLink(const std::optional<HostLinkState>& state, const std::string& id) {
+    MainActor::assertOnMainThread();
     auto it = hostLinks_.find(id);
     std::optional<HostLinkState> stored;
     if (it != hostLinks_.end())

@@ -22,6 +22,7 @@ bool hasUnreadFinish(const Session& session) {
 }  // namespace
 
 void SessionStore::markDoneRead(const std::string& id, std::string_view by) {
+    MainActor::assertOnMainThread();
     const Session* session = find(id);
     if (!session || session->status.is(SessionStatus::Case::failed))
         return;
@@ -37,6 +38,7 @@ void SessionStore::markDoneRead(const std::string& id, std::string_view by) {
 }
 
 void SessionStore::markFailureRead(const std::string& id, std::string_view by) {
+    MainActor::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->status.is(SessionStatus::Case::failed) ||
         session->readness() != Session::Readness::unread) {
@@ -47,6 +49,7 @@ void SessionStore::markFailureRead(const std::string& id, std::string_view by) {
 }
 
 void SessionStore::markShownFinishRead(const std::string& id, const Session::FinishMark& finish) {
+    MainActor::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->status.is(SessionStatus::Case::done) ||
         session->readness() != Session::Readness::unread || session->finishMark() != finish) {
@@ -57,6 +60,7 @@ void SessionStore::markShownFinishRead(const std::string& id, const Session::Fin
 
 std::optional<SessionStore::MarkedRead> SessionStore::markAllDoneRead(
     const std::function<bool(const Session&)>& where) {
+    MainActor::assertOnMainThread();
     std::vector<const Session*> candidates;
     for (const Session* session : split().displayed) {
         if ((hasUnreadFinish(*session) || isTurnClosingQuestion(*session)) && where(*session)) {
@@ -85,6 +89,7 @@ std::optional<SessionStore::MarkedRead> SessionStore::markAllDoneRead(
 }
 
 void SessionStore::undo(const MarkedRead& marked) {
+    MainActor::assertOnMainThread();
     for (const auto& id : marked.ids) {
         std::optional<AgentInquiry> question;
         if (auto it = marked.questions.find(id); it != marked.questions.end()) {

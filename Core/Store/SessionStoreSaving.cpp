@@ -102,6 +102,7 @@ void SessionStore::saveNow() {
 }
 
 void SessionStore::saveImmediately() {
+    MainActor::assertOnMainThread();
     saveTask_.cancel();
     saveNow();
 }
@@ -132,6 +133,7 @@ std::optional<std::vector<Session>> SessionStore::decodeSessions(std::string_vie
 }
 
 void SessionStore::restoreSessions() {
+    MainActor::assertOnMainThread();
     ownsPersistedFile_ = true;
     auto data = readFile(persistenceURL_);
     if (!data)

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -17,26 +17,11 @@ const char* word(bool value) {
     return value ? "true" : "false";
 }
 
-// The desktop is asked on a worker thread; the answer comes back to the main
-// actor.
-void readDesktopFilter(DoNotDisturbState::ReadCompletion completion) {
-    std::thread([completion = std::move(completion)]() mutable {
-        auto reading = FocusFilter::readCurrent();
-        MainActor::current().post(
-            [completion = std::move(completion), reading = std::move(reading)]() mutable {
-                completion(std::move(reading));
-            });
-    }).detach();
-}
-
 }  // namespace
 
 DoNotDisturbState::DoNotDisturbState(UserDefaults& defaults, Duration recheckInterval,
                                      Reader readCurrent)
-    : defaults_(defaults),
-      readCurrent_(std::move(readCurrent)),
-      recheckInterval_(recheckInterval),
-      self_(std::make_shared<DoNotDisturbState*>(this)) {
+    : defaults_(defaults), readCurrent_(std::move(readCurrent)), recheckInterval_(recheckInterval) {
     isQuiet_ = defaults_.boolean(quietKey, false);
     if (auto stored = defaults_.value(lastHeardKey); stored && stored->is_number()) {
         lastHeard_ = Date{stored->get<double>()};
@@ -47,11 +32,19 @@ DoNotDisturbState::~DoNotDisturbState() = default;
 
 DoNotDisturbState& DoNotDisturbState::shared() {
     static DoNotDisturbState state(UserDefaults::standard(), std::chrono::seconds(60),
-                                   readDesktopFilter);
+                                   readFromDesktop);
     return state;
 }
 
+void DoNotDisturbState::readFromDesktop(ReadCompletion completion) {
+    // One read at a time, so that answers come back in the order they were
+    // asked for.
+    BackgroundWork::current().runSeriallyThenPost(
+        "DoNotDisturb", [] { return FocusFilter::readCurrent(); }, std::move(completion));
+}
+
 void DoNotDisturbState::deliver(bool staysQuiet, std::string_view source, Date at) {
+    MainActor::assertOnMainThread();
     diagnostic("dnd: " + std::string(source) + " staysQuiet=" + word(staysQuiet) + " (was " +
                word(isQuiet_) + ")");
     setLastHeard(at);
@@ -59,11 +52,10 @@ void DoNotDisturbState::deliver(bool staysQuiet, std::string_view source, Date a
 }
 
 void DoNotDisturbState::refreshFromSystem() {
-    std::weak_ptr<DoNotDisturbState*> weak = self_;
-    readCurrent_([weak](FocusFilter::Reading reading) {
-        if (auto self = weak.lock())
-            (*self)->apply(std::move(reading));
-    });
+    MainActor::assertOnMainThread();
+    readCurrent_(self_.bind([](DoNotDisturbState& self, FocusFilter::Reading reading) {
+        self.apply(std::move(reading));
+    }));
 }
 
 void DoNotDisturbState::apply(FocusFilter::Reading reading) {

@@ -12,6 +12,7 @@
 
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/FocusFilter.hpp"
 #include "Shared/Text/Date.hpp"
 
@@ -38,8 +39,11 @@ class DoNotDisturbState {
     DoNotDisturbState& operator=(const DoNotDisturbState&) = delete;
 
     /// The application's one instance: the standard settings, a 60 s re-read,
-    /// and the desktop's focus filter read on a worker thread.
+    /// and readFromDesktop.
     static DoNotDisturbState& shared();
+    /// Reads the desktop's focus filter on the background workers, one read
+    /// at a time, and completes on the main actor.
+    static void readFromDesktop(ReadCompletion completion);
 
     bool isQuiet() const { return isQuiet_; }
     std::optional<Date> lastHeard() const { return lastHeard_; }
@@ -65,9 +69,9 @@ class DoNotDisturbState {
     bool isQuiet_ = false;
     std::optional<Date> lastHeard_;
     TimerHandle recheck_;
-    // Completions of reads still running hold this weakly.
-    std::shared_ptr<DoNotDisturbState*> self_;
     Signal<> changed_;
+    // Completions of reads still running hold this weakly.
+    WeakSelf<DoNotDisturbState> self_{this};
 };
 
 }  // namespace brimlatch

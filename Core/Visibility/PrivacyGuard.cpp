@@ -51,6 +51,7 @@ void PrivacyGuard::callOnChange() {
 }
 
 void PrivacyGuard::setOverridden(bool overridden) {
+    MainActor::assertOnMainThread();
     if (isMirroringOverridden_ == overridden)
         return;
     isMirroringOverridden_ = overridden;
@@ -58,6 +59,7 @@ void PrivacyGuard::setOverridden(bool overridden) {
 }
 
 void PrivacyGuard::setManuallyOn(bool on) {
+    MainActor::assertOnMainThread();
     bool differs = isManuallyOn_ != on;
     isManuallyOn_ = on;
     defaults_.setBoolean(manualKey, on);
@@ -68,6 +70,7 @@ void PrivacyGuard::setManuallyOn(bool on) {
 }
 
 void PrivacyGuard::setSuppressWhenMirroring(bool suppress) {
+    MainActor::assertOnMainThread();
     bool differs = suppressWhenMirroring_ != suppress;
     suppressWhenMirroring_ = suppress;
     defaults_.setBoolean(suppressWhenMirroringKey, suppress);
@@ -77,6 +80,7 @@ void PrivacyGuard::setSuppressWhenMirroring(bool suppress) {
 }
 
 void PrivacyGuard::setActive(bool on) {
+    MainActor::assertOnMainThread();
     if (on) {
         setOverridden(false);
         setManuallyOn(true);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Core/Coding/Coding.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Visibility/SilenceRuleStoreFiles.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Paths/AppPaths.hpp"
@@ -40,6 +41,7 @@ void SilenceRuleStore::setRevealsHidden(bool reveals) {
 }
 
 void SilenceRuleStore::setRules(std::vector<SilenceRule> rules) {
+    MainActor::assertOnMainThread();
     if (rules_ == rules)
         return;
     rules_ = std::move(rules);
@@ -88,6 +90,7 @@ const SilenceRule* SilenceRuleStore::findEquivalent(const SilenceRule& rule) con
 }
 
 void SilenceRuleStore::add(const SilenceRule& rule) {
+    MainActor::assertOnMainThread();
     if (findEquivalent(rule))
         return;
     auto rules = rules_;
@@ -97,6 +100,7 @@ void SilenceRuleStore::add(const SilenceRule& rule) {
 }
 
 void SilenceRuleStore::replace(const UUID& id, SilenceRule::Field field) {
+    MainActor::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end() || it->isPreset())
@@ -107,6 +111,7 @@ void SilenceRuleStore::replace(const UUID& id, SilenceRule::Field field) {
 }
 
 void SilenceRuleStore::replace(const UUID& id, SilenceRule::Match match) {
+    MainActor::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end() || it->isPreset())
@@ -117,6 +122,7 @@ void SilenceRuleStore::replace(const UUID& id, SilenceRule::Match match) {
 }
 
 void SilenceRuleStore::update(const UUID& id, const std::string& pattern) {
+    MainActor::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end() || it->isPreset())
@@ -127,6 +133,7 @@ void SilenceRuleStore::update(const UUID& id, const std::string& pattern) {
 }
 
 void SilenceRuleStore::setEnabled(bool enabled, const UUID& id) {
+    MainActor::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end())
@@ -137,6 +144,7 @@ void SilenceRuleStore::setEnabled(bool enabled, const UUID& id) {
 }
 
 void SilenceRuleStore::remove(const UUID& id) {
+    MainActor::assertOnMainThread();
     auto rules = rules_;
     std::erase_if(rules,
                   [&](const SilenceRule& rule) { return !rule.isPreset() && rule.id == id; });
@@ -179,6 +187,7 @@ std::optional<HideReason> SilenceRuleStore::reason(
 // Loading and saving.
 
 void SilenceRuleStore::load() {
+    MainActor::assertOnMainThread();
     loadRules();
     loadHidden();
 }

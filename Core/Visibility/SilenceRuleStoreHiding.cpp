@@ -20,6 +20,7 @@ HideAction makeAction(HideAction::Target target, std::string label) {
 
 void SilenceRuleStore::hideSession(std::string_view id, const std::string& title,
                                    const std::optional<std::string>& folder) {
+    MainActor::assertOnMainThread();
     bool already = std::any_of(hiddenSessions_.begin(), hiddenSessions_.end(),
                                [&](const HiddenSession& hidden) { return hidden.id == id; });
     if (!already) {
@@ -39,6 +40,7 @@ void SilenceRuleStore::hideSession(std::string_view id, const std::string& title
 }
 
 void SilenceRuleStore::hideFolder(std::string_view path) {
+    MainActor::assertOnMainThread();
     SilenceRule rule;
     rule.id = UUID::random();
     rule.field = SilenceRule::Field::directory;
@@ -50,6 +52,7 @@ void SilenceRuleStore::hideFolder(std::string_view path) {
 }
 
 void SilenceRuleStore::hideMatching(const SilenceRule& rule) {
+    MainActor::assertOnMainThread();
     if (const SilenceRule* found = findEquivalent(rule)) {
         SilenceRule existing = *found;
         if (existing.isEnabled) {
@@ -81,6 +84,7 @@ void SilenceRuleStore::hideMatching(const SilenceRule& rule) {
 
 void SilenceRuleStore::unhideSession(std::string_view id, std::string_view cwd,
                                      const std::optional<std::string>& firstPrompt) {
+    MainActor::assertOnMainThread();
     auto hidden = hiddenSessions_;
     std::erase_if(hidden, [&](const HiddenSession& entry) { return entry.id == id; });
     setHiddenSessions(std::move(hidden));
@@ -94,6 +98,7 @@ void SilenceRuleStore::unhideSession(std::string_view id, std::string_view cwd,
 }
 
 void SilenceRuleStore::unhide(std::string_view sessionID) {
+    MainActor::assertOnMainThread();
     auto hidden = hiddenSessions_;
     std::erase_if(hidden, [&](const HiddenSession& entry) { return entry.id == sessionID; });
     setHiddenSessions(std::move(hidden));
@@ -101,6 +106,7 @@ void SilenceRuleStore::unhide(std::string_view sessionID) {
 }
 
 void SilenceRuleStore::forgetHidden(std::string_view sessionID) {
+    MainActor::assertOnMainThread();
     bool inHidden = std::any_of(hiddenSessions_.begin(), hiddenSessions_.end(),
                                 [&](const HiddenSession& entry) { return entry.id == sessionID; });
     bool inShown = std::any_of(shownSessions_.begin(), shownSessions_.end(),
@@ -117,6 +123,7 @@ void SilenceRuleStore::forgetHidden(std::string_view sessionID) {
 }
 
 void SilenceRuleStore::undoLastHide() {
+    MainActor::assertOnMainThread();
     if (!lastHide_)
         return;
     HideAction action = *lastHide_;

@@ -1,6 +1,5 @@
 #include "Ingestion/Hooks/HookGateway.hpp"
 
-#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -11,10 +10,6 @@
 namespace brimlatch {
 
 namespace {
-void assertOnMainActor() {
-    assert(!MainActor::isInstalled() || MainActor::current().isMainThread());
-}
-
 std::optional<std::string> handBackReason(const GatewayAdapter& adapter,
                                           const std::string& sessionID,
                                           const PendingDecision& decision, Date now) {
@@ -35,60 +30,50 @@ std::optional<std::string> handBackReason(const GatewayAdapter& adapter,
 }
 }  // namespace
 
-HookGateway::HookGateway() : self_(std::make_shared<HookGateway*>(this)) {}
+HookGateway::HookGateway() = default;
 
 HookGateway::~HookGateway() {
     stop();
 }
 
 void HookGateway::start() {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     if (server_) {
         return;
     }
-    std::weak_ptr<HookGateway*> weakSelf = self_;
     auto server = std::make_shared<HookSocketServer>(
         (AppPaths::appSupport() / "notch.sock").string(),
         HookSocketServer::Limits{.connections = 64, .readTimeout = 10.0, .payloadBytes = 1048576},
         std::make_shared<ProcessHoldActivity>(), HookSocketServer::Uptime{},
-        [weakSelf](const HookEvent& event) {
-            auto self = weakSelf.lock();
-            if (!self) {
-                return;
-            }
-            auto adapter = (*self)->adapters.find(event.engine);
-            if (adapter != (*self)->adapters.end()) {
+        self_.bind([](HookGateway& self, const HookEvent& event) {
+            auto adapter = self.adapters.find(event.engine);
+            if (adapter != self.adapters.end()) {
                 adapter->second->apply(event);
             }
-        },
-        [weakSelf](std::shared_ptr<PendingDecision> decision) {
-            if (auto self = weakSelf.lock()) {
-                (*self)->route(std::move(decision));
-            } else {
-                decision->passToTerminal();
-            }
-        });
+        }),
+        self_.bind(
+            [](HookGateway& self, std::shared_ptr<PendingDecision> decision) {
+                self.route(std::move(decision));
+            },
+            [](std::shared_ptr<PendingDecision> decision) { decision->passToTerminal(); }));
     server->start();  // a failure leaves the gateway without server and tick
     server_ = std::move(server);
     scheduleTick();
 }
 
 void HookGateway::scheduleTick() {
-    std::weak_ptr<HookGateway*> weakSelf = self_;
     leaseTimer_ = MainActor::current().after(
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(leaseInterval)),
-        [weakSelf] {
-            if (auto self = weakSelf.lock()) {
-                // Rescheduled first, so the cadence does not drift by the
-                // tick's own work.
-                (*self)->scheduleTick();
-                (*self)->renewHolds(currentDate());
-            }
-        });
+        self_.bind([](HookGateway& self) {
+            // Rescheduled first, so the cadence does not drift by the tick's
+            // own work.
+            self.scheduleTick();
+            self.renewHolds(currentDate());
+        }));
 }
 
 void HookGateway::stop() {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     leaseTimer_.cancel();
     if (server_) {
         server_->listener().stop();
@@ -104,7 +89,7 @@ void HookGateway::stop() {
 }
 
 void HookGateway::route(std::shared_ptr<PendingDecision> decision) {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     auto adapter = adapters.find(decision->event.engine);
     if (adapter != adapters.end()) {
         adapter->second->receive(std::move(decision));
@@ -116,7 +101,7 @@ void HookGateway::route(std::shared_ptr<PendingDecision> decision) {
 }
 
 void HookGateway::renewHolds(Date now) {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     const auto table = adapters;  // a hand-back must not disturb the walk
     for (const auto& [engine, adapter] : table) {
         for (const auto& [sessionID, decisions] : adapter->heldRequests()) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Ingestion/Hooks/GatewayAdapter.hpp"
 #include "Ingestion/Hooks/HookSocketServer.hpp"
 
@@ -52,7 +53,7 @@ class HookGateway {
     std::shared_ptr<HookSocketServer> server_;
     TimerHandle leaseTimer_;
     /// Lets the server's callbacks find out that the gateway is gone.
-    std::shared_ptr<HookGateway*> self_;
+    WeakSelf<HookGateway> self_{this};
 };
 
 }  // namespace brimlatch

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -29,10 +28,6 @@ constexpr double lapsedAfter = 9.5;
 /// execute bit to be connected to.
 constexpr mode_t socketFileMode = 0600;
 constexpr std::size_t quotedPayloadBytes = 200;
-
-void assertOnMainActor() {
-    assert(!MainActor::isInstalled() || MainActor::current().isMainThread());
-}
 
 double systemUptime() {
     using namespace std::chrono;
@@ -103,7 +98,9 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
         auto read = std::make_shared<Read>();
         std::weak_ptr<UnixSocketConnection> weakConnection = connection;
         const double timeout = limits_.readTimeout;
-        queue->asyncAfter(timeout, [read, weakConnection, timeout] {
+        const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(timeout));
+        queue->asyncAfter(delay, [read, weakConnection, timeout] {
             auto connection = weakConnection.lock();
             if (!read->ended && connection) {
                 read->cutOff = "no whole event within " + number(timeout) + " s";
@@ -303,7 +300,7 @@ void HookSocketServer::hand(HookEvent event, std::shared_ptr<UnixSocketConnectio
 }
 
 void HookSocketServer::renewLeases() {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     std::erase_if(held_, [](const WeakDecision& entry) {
         auto decision = entry.decision.lock();
         return !decision || !decision->isOpen();
@@ -318,7 +315,7 @@ void HookSocketServer::renewLeases() {
 }
 
 void HookSocketServer::syncHoldActivity() {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     bool anyOpen = false;
     for (const WeakDecision& entry : held_) {
         if (auto decision = entry.decision.lock(); decision && decision->isOpen()) {

@@ -1,17 +1,10 @@
 #include "Ingestion/Hooks/PendingDecision.hpp"
 
-#include <cassert>
 #include <utility>
 
 #include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch {
-
-namespace {
-void assertOnMainActor() {
-    assert(!MainActor::isInstalled() || MainActor::current().isMainThread());
-}
-}  // namespace
 
 PendingDecision::PendingDecision(HookEvent event, Date receivedAt, Sink sink)
     : event(std::move(event)), sink(std::move(sink)), receivedAt(receivedAt) {}
@@ -25,7 +18,7 @@ void PendingDecision::passToTerminal() {
 }
 
 void PendingDecision::send(std::optional<std::string> bytes) {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     if (!sink) {
         return;
     }
@@ -38,7 +31,7 @@ void PendingDecision::send(std::optional<std::string> bytes) {
 }
 
 void PendingDecision::setOnHookGone(std::function<void()> callback) {
-    assertOnMainActor();
+    MainActor::assertOnMainThread();
     onHookGone_ = std::move(callback);
     if (hookGone && onHookGone_) {
         std::exchange(onHookGone_, nullptr)();

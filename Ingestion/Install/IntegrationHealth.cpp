@@ -3,17 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <thread>
 
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 
 namespace brimlatch {
 
 IntegrationHealth::IntegrationHealth(UserDefaults& defaults, CodexHookTrust::Status codexTrust)
-    : codexTrust_(std::move(codexTrust)),
-      defaults_(defaults),
-      self_(std::make_shared<IntegrationHealth*>(this)) {}
+    : codexTrust_(std::move(codexTrust)), defaults_(defaults) {}
 
 IntegrationHealth::~IntegrationHealth() = default;
 
@@ -81,16 +79,12 @@ void IntegrationHealth::dismissCodexNotice() {
 }
 
 void IntegrationHealth::refresh() {
-    MainActor& actor = MainActor::current();
-    std::weak_ptr<IntegrationHealth*> weakSelf = self_;
-    std::thread([&actor, weakSelf] {
-        auto status = CodexHookTrust::status();
-        actor.post([weakSelf, status = std::move(status)]() mutable {
-            if (auto self = weakSelf.lock()) {
-                (*self)->apply(std::move(status));
-            }
-        });
-    }).detach();
+    MainActor::assertOnMainThread();
+    BackgroundWork::current().runThenPost(
+        [] { return CodexHookTrust::status(); },
+        self_.bind([](IntegrationHealth& self, CodexHookTrust::Status status) {
+            self.apply(std::move(status));
+        }));
 }
 
 }  // namespace brimlatch

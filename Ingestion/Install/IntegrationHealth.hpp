@@ -5,11 +5,11 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Ingestion/Install/CodexHookTrust.hpp"
 
 namespace brimlatch {
@@ -69,8 +69,8 @@ class IntegrationHealth {
     UserDefaults& defaults_;
     Signal<> codexTrustChanged_;
     Signal<> hookInstallFailuresChanged_;
-    /// Expires with the object; refreshes finishing later find it gone.
-    std::shared_ptr<IntegrationHealth*> self_;
+    /// Refreshes finishing after the object is gone find it gone.
+    WeakSelf<IntegrationHealth> self_{this};
 };
 
 }  // namespace brimlatch

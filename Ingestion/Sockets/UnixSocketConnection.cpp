@@ -1,5 +1,6 @@
 #include "Ingestion/Sockets/UnixSocketConnection.hpp"
 
+#include <chrono>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -91,11 +92,14 @@ void UnixSocketConnection::writeThenClose(std::string bytes, double deadline) {
         });
     writeWatch_->resume();
     std::weak_ptr<UnixSocketConnection> weakSelf = self;
-    queue->asyncAfter(deadline, [weakSelf] {
-        if (auto connection = weakSelf.lock(); connection && connection->writeWatch_) {
-            connection->close();  // the peer stopped reading: drop the rest
-        }
-    });
+    queue->asyncAfter(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(deadline)),
+                      [weakSelf] {
+                          if (auto connection = weakSelf.lock();
+                              connection && connection->writeWatch_) {
+                              connection->close();  // the peer stopped reading: drop the rest
+                          }
+                      });
 }
 
 void UnixSocketConnection::continueWriting() {

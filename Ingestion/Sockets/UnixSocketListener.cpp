@@ -158,7 +158,7 @@ void UnixSocketListener::backOff() {
     isBackingOff_ = true;
     source_->suspend();
     std::weak_ptr<UnixSocketListener> weakSelf = weak_from_this();
-    queue_->asyncAfter(0.1, [weakSelf] {
+    queue_->asyncAfter(std::chrono::milliseconds(100), [weakSelf] {
         auto self = weakSelf.lock();
         if (self && self->isBackingOff_ && self->source_) {
             self->isBackingOff_ = false;

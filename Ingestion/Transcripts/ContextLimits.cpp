@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Core/Coding/PayloadValue.hpp"
+#include "Core/Runtime/BackgroundShellEnvironment.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ClaudeModelID.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"

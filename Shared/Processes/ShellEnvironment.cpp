@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "Shared/Paths/HomeDirectory.hpp"
@@ -145,23 +144,29 @@ std::optional<std::string> loginValue(std::string_view name) {
     return cached(name);
 }
 
-std::optional<std::string> valueWithoutWaiting(std::string_view name) {
+std::optional<std::string> valueWithoutWaiting(std::string_view name,
+                                               const LookupStarter& startLookup) {
     if (auto own = processValue(name)) {
         return own;
     }
     auto& shared = state();
-    std::lock_guard guard(shared.lock);
-    if (auto hit = shared.cache.find(name); hit != shared.cache.end()) {
-        return hit->second;
+    {
+        std::lock_guard guard(shared.lock);
+        if (auto hit = shared.cache.find(name); hit != shared.cache.end()) {
+            return hit->second;
+        }
+        if (!shared.pending.insert(std::string(name)).second) {
+            return std::nullopt;
+        }
     }
-    if (shared.pending.insert(std::string(name)).second) {
-        std::thread([key = std::string(name)] {
-            cached(key);
-            auto& shared = state();
-            std::lock_guard guard(shared.lock);
-            shared.pending.erase(key);
-        }).detach();
-    }
+    // Started outside the lock: a starter that runs the lookup at once must
+    // not find the lock taken.
+    startLookup([key = std::string(name)] {
+        cached(key);
+        auto& shared = state();
+        std::lock_guard guard(shared.lock);
+        shared.pending.erase(key);
+    });
     return std::nullopt;
 }
 
@@ -236,6 +241,7 @@ void resetForTesting() {
     auto& shared = state();
     std::lock_guard guard(shared.lock);
     shared.cache.clear();
+    shared.pending.clear();
 }
 #endif
 

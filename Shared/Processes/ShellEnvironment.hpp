@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,16 @@ inline constexpr std::string_view sentinel = "\x01";
 /// Blocks up to 3 s on the first lookup of a name the process lacks.
 std::optional<std::string> value(std::string_view name);
 
+/// Hands a blocking lookup to whatever runs it off the calling thread.
+using LookupStarter = std::function<void(std::function<void()> lookup)>;
+
 /// Like value(for:) but never blocks: when neither the process environment
-/// nor the cache has an answer, starts one background lookup for the name (at
-/// most one at a time) and answers nothing. Not for the hook helper, which
-/// runs no threads.
-std::optional<std::string> valueWithoutWaiting(std::string_view name);
+/// nor the cache has an answer, hands one lookup of the name to `startLookup`
+/// (unless one is under way) and answers nothing; the lookup fills the cache.
+/// Threads are the caller's business, since the hook helper runs none: the
+/// application calls the overload in Core/Runtime/BackgroundShellEnvironment.
+std::optional<std::string> valueWithoutWaiting(std::string_view name,
+                                               const LookupStarter& startLookup);
 
 /// The login shell's value only, ignoring this process's environment (cached
 /// like value(for:)).

@@ -6,11 +6,16 @@ ManualMainActor::ManualMainActor()
     : now_(Instant{} + std::chrono::hours(1000)),
       wall_(Date{800000000}.toSystem()),
       thread_(std::this_thread::get_id()),
-      previous_(MainActor::isInstalled() ? &MainActor::current() : nullptr) {
+      previous_(MainActor::isInstalled() ? &MainActor::current() : nullptr),
+      previousBackground_(BackgroundWork::isInstalled() ? &BackgroundWork::current() : nullptr) {
     MainActor::install(this);
+    BackgroundWork::install(&background_);
 }
 
 ManualMainActor::~ManualMainActor() {
+    // Work still running finishes first; what it posts here is never run.
+    background_.stop();
+    BackgroundWork::install(previousBackground_);
     MainActor::install(previous_);
 }
 
@@ -90,6 +95,19 @@ bool ManualMainActor::waitForPosted(std::chrono::milliseconds timeout) {
     }
     runPending();
     return true;
+}
+
+void ManualMainActor::drainBackground() {
+    for (;;) {
+        background_.drain();
+        {
+            std::lock_guard lock(postedLock_);
+            if (posted_.empty()) {
+                return;
+            }
+        }
+        runPending();
+    }
 }
 
 }  // namespace brimlatch::testing

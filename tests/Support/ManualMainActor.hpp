@@ -1,6 +1,7 @@
 // A main actor on a virtual clock: nothing runs until the test advances time or
 // drains posted work, so debounces, leases and time-outs are tested without
-// sleeping. Installs itself for its lifetime.
+// sleeping. Installs itself, and background work whose results come back to
+// it, for its lifetime.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch::testing {
@@ -41,6 +43,12 @@ class ManualMainActor : public MainActor {
     /// Blocks until posted work arrives from another thread, up to `timeout`
     /// of real time, then runs it. For results of worker threads.
     bool waitForPosted(std::chrono::milliseconds timeout);
+    /// Waits for the background work to finish and runs what it posted, until
+    /// neither side has anything left.
+    void drainBackground();
+    /// The background work installed with this actor; stopped (its workers
+    /// joined) when the actor goes.
+    BackgroundWork& background() { return background_; }
 
   private:
     struct Timer {
@@ -56,6 +64,8 @@ class ManualMainActor : public MainActor {
     std::condition_variable postedArrived_;
     std::thread::id thread_;
     MainActor* previous_;
+    BackgroundWork background_;
+    BackgroundWork* previousBackground_;
 };
 
 }  // namespace brimlatch::testing

@@ -57,7 +57,7 @@ TEST_F(GitCheckoutCacheTest, readsOffTheMainThreadAndAnswersOnIt) {
         onMain = actor.isMainThread();
     });
     EXPECT_FALSE(answer) << "never answered from the caller's stack for an uncached folder";
-    ASSERT_TRUE(actor.waitForPosted(5s));
+    actor.drainBackground();
     EXPECT_EQ(answer, (GitCheckout{"branch-of-/p", false, "w"}));
     EXPECT_TRUE(onMain);
 }
@@ -69,8 +69,7 @@ TEST_F(GitCheckoutCacheTest, aReadUnderWayIsNotStartedTwiceAndOnlyTheFirstCaller
     cache.resolve("/p", [&](auto) { ++first; });
     cache.resolve("/p", [&](auto) { ++second; });
     reads.release();
-    ASSERT_TRUE(actor.waitForPosted(5s));
-    EXPECT_FALSE(actor.waitForPosted(100ms));
+    actor.drainBackground();
     EXPECT_EQ(reads.calls, 1);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
@@ -84,7 +83,7 @@ TEST_F(GitCheckoutCacheTest, answersStayFreshForFiveMinutes) {
     GitCheckoutCache cache(reads.reader());
     int answers = 0;
     cache.resolve("/p", [&](auto) { ++answers; });
-    ASSERT_TRUE(actor.waitForPosted(5s));
+    actor.drainBackground();
 
     actor.advance(299s);
     cache.resolve("/p", [&](auto) { ++answers; });
@@ -94,7 +93,7 @@ TEST_F(GitCheckoutCacheTest, answersStayFreshForFiveMinutes) {
     actor.advance(1s);
     cache.resolve("/p", [&](auto) { ++answers; });
     EXPECT_EQ(answers, 2) << "a stale answer is not served";
-    ASSERT_TRUE(actor.waitForPosted(5s));
+    actor.drainBackground();
     EXPECT_EQ(answers, 3);
     EXPECT_EQ(reads.calls, 2);
 }
@@ -107,7 +106,7 @@ TEST_F(GitCheckoutCacheTest, noCheckoutIsRememberedToo) {
     });
     std::vector<std::optional<GitCheckout>> answers;
     cache.resolve("/none", [&](auto checkout) { answers.push_back(checkout); });
-    ASSERT_TRUE(actor.waitForPosted(5s));
+    actor.drainBackground();
     cache.resolve("/none", [&](auto checkout) { answers.push_back(checkout); });
     EXPECT_EQ(answers, (std::vector<std::optional<GitCheckout>>{std::nullopt, std::nullopt}));
     EXPECT_EQ(calls, 1);
@@ -121,7 +120,7 @@ TEST_F(GitCheckoutCacheTest, anAnswerArrivingAfterTheCacheIsGoneIsDropped) {
         cache.resolve("/p", [&](auto) { called = true; });
     }
     reads.release();
-    ASSERT_TRUE(actor.waitForPosted(5s));
+    actor.drainBackground();
     EXPECT_FALSE(called);
 }
 

@@ -187,20 +187,47 @@ TEST(ToolDetailRisk, OverwriteNoteNeverReadsFifosDevicesOrHugeFiles) {
     EXPECT_EQ(writeNote(huge), "Overwrites an existing file");
 }
 
-TEST(ToolDetailRisk, MainThreadReadsInTheBackground) {
+TEST(ToolDetailRisk, TheMainThreadAnswersTheLastFindingAndLooksTheFileUpInTheBackground) {
     TempFolder folder;
     testing::ManualMainActor actor;
     std::string path = (folder / "lines.txt").string();
-    testing::writeFixture(path, "a\nb");
     int changes = 0;
     Connection connection = RiskNotes::changed().connect([&] { ++changes; });
 
-    // The first look on the main thread does not wait for the file.
-    EXPECT_EQ(writeNote(path), "Overwrites an existing file");
-    RiskNotes::waitForPendingReads();
-    actor.runPending();
+    // Nothing is known yet, and the main thread does not look.
+    EXPECT_EQ(writeNote(path), std::nullopt);
+    actor.drainBackground();
+    EXPECT_EQ(changes, 0) << "still no note: nobody is told";
+
+    // The file appears: the main thread still answers what was last found,
+    // which shows it never touched the file itself.
+    testing::writeFixture(path, "a\nb");
+    EXPECT_EQ(writeNote(path), std::nullopt);
+    actor.drainBackground();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(writeNote(path), "Overwrites an existing 2 line file");
+    actor.drainBackground();
+    EXPECT_EQ(changes, 1) << "a look-up that changes nothing tells nobody";
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(writeNote(path), "Overwrites an existing 2 line file");
+    actor.drainBackground();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(writeNote(path), std::nullopt);
+}
+
+TEST(ToolDetailRisk, ALookUpFinishingAfterTheMainActorIsGoneIsDropped) {
+    TempFolder folder;
+    std::string path = (folder / "late.txt").string();
+    testing::writeFixture(path, "x");
+    int changes = 0;
+    Connection connection = RiskNotes::changed().connect([&] { ++changes; });
+    {
+        testing::ManualMainActor actor;
+        EXPECT_EQ(writeNote(path), std::nullopt);
+    }  // quits: the look-up is joined, its news never delivered
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(writeNote(path), "Overwrites an existing 1 line file");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/Runtime/MainActor.hpp"
@@ -118,3 +120,35 @@ TEST(ManualMainActor, InstallsItselfForItsLifetime) {
     }
     EXPECT_FALSE(MainActor::isInstalled());
 }
+
+TEST(MainActor, PostIfPresentReachesTheInstalledActorAndDropsWorkWithoutOne) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> held = token;
+    bool ran = false;
+    auto work = [&ran, token = std::move(token)] { ran = true; };
+    EXPECT_FALSE(MainActor::postIfPresent(std::move(work)));
+    EXPECT_TRUE(held.expired()) << "dropped work is released at once";
+
+    ManualMainActor actor;
+    std::thread worker([&] { EXPECT_TRUE(MainActor::postIfPresent([&] { ran = true; })); });
+    worker.join();
+    actor.runPending();
+    EXPECT_TRUE(ran);
+}
+
+TEST(MainActor, KnowsItsThread) {
+    EXPECT_FALSE(MainActor::isOnMainThread()) << "without an actor no thread is the main one";
+    ManualMainActor actor;
+    EXPECT_TRUE(MainActor::isOnMainThread());
+    bool workerIsMain = true;
+    std::thread([&] { workerIsMain = MainActor::isOnMainThread() || actor.isMainThread(); }).join();
+    EXPECT_FALSE(workerIsMain);
+}
+
+#ifndef NDEBUG
+TEST(MainActorDeathTest, AStoreEntryOffTheMainThreadStopsADebugBuild) {
+    ManualMainActor actor;
+    MainActor::assertOnMainThread();  // the main thread passes
+    EXPECT_DEATH(std::thread([] { MainActor::assertOnMainThread(); }).join(), "");
+}
+#endif

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "tests/Ingestion/Sockets/SocketTestSupport.hpp"
 
@@ -16,9 +18,9 @@ TEST(SerialQueue, DelayedWorkRunsInDueOrderOnItsClock) {
     ManualUptime clock;
     SerialQueue queue("test.delays", clock.function());
     std::vector<int> ran;
-    queue.asyncAfter(2.0, [&] { ran.push_back(2); });
-    queue.asyncAfter(1.0, [&] { ran.push_back(1); });
-    queue.asyncAfter(1.0, [&] { ran.push_back(11); });
+    queue.asyncAfter(std::chrono::seconds(2), [&] { ran.push_back(2); });
+    queue.asyncAfter(std::chrono::seconds(1), [&] { ran.push_back(1); });
+    queue.asyncAfter(std::chrono::seconds(1), [&] { ran.push_back(11); });
     queue.sync([] {});
     queue.sync([&] { EXPECT_TRUE(ran.empty()); });
     clock.advance(1.0);
@@ -87,10 +89,28 @@ TEST(SerialQueue, WindingDownRunsPostedWorkAndCancelsActiveSources) {
             std::lock_guard guard(lock);
             steps.push_back("posted");
         });
-        queue.asyncAfter(60.0, [&] { steps.push_back("never"); });
+        queue.asyncAfter(std::chrono::seconds(60), [&] { steps.push_back("never"); });
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"posted", "cancelled"}));
     ::close(fd);
+}
+
+TEST(SerialQueue, AQueueReleasedFromItsOwnWorkWindsDownAndIsJoinedLater) {
+    auto queue = std::make_shared<SerialQueue>("test.self");
+    std::promise<void> callerLetGo;
+    std::promise<bool> released;
+    queue->async([letGo = callerLetGo.get_future().share(), &released, owner = queue]() mutable {
+        letGo.wait();
+        const bool wasLast = owner.use_count() == 1;
+        owner.reset();  // the queue is destroyed on its own thread
+        released.set_value(wasLast);
+    });
+    queue.reset();
+    callerLetGo.set_value();
+    auto wasLast = released.get_future();
+    ASSERT_EQ(wasLast.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(wasLast.get());
+    SerialQueue::joinEndedQueues();  // returns once the queue's thread has ended
 }
 
 }  // namespace

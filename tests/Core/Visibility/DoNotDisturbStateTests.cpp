@@ -3,11 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <string>
 
 #include "Core/Visibility/DoNotDisturbFilter.hpp"
 #include "Core/Visibility/DoNotDisturbState.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
+#include "tests/Support/TempHome.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
@@ -140,6 +144,40 @@ TEST_F(DoNotDisturbTest, AReadThatAnswersAfterTheStateIsGoneIsIgnored) {
     state.reset();
     pending(true);
     EXPECT_FALSE(defaults.hasValue(DoNotDisturbState::quietKey));
+}
+
+// The desktop read with fake `gsettings` and `gdbus` on the search path: a
+// D-Bus hiccup while quiet keeps quiet and tries again a minute later; only
+// an absent notification service ends it.
+TEST_F(DoNotDisturbTest, AFailingDesktopReadKeepsQuietAndOnlyAnAbsentServiceEndsIt) {
+    brimlatch::testing::TempFolder bin;
+    brimlatch::testing::ScopedEnvironment environment;
+    environment.set("PATH", bin.path().string());
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (bin / "bus").string());
+    auto fakeGdbus = [&](const std::string& onOwner) {
+        brimlatch::testing::writeExecutable(
+            bin / "gdbus", "#!/bin/sh\ncase \"$*\" in\n*NameHasOwner*) " + onOwner +
+                               ";;\n*Inhibited*) echo '(<true>,)';;\nesac\n");
+    };
+    DoNotDisturbState state(defaults, 60s, DoNotDisturbState::readFromDesktop);
+
+    fakeGdbus("echo '(true,)'");
+    state.refreshFromSystem();
+    EXPECT_FALSE(state.isQuiet()) << "the answer comes from a background read";
+    actor.drainBackground();
+    EXPECT_TRUE(state.isQuiet());
+
+    fakeGdbus("echo 'Error connecting' >&2; exit 1");
+    actor.advance(60s);
+    actor.drainBackground();
+    EXPECT_TRUE(state.isQuiet());
+    EXPECT_EQ(actor.activeTimerCount(), 1u) << "the next read is already scheduled";
+
+    fakeGdbus("echo '(false,)'");
+    actor.advance(60s);
+    actor.drainBackground();
+    EXPECT_FALSE(state.isQuiet());
+    EXPECT_EQ(actor.activeTimerCount(), 0u);
 }
 
 TEST(DoNotDisturbFilter, OffersStayingQuiet) {

@@ -105,7 +105,7 @@ TEST(IntegrationHealth, RefreshReadsCodexFilesOffTheMainActor) {
     health.refresh();
     EXPECT_TRUE(std::holds_alternative<NotApplicable>(health.codexTrust()))
         << "the status must arrive through the main actor";
-    ASSERT_TRUE(actor.waitForPosted(std::chrono::seconds(10)));
+    actor.drainBackground();
 
     const auto* needsTrust = std::get_if<NeedsTrust>(&health.codexTrust());
     ASSERT_NE(needsTrust, nullptr);
@@ -121,7 +121,7 @@ TEST(IntegrationHealth, ARefreshFinishingAfterTheHealthIsGoneDoesNothing) {
         IntegrationHealth health(home.defaults());
         health.refresh();
     }
-    ASSERT_TRUE(actor.waitForPosted(std::chrono::seconds(10)));
+    actor.drainBackground();
 }
 
 }  // namespace

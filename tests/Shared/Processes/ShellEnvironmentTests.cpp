@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+#include <functional>
+#include <vector>
 
 #include "tests/Shared/Processes/FakeLoginShell.hpp"
 #include "tests/Support/TempHome.hpp"
@@ -65,17 +66,33 @@ TEST(ShellEnvironment, aHangingShellIsKilledAfterThreeSecondsAndGivesNothing) {
     EXPECT_EQ(shell.starts(), 1) << "the failed lookup is not repeated";
 }
 
-TEST(ShellEnvironment, valueWithoutWaitingStartsOneBackgroundLookup) {
-    FakeLoginShell shell(FakeLoginShell::Exports{{"BRIMLATCH_PROBE_F", "f"}}, "0.3");
-    EXPECT_EQ(ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_F"), std::nullopt);
-    EXPECT_EQ(ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_F"), std::nullopt);
-    std::optional<std::string> answer;
-    for (int i = 0; i < 500 && !answer; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        answer = ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_F");
-    }
-    EXPECT_EQ(answer, "f");
+TEST(ShellEnvironment, valueWithoutWaitingHandsOverOneLookupAndAnswersOnceItRan) {
+    FakeLoginShell shell(FakeLoginShell::Exports{{"BRIMLATCH_PROBE_F", "f"}});
+    std::vector<std::function<void()>> handed;
+    auto startLookup = [&](std::function<void()> lookup) { handed.push_back(std::move(lookup)); };
+
+    EXPECT_EQ(ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_F", startLookup),
+              std::nullopt);
+    EXPECT_EQ(ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_F", startLookup),
+              std::nullopt);
+    ASSERT_EQ(handed.size(), 1u) << "a lookup under way is not started twice";
+    EXPECT_EQ(shell.starts(), 0) << "the caller did not run the shell itself";
+
+    handed.front()();
+    EXPECT_EQ(ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_F", startLookup), "f");
+    EXPECT_EQ(handed.size(), 1u);
     EXPECT_EQ(shell.starts(), 1);
+}
+
+TEST(ShellEnvironment, valueWithoutWaitingPrefersTheProcessEnvironment) {
+    FakeLoginShell shell(FakeLoginShell::Exports{{"BRIMLATCH_PROBE_G", "shell"}});
+    ScopedEnvironment environment;
+    environment.set("BRIMLATCH_PROBE_G", "process");
+    int started = 0;
+    EXPECT_EQ(ShellEnvironment::valueWithoutWaiting("BRIMLATCH_PROBE_G",
+                                                    [&](std::function<void()>) { ++started; }),
+              "process");
+    EXPECT_EQ(started, 0);
 }
 
 TEST(ShellEnvironment, namesThatAreNotPlainNeverReachTheShell) {

@@ -3,5 +3,5 @@
 set -euo pipefail
 bundle=$1
 grep -q '<string>app.brimlatch.Brimlatch</string>' "$bundle/Contents/Info.plist"
-[ -d "$bundle/Contents/MacOS" ]
+[ -x "$bundle/Contents/MacOS/spindrel" ]
 echo "bundle laid out"

@@ -75,8 +75,27 @@ TEST(ProcessArguments, readsARunningProcess) {
     std::vector<std::string> environment{"A=b=c", "EMPTY=", "TERM_PROGRAM=test"};
     auto argv = pointers(shellArguments);
     auto envp = pointers(environment);
+    // The shell in a process group of its own, so that its sleep ends with it
+    // rather than outliving the test with the test's output still open.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), envp.data()), 0);
+    const int spawned =
+        ::posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+    struct GroupKiller {  // also when an assertion returns early
+        pid_t group;
+        void kill() {
+            if (group > 0) {
+                ::kill(-group, SIGKILL);
+                group = 0;
+            }
+        }
+        ~GroupKiller() { kill(); }
+    } killer{pid};
 
     std::optional<ProcessArguments::Parsed> parsed;
     for (int i = 0; i < 200 && !parsed; ++i) {
@@ -97,7 +116,7 @@ TEST(ProcessArguments, readsARunningProcess) {
     EXPECT_EQ(raw->substr(4, raw->find('\0', 4) - 4), std::filesystem::canonical("/bin/sh"))
         << "the executable path follows the count";
 
-    ::kill(pid, SIGKILL);
+    killer.kill();
     for (int i = 0; i < 200; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!ProcessArguments::read(pid)) {

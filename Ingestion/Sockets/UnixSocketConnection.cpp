@@ -1,10 +1,10 @@
 #include "Ingestion/Sockets/UnixSocketConnection.hpp"
 
-#include <chrono>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <cassert>
 #include <cerrno>

@@ -107,9 +107,12 @@ TEST(BackgroundWork, StopFinishesRunningWorkDropsTheRestAndJoins) {
     ASSERT_TRUE(started.wait());
 
     std::thread stopper([&] { work.stop(); });
-    while (!work.isStopped()) {
+    // The queued item must go while the running one still holds the worker.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!heldByQueued.expired() && std::chrono::steady_clock::now() < limit) {
         std::this_thread::yield();
     }
+    EXPECT_TRUE(work.isStopped());
     EXPECT_TRUE(heldByQueued.expired()) << "work not started is dropped at once";
     release.open();
     stopper.join();  // returns only once the running item has finished

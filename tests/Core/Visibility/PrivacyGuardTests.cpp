@@ -240,42 +240,38 @@ bool eventuallyListed(const std::string& name) {
 
 }  // namespace
 
+// One test for every sharing program started here: the process table is the
+// whole machine's, so a sharing program started by a test running beside this
+// one would be seen too.
 TEST(QuietScene, ARunningScreenSharingProcessIsFoundAtTheNextCheck) {
-    brimlatch::testing::ManualMainActor actor;
-    brimlatch::testing::TempFolder folder;
-    UserDefaults defaults;
-    FakeDisplays displays;
-    PrivacyGuard guard(defaults, &displays);
-    ASSERT_FALSE(guard.isScreenShared());
-    NamedProcess sharing(folder.path(), "ScreenSharingUIAgent");
-    ASSERT_TRUE(sharing.started());
-    ASSERT_TRUE(eventuallyListed("ScreenSharingUI"));  // the kernel keeps 15 characters
-    actor.advance(30s);
-    EXPECT_TRUE(guard.isScreenShared());
-    EXPECT_TRUE(guard.isActive());
-}
-
-TEST(QuietScene, ARunningLinuxRemoteDesktopIsFoundAtTheNextCheck) {
-    brimlatch::testing::ManualMainActor actor;
-    brimlatch::testing::TempFolder folder;
-    UserDefaults defaults;
-    FakeDisplays displays;
-    PrivacyGuard guard(defaults, &displays);
-    ASSERT_FALSE(guard.isScreenShared());
-    NamedProcess sharing(folder.path(), "gnome-remote-desktop-daemon");
-    ASSERT_TRUE(sharing.started());
-    ASSERT_TRUE(eventuallyListed("gnome-remote-de"));
-    actor.advance(30s);
-    EXPECT_TRUE(guard.isScreenShared());
-    EXPECT_EQ(guard.reason(), PrivacyGuard::Reason::screenSharing);
+    struct Case {
+        const char* program;
+        const char* commandName;  // the kernel keeps 15 characters
+    };
+    for (const Case& c :
+         {Case{"screensharingd", "screensharingd"}, Case{"ScreenSharingUIAgent", "ScreenSharingUI"},
+          Case{"gnome-remote-desktop-daemon", "gnome-remote-de"}}) {
+        brimlatch::testing::ManualMainActor actor;
+        brimlatch::testing::TempFolder folder;
+        UserDefaults defaults;
+        FakeDisplays displays;
+        PrivacyGuard guard(defaults, &displays);
+        ASSERT_FALSE(guard.isScreenShared()) << c.program;
+        NamedProcess sharing(folder.path(), c.program);
+        ASSERT_TRUE(sharing.started()) << c.program;
+        ASSERT_TRUE(eventuallyListed(c.commandName)) << c.program;
+        actor.advance(30s);
+        EXPECT_TRUE(guard.isScreenShared()) << c.program;
+        EXPECT_TRUE(guard.isActive()) << c.program;
+        EXPECT_EQ(guard.reason(), PrivacyGuard::Reason::screenSharing) << c.program;
+    }
 }
 
 TEST(QuietScene, TheProcessTableListsRunningCommands) {
     brimlatch::testing::TempFolder folder;
-    NamedProcess daemon(folder.path(), "screensharingd");
+    NamedProcess daemon(folder.path(), "brimlatchprobe");
     ASSERT_TRUE(daemon.started());
-    EXPECT_TRUE(eventuallyListed("screensharingd"));
-    EXPECT_TRUE(QuietScene::screenIsShared());
+    EXPECT_TRUE(eventuallyListed("brimlatchprobe"));
     EXPECT_TRUE(ProcessTable::commandNames(folder / "no-such-proc").empty());
 }
 

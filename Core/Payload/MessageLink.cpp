@@ -7,6 +7,7 @@
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
+#include "Shared/Text/HexDigits.hpp"
 
 namespace brimlatch {
 
@@ -37,16 +38,6 @@ std::string_view beforeQueryOrFragment(std::string_view text) {
     return text.substr(0, text.find_first_of("?#"));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decoding; nothing for a bad escape or a result that is not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string result;
@@ -57,8 +48,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
+        int high = hexDigitValue(text[i + 1]);
+        int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         result += static_cast<char>(high * 16 + low);

@@ -1,5 +1,7 @@
 #include "Core/Text/PathText.hpp"
 
+#include "Core/Text/LastPathComponent.hpp"
+
 #include <vector>
 
 namespace brimlatch::PathText {
@@ -13,11 +15,7 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
 }  // namespace
 
 std::string lastPathComponent(std::string_view path) {
-    path = withoutTrailingSlashes(path);
-    if (path == "/")
-        return "/";
-    std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(brimlatch::lastPathComponent(path));
 }
 
 std::string deletingLastPathComponent(std::string_view path) {

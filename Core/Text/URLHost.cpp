@@ -1,4 +1,5 @@
 #include "Core/Text/URLHost.hpp"
+#include "Shared/Text/HexDigits.hpp"
 
 #include <cctype>
 
@@ -12,10 +13,6 @@ bool isURLCharacter(unsigned char c) {
     }
     static constexpr std::string_view allowed = "-._~:/?#[]@!$&'()*+,;=%";
     return allowed.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isHexDigit(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
 bool isWellFormed(std::string_view address) {

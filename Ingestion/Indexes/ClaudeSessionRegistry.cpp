@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Ingestion/Indexes/IndexJSON.hpp"
+#include "Shared/Text/HexDigits.hpp"
 
 namespace brimlatch::ClaudeSessionRegistry {
 namespace {
@@ -131,8 +132,7 @@ bool isSafeThreadID(std::string_view identifier) {
         return false;
     }
     for (char c : identifier) {
-        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex && c != '-') {
+        if (!isHexDigit(c) && c != '-') {
             return false;
         }
     }

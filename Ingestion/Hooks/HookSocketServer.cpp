@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <locale>
 #include <sstream>
 #include <utility>
 
@@ -36,7 +37,8 @@ double systemUptime() {
 
 std::string number(double value) {
     std::ostringstream text;
-    text << value;  // 10 → "10", 0.5 → "0.5"
+    text.imbue(std::locale::classic());  // a full stop whatever locale the process runs in
+    text << value;                       // 10 → "10", 0.5 → "0.5"
     return text.str();
 }
 

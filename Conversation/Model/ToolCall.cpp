@@ -5,6 +5,7 @@
 #include "Conversation/Model/ConversationLimits.hpp"
 #include "Conversation/Model/LineDelta.hpp"
 #include "Core/Payload/ToolDetail.hpp"
+#include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/PathText.hpp"
 #include "Core/Text/URLHost.hpp"
 #include "Core/Text/Unicode.hpp"
@@ -17,14 +18,6 @@ namespace {
 constexpr std::string_view kindNames[] = {"read", "search", "list",   "edit", "write",
                                           "run",  "web",    "helper", "plan", "ask",
                                           "mcp",  "image",  "other"};
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return a > 0 ? INT64_MAX : INT64_MIN;
-    }
-    return sum;
-}
 
 struct Filler {
     ToolCall& call;
@@ -45,8 +38,8 @@ struct Filler {
         std::int64_t removed = 0;
         for (const EditHunk& hunk : edit.hunks) {
             const LineDelta::Counts counts = LineDelta::count(hunk.oldString, hunk.newString);
-            added = saturatingAdd(added, counts.added);
-            removed = saturatingAdd(removed, counts.removed);
+            added = saturatingSum(added, counts.added);
+            removed = saturatingSum(removed, counts.removed);
         }
         call.added = added;
         call.removed = removed;

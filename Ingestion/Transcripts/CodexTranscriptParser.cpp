@@ -4,6 +4,7 @@
 
 #include "Conversation/Model/LineDelta.hpp"
 #include "Core/Coding/PayloadValue.hpp"
+#include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
@@ -134,8 +135,7 @@ TranscriptItems tokenCount(const json& payload) {
         return {};
     }
     const std::int64_t reasoning = integer(*usage, "reasoning_output_tokens").value_or(0);
-    const std::int64_t tokens =
-        std::max<std::int64_t>(0, TranscriptRecord::saturatingSubtract(*total, reasoning));
+    const std::int64_t tokens = std::max<std::int64_t>(0, saturatingDifference(*total, reasoning));
     TranscriptItems items{TranscriptItem::Usage{tokens, std::nullopt}};
     if (auto window = integer(*info, "model_context_window")) {
         items.emplace_back(TranscriptItem::ContextWindow{*window});

@@ -2,6 +2,7 @@
 
 #include "Conversation/Model/ToolCall.hpp"
 #include "Core/Coding/PayloadValue.hpp"
+#include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/InternetDate.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
@@ -128,9 +129,8 @@ TranscriptItems assistantItems(const json& record, const json& message) {
     }
     const std::optional<std::string> model = optionalText(message, "model");
     if (const json* usage = member(message, "usage"); usage && usage->is_object()) {
-        using TranscriptRecord::saturatingAdd;
-        const std::int64_t tokens = saturatingAdd(
-            saturatingAdd(count(*usage, "input_tokens"), count(*usage, "cache_read_input_tokens")),
+        const std::int64_t tokens = saturatingSum(
+            saturatingSum(count(*usage, "input_tokens"), count(*usage, "cache_read_input_tokens")),
             count(*usage, "cache_creation_input_tokens"));
         if (tokens >= 1) {
             items.emplace_back(TranscriptItem::Usage{tokens, model});

@@ -12,14 +12,10 @@ namespace brimlatch::TranscriptRecord {
 
 /// The line's JSON object; nothing for an empty line, text that is not JSON,
 /// a top level that is not an object, or nesting deeper than the system's
-/// JSON reader accepts (512 levels).
+/// JSON reader accepts (512 levels). Lone surrogate escapes read as U+FFFD.
 std::optional<nlohmann::json> object(std::string_view line);
 
 /// Empty once white space and line breaks are trimmed from both ends.
 bool isBlank(std::string_view text);
-
-/// The sum, held at the ends of the 64-bit range instead of overflowing.
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
-std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
 
 }  // namespace brimlatch::TranscriptRecord

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Session/SaturatingCount.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch {
@@ -9,7 +10,7 @@ namespace brimlatch {
 namespace {
 
 void increment(std::int64_t& counter) {
-    counter = TranscriptRecord::saturatingAdd(counter, 1);
+    counter = saturatingSum(counter, 1);
 }
 
 template <class T>

@@ -11,6 +11,7 @@
 
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/PathText.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -119,7 +120,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
         }
         const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-            openAttempts = TranscriptRecord::saturatingAdd(openAttempts, 1);
+            openAttempts = saturatingSum(openAttempts, 1);
             if (openAttempts < openRetry.attempts) {
                 runAfter(openRetry.interval,
                          [initial](State& self) { self.openAndWatch(initial); });
@@ -236,7 +237,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
 
     void startOver() {
         TranscriptSnapshot fresh;
-        fresh.generation = TranscriptRecord::saturatingAdd(fold.snapshot.generation, 1);
+        fresh.generation = saturatingSum(fold.snapshot.generation, 1);
         fresh.fileModifiedAt = modificationDate(url);
         fold.snapshot = std::move(fresh);
         fold.partialLine.clear();

@@ -1,4 +1,5 @@
 #include "Shared/Text/JSONInput.hpp"
+#include "Shared/Text/HexDigits.hpp"
 
 #include <optional>
 
@@ -14,16 +15,11 @@ std::optional<unsigned> escapedUnit(std::string_view text, std::size_t at) {
     unsigned unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
         const char c = text[i];
-        unit <<= 4;
-        if (c >= '0' && c <= '9') {
-            unit |= unsigned(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            unit |= unsigned(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            unit |= unsigned(c - 'A' + 10);
-        } else {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
             return std::nullopt;
         }
+        unit = (unit << 4) | unsigned(digit);
     }
     return unit;
 }

@@ -13,6 +13,7 @@
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Sockets/UnixSocketConnection.hpp"
+#include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -196,8 +197,8 @@ HookSocketServer::~HookSocketServer() {
 
 void HookSocketServer::start() {
     const std::filesystem::path folder = std::filesystem::path(socketPath_).parent_path();
-    std::filesystem::create_directories(folder);
     std::error_code ignored;
+    createPrivateFolders(folder, ignored);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ignored);
 

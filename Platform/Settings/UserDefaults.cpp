@@ -215,7 +215,12 @@ void UserDefaults::store() {
     }
     const auto& file = *storage_->file;
     try {
-        std::filesystem::create_directories(file.parent_path());
+        std::error_code folderError;
+        createPrivateFolders(file.parent_path(), folderError);
+        if (folderError) {
+            throw std::filesystem::filesystem_error("settings folder", file.parent_path(),
+                                                    folderError);
+        }
         if (storage_->keepAsideBeforeWrite) {
             if (std::filesystem::exists(file)) {
                 auto aside = file;

@@ -70,6 +70,9 @@ TEST(UserDefaults, PersistsAtomicallyAndReadsBack) {
     EXPECT_EQ(reread.string("panelHome"), "right");
     EXPECT_EQ(*reread.value("machines"), json::array({"a", "b"}));
     EXPECT_EQ(fileMode(file), 0600u);
+    // The folders it had to make are private too.
+    EXPECT_EQ(fileMode(home / "Library/Preferences"), 0700u);
+    EXPECT_EQ(fileMode(home / "Library"), 0700u);
     // No temporary files are left beside it.
     size_t entries = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(file.parent_path())) {

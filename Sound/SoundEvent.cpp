@@ -2,7 +2,7 @@
 
 namespace brimlatch {
 
-const char* rawValue(SoundEvent event) {
+std::string_view rawValue(SoundEvent event) {
     switch (event) {
         case SoundEvent::permission:
             return "permission";

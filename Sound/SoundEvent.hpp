@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace brimlatch {
 
@@ -14,6 +15,6 @@ inline constexpr std::array<SoundEvent, 5> allSoundEvents = {SoundEvent::permiss
                                                              SoundEvent::failed, SoundEvent::start};
 
 /// The stored text, equal to the case's name.
-const char* rawValue(SoundEvent event);
+std::string_view rawValue(SoundEvent event);
 
 }  // namespace brimlatch

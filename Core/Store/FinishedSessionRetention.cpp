@@ -1,17 +1,17 @@
 #include "Core/Store/FinishedSessionRetention.hpp"
 
-namespace brimlatch::finished_session_retention {
+namespace brimlatch {
 
-std::optional<FinishedSessionRetention> fromRawValue(std::string_view raw) {
-    for (auto retention : allCases) {
-        if (raw == stored(retention)) {
+std::optional<FinishedSessionRetention> finishedSessionRetention(std::string_view raw) {
+    for (auto retention : allFinishedSessionRetentions) {
+        if (raw == rawValue(retention)) {
             return retention;
         }
     }
     return std::nullopt;
 }
 
-const char* stored(FinishedSessionRetention retention) {
+std::string_view rawValue(FinishedSessionRetention retention) {
     switch (retention) {
         case FinishedSessionRetention::oneMinute:
             return "oneMinute";
@@ -48,4 +48,4 @@ std::optional<std::chrono::seconds> duration(FinishedSessionRetention retention)
     return seconds(21600);
 }
 
-}  // namespace brimlatch::finished_session_retention
+}  // namespace brimlatch

@@ -19,28 +19,24 @@ enum class FinishedSessionRetention {
     forever,
 };
 
-namespace finished_session_retention {
-
 /// The settings key.
-inline constexpr const char* key = "finishedSessionRetention";
+inline constexpr const char* finishedSessionRetentionKey = "finishedSessionRetention";
 
 /// Every case in declaration order.
-inline constexpr std::array<FinishedSessionRetention, 6> allCases = {
+inline constexpr std::array<FinishedSessionRetention, 6> allFinishedSessionRetentions = {
     FinishedSessionRetention::oneMinute,     FinishedSessionRetention::fiveMinutes,
     FinishedSessionRetention::thirtyMinutes, FinishedSessionRetention::oneHour,
     FinishedSessionRetention::sixHours,      FinishedSessionRetention::forever,
 };
 
+/// The stored text, the same as the case's name.
+std::string_view rawValue(FinishedSessionRetention retention);
+
 /// Exactly one of the six stored texts (letter case counts); nothing for any
 /// other text.
-std::optional<FinishedSessionRetention> fromRawValue(std::string_view raw);
-
-/// The stored text, the same as the case's name.
-const char* stored(FinishedSessionRetention retention);
+std::optional<FinishedSessionRetention> finishedSessionRetention(std::string_view rawValue);
 
 /// How long a finished session stays; nothing for `forever`.
 std::optional<std::chrono::seconds> duration(FinishedSessionRetention retention);
-
-}  // namespace finished_session_retention
 
 }  // namespace brimlatch

@@ -33,7 +33,7 @@ void AttentionCoordinator::ring(SoundEvent event, const std::string& id) {
         if (self.stillCalls(event, id)) {
             self.play(event);
         } else {
-            diagnostic(std::string("attention: ") + rawValue(event) + " for " + id +
+            diagnostic("attention: " + std::string(rawValue(event)) + " for " + id +
                        " is over by now, not chimed");
         }
     });

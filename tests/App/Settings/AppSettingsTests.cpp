@@ -198,7 +198,6 @@ TEST_F(PlacementMigration, OnlyABuiltInOnlyChoiceBecomesTheBuiltInDisplay) {
 TEST(FinishedSessionRetention, StoredTextsAndDurations) {
     using enum FinishedSessionRetention;
     using std::chrono::seconds;
-    namespace retention = finished_session_retention;
     struct Row {
         FinishedSessionRetention value;
         std::string text;
@@ -209,16 +208,16 @@ TEST(FinishedSessionRetention, StoredTextsAndDurations) {
         {thirtyMinutes, "thirtyMinutes", seconds(1800)}, {oneHour, "oneHour", seconds(3600)},
         {sixHours, "sixHours", seconds(21600)},          {forever, "forever", std::nullopt},
     };
-    ASSERT_EQ(retention::allCases.size(), rows.size());
+    ASSERT_EQ(allFinishedSessionRetentions.size(), rows.size());
     for (size_t index = 0; index < rows.size(); ++index) {
         const auto& row = rows[index];
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(retention::allCases[index], row.value);
-        EXPECT_EQ(retention::stored(row.value), row.text);
-        EXPECT_EQ(retention::fromRawValue(row.text), row.value);
-        EXPECT_EQ(retention::duration(row.value), row.duration);
+        EXPECT_EQ(allFinishedSessionRetentions[index], row.value);
+        EXPECT_EQ(rawValue(row.value), row.text);
+        EXPECT_EQ(finishedSessionRetention(row.text), row.value);
+        EXPECT_EQ(duration(row.value), row.duration);
     }
     for (const char* odd : {"", "OneMinute", "sixhours", " forever", "6h", "forever "}) {
-        EXPECT_EQ(retention::fromRawValue(odd), std::nullopt) << odd;
+        EXPECT_EQ(finishedSessionRetention(odd), std::nullopt) << odd;
     }
 }

@@ -31,7 +31,7 @@ bool AttentionCoordinator::isScreenLocked() {
     return ScreenLock::current().isLocked();
 }
 
-// MARK: Reactions
+// Reactions.
 
 void AttentionCoordinator::handleAlert(const std::optional<AlertSignal>& signal) {
     MainActor::assertOnMainThread();
@@ -164,7 +164,7 @@ void AttentionCoordinator::playAttentionSound() {
     }
 }
 
-// MARK: Snooze and looks
+// Snooze and looks.
 
 void AttentionCoordinator::snooze() {
     MainActor::assertOnMainThread();
@@ -203,7 +203,7 @@ void AttentionCoordinator::noteUserLooked() {
     }
 }
 
-// MARK: Terms
+// Terms.
 
 bool AttentionCoordinator::isSnoozed() const {
     return snoozedUntil_ && *snoozedUntil_ > now();
@@ -225,7 +225,7 @@ Date AttentionCoordinator::now() const {
     return currentDate();
 }
 
-// MARK: Observed state
+// Observed state.
 
 void AttentionCoordinator::setDesiredPresentation(PanelPresentation presentation) {
     if (desiredPresentation_ == presentation) {

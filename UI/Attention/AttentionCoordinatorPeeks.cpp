@@ -17,7 +17,7 @@ struct AttentionCoordinator::PeekRun {
     TimerHandle sleep;
 };
 
-// MARK: Rings
+// Rings.
 
 void AttentionCoordinator::ring(SoundEvent event, const std::string& id) {
     if (!hostRings) {
@@ -69,7 +69,7 @@ void AttentionCoordinator::play(SoundEvent event) {
     }
 }
 
-// MARK: Usage notices
+// Usage notices.
 
 void AttentionCoordinator::announceUsageWarning(UsageProvider provider, const QuotaWindow& window) {
     MainActor::assertOnMainThread();
@@ -175,7 +175,7 @@ Duration AttentionCoordinator::scaled(Duration delay) const {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(delay) * timeScale);
 }
 
-// MARK: Text entry
+// Text entry.
 
 void AttentionCoordinator::textEntryBegan(WindowIdentity panel, std::function<void()> letGo) {
     MainActor::assertOnMainThread();

@@ -1,0 +1,24 @@
+// The process-wide registry of long-lived services, for views the view layer
+// creates on its own, menus, and services built before the one they need.
+// It holds no logic: the start-up sequence fills each slot once, and nothing
+// empties it; the slots hold strong references for the life of the process
+// and are never destroyed, so no service is torn down after the main actor.
+#pragma once
+
+#include "App/Shell/ServiceSlot.hpp"
+
+namespace brimlatch {
+
+class AttentionCoordinator;
+class PrivacyGuard;
+class SoundPlaying;
+
+namespace AppServices {
+
+StartupSlot<PrivacyGuard>& privacy();
+StartupSlot<AttentionCoordinator>& coordinator();
+StartupSlot<SoundPlaying>& soundPlayer();
+
+}  // namespace AppServices
+
+}  // namespace brimlatch

@@ -1,0 +1,20 @@
+#include "UI/Attention/LookingAtHostListener.hpp"
+
+namespace brimlatch {
+
+std::function<void(const std::string&)> LookingAtHostListener::forwarding(
+    std::function<LookingAtHostListener*(std::string_view sessionNamespace)> listenerFor) {
+    return [listenerFor = std::move(listenerFor)](const std::string& sessionID) {
+        if (!listenerFor) {
+            return;
+        }
+        std::string_view id = sessionID;
+        auto colon = id.find(':');
+        auto sessionNamespace = colon == std::string_view::npos ? id : id.substr(0, colon);
+        if (auto* listener = listenerFor(sessionNamespace)) {
+            listener->userIsLookingAtHost(sessionID);
+        }
+    };
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,8 @@
+// The accounts whose usage limits are read.
+#pragma once
+
+namespace brimlatch {
+
+enum class UsageProvider { claude, codex };
+
+}  // namespace brimlatch

@@ -18,6 +18,7 @@
 
 #include "UI/Latch/Ink.hpp"
 #include "UI/Latch/LitTile.hpp"
+#include "UI/Latch/PanelPresence.hpp"
 #include "UI/Latch/PanelWidthClass.hpp"
 
 class QQuickItem;
@@ -28,7 +29,7 @@ class LatchEnvironment : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Latch)
     QML_UNCREATABLE("Latch is only available as an attached property")
-    QML_ATTACHED(LatchEnvironment)
+    QML_ATTACHED(brimlatch::latch::LatchEnvironment)
 
     // Set: a signal colour lights the subtree, null ends an inherited lit tile,
     // undefined (reset) inherits. Read: the fill in force, or null.
@@ -60,8 +61,8 @@ class LatchEnvironment : public QObject {
                    panelContentWidthChanged)
     Q_PROPERTY(double panelListCeiling READ panelListCeiling WRITE setPanelListCeiling RESET
                    resetPanelListCeiling NOTIFY panelListCeilingChanged)
-    Q_PROPERTY(QObject* presence READ presence WRITE setPresence RESET resetPresence NOTIFY
-                   presenceChanged)
+    Q_PROPERTY(brimlatch::latch::PanelPresence* presence READ presence WRITE setPresence RESET
+                   resetPresence NOTIFY presenceChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion RESET resetReduceMotion
                    NOTIFY reduceMotionChanged)
 
@@ -111,8 +112,12 @@ class LatchEnvironment : public QObject {
     double panelListCeiling() const { return effective_[CeilingKey].toDouble(); }
     void setPanelListCeiling(double ceiling) { set(CeilingKey, ceiling); }
     void resetPanelListCeiling() { unset(CeilingKey); }
-    QObject* presence() const { return effective_[PresenceKey].value<QObject*>(); }
-    void setPresence(QObject* presence) { set(PresenceKey, QVariant::fromValue(presence)); }
+    PanelPresence* presence() const {
+        return qobject_cast<PanelPresence*>(effective_[PresenceKey].value<QObject*>());
+    }
+    void setPresence(PanelPresence* presence) {
+        set(PresenceKey, QVariant::fromValue(static_cast<QObject*>(presence)));
+    }
     void resetPresence() { unset(PresenceKey); }
     bool reduceMotion() const { return effective_[MotionKey].toBool(); }
     void setReduceMotion(bool reduce) { set(MotionKey, reduce); }

@@ -25,18 +25,26 @@ Row {
         weight: root.weight
     }
 
+    // Each cell's model entry carries the row's style: a delegate reads
+    // nothing from outside itself.
     Repeater {
-        model: Array.from(root.text)
+        model: Array.from(root.text).map(character => ({
+                        "character": character,
+                        "cell": root.digitCell,
+                        "textStyle": root.textStyle,
+                        "weight": root.weight,
+                        "color": root.color
+                    }))
 
         LatchText {
-            required property string modelData
+            required property var modelData
 
-            width: /[0-9]/.test(modelData) ? root.digitCell : implicitWidth
+            width: /[0-9]/.test(modelData.character) ? modelData.cell : implicitWidth
             horizontalAlignment: Text.AlignHCenter
-            text: modelData
-            textStyle: root.textStyle
-            weight: root.weight
-            color: root.color
+            text: modelData.character
+            textStyle: modelData.textStyle
+            weight: modelData.weight
+            color: modelData.color
             Accessible.ignored: true
         }
     }

@@ -169,6 +169,8 @@ Rectangle {
                 model: root.signals
 
                 Row {
+                    id: marks
+
                     required property color modelData
 
                     spacing: 4
@@ -176,16 +178,16 @@ Rectangle {
                     ChoiceMark {
                         selected: true
                         multiSelect: true
-                        signalColour: modelData
+                        signalColour: marks.modelData
                     }
 
                     ChoiceMark {
                         selected: true
-                        signalColour: modelData
+                        signalColour: marks.modelData
                     }
 
                     ChoiceMark {
-                        signalColour: modelData
+                        signalColour: marks.modelData
                     }
                 }
             }

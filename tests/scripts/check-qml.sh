@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Every QML file of the repository passes qmllint with its warnings as errors,
+# against the QML modules the build wrote, and is laid out as qmlformat writes it.
+set -euo pipefail
+tools=$1; modules=$2; root=$3
+cd "$root"
+mapfile -d '' files < <(find UI App Windows Onboarding -name '*.qml' -print0 2>/dev/null | sort -z)
+[ ${#files[@]} -gt 0 ] || { echo "no QML files"; exit 0; }
+status=0
+# qmllint prints informational lines too; only its exit status decides.
+if ! "$tools/qmllint" -I "$modules" "${files[@]}"; then
+  echo "qmllint found warnings"; status=1
+fi
+for file in "${files[@]}"; do
+  if ! "$tools/qmlformat" "$file" | diff -u "$file" - >/dev/null; then
+    echo "$file is not laid out as qmlformat writes it (qmlformat -i $file)"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "QML files pass qmllint and qmlformat"
+exit $status

@@ -44,7 +44,9 @@ void require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::optional<json> expected;
-    if (!JSONInput::nestsTooDeeply(text)) {
+    // The library stops reading at a NUL byte and takes what came before;
+    // ours refuses the text, as the grammar does.
+    if (!JSONInput::nestsTooDeeply(text) && text.find('\0') == std::string_view::npos) {
         json value = json::parse(JSONInput::replacingLoneSurrogates(text), nullptr, false);
         if (!value.is_discarded()) {
             expected = std::move(value);

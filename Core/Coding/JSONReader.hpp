@@ -1,9 +1,10 @@
 // Reads one JSON text into a value several times faster than the JSON
 // library's own reader, for the transcript lines that arrive by the hundred
-// megabytes. It accepts exactly the texts the library accepts and builds the
-// same value, with two guards for text from outside: nesting deeper than
+// megabytes. It accepts the texts the library accepts and builds the same
+// value, with two guards for text from outside: nesting deeper than
 // `JSONInput::maximumNesting` is refused, and an escaped UTF-16 surrogate
-// without its partner reads as U+FFFD instead of failing the whole text.
+// without its partner reads as U+FFFD instead of failing the whole text. A
+// NUL byte, which the library takes as the end of the text, is refused.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

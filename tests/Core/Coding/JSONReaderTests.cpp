@@ -16,7 +16,9 @@ using nlohmann::json;
 // The JSON library's own reader, behind the two guards our reader promises,
 // is the oracle: the same texts accepted and the same values built.
 std::optional<json> oracle(std::string_view text) {
-    if (JSONInput::nestsTooDeeply(text)) {
+    // The library stops reading at a NUL byte and takes what came before; the
+    // grammar, and ours, refuse the text.
+    if (JSONInput::nestsTooDeeply(text) || text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     json value = json::parse(JSONInput::replacingLoneSurrogates(text), nullptr, false);
@@ -145,6 +147,9 @@ TEST(JSONReader, AcceptsAndBuildsWhatTheLibraryDoes) {
         "[1 2]",
         "{\"a\" 1}",
         "/* c */ 1",
+        std::string("1\0x", 3),
+        std::string("{}\0", 3),
+        std::string("\"a\0\"", 4),
         "[1]//",
         // Nesting at and over the limit.
         nested(JSONInput::maximumNesting),

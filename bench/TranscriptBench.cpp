@@ -11,8 +11,10 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "Core/Coding/JSONReader.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptFold.hpp"
@@ -137,5 +139,31 @@ void foldClaudeTranscript(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(foldClaudeTranscript)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Reading the same transcript's lines as JSON values, with our reader and
+// with the JSON library's own, to see what the fold spends on parsing.
+template <typename Read>
+void readEveryLine(benchmark::State& state, Read read) {
+    static const std::string text = transcript(100u << 20);
+    for (auto _ : state) {
+        std::size_t start = 0;
+        for (std::size_t feed; (feed = text.find('\n', start)) != std::string::npos;
+             start = feed + 1) {
+            benchmark::DoNotOptimize(read(std::string_view(text).substr(start, feed - start)));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void readLinesWithJSONReader(benchmark::State& state) {
+    readEveryLine(state, [](std::string_view line) { return JSONReader::parse(line); });
+}
+BENCHMARK(readLinesWithJSONReader)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void readLinesWithLibraryReader(benchmark::State& state) {
+    readEveryLine(
+        state, [](std::string_view line) { return nlohmann::json::parse(line, nullptr, false); });
+}
+BENCHMARK(readLinesWithLibraryReader)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

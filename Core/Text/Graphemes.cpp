@@ -27,10 +27,29 @@ icu::BreakIterator* characterIterator() {
 // Calls `visit(offset)` for every boundary after the start, in order, until it
 // returns false. Falls back to one character per byte when ICU is unusable, so
 // a limit is never exceeded in bytes either.
+bool isASCII(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 template <class Visit>
 void forEachBoundary(std::string_view text, Visit visit) {
     if (text.empty())
         return;
+    // Most texts are ASCII, where every character is its own cluster but for
+    // a carriage return followed by a line feed: no need to ask ICU.
+    if (isASCII(text)) {
+        for (std::size_t i = 1; i <= text.size(); ++i) {
+            if (i < text.size() && text[i - 1] == '\r' && text[i] == '\n')
+                continue;
+            if (!visit(i))
+                return;
+        }
+        return;
+    }
     icu::BreakIterator* iterator = characterIterator();
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);

@@ -34,7 +34,9 @@ std::optional<Date> timestamp(const json& line) {
 }
 
 std::optional<Date> claudeTurnEventDate(std::string_view line) {
-    std::optional<json> record = TranscriptRecord::object(line);
+    // Every line is read for its clock: build only the two members it needs.
+    static constexpr std::string_view read[] = {"type", "timestamp"};
+    std::optional<json> record = TranscriptRecord::object(line, read);
     if (!record) {
         return std::nullopt;
     }
@@ -46,7 +48,8 @@ std::optional<Date> claudeTurnEventDate(std::string_view line) {
 }
 
 std::optional<Date> codexTurnEventDate(std::string_view line) {
-    std::optional<json> record = TranscriptRecord::object(line);
+    static constexpr std::string_view read[] = {"payload", "type", "timestamp"};
+    std::optional<json> record = TranscriptRecord::object(line, read);
     if (!record) {
         return std::nullopt;
     }

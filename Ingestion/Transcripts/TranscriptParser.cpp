@@ -272,7 +272,13 @@ const std::set<std::string, std::less<>>& interruptionMarkers() {
 }
 
 TranscriptItems parse(std::string_view line) {
-    std::optional<json> record = TranscriptRecord::object(line);
+    // The members this reader looks at; the rest of a record (tool results
+    // repeated in full, identifiers, paths) is checked but never built.
+    static constexpr std::string_view read[] = {
+        "type",   "isSidechain",       "message", "aiTitle",       "customTitle",
+        "error",  "isApiErrorMessage", "effort",  "perTurnEffort", "isMeta",
+        "origin", "promptSource",      "version", "entrypoint",    "timestamp"};
+    std::optional<json> record = TranscriptRecord::object(line, read);
     if (!record || isTrue(*record, "isSidechain")) {
         return {};
     }

@@ -1,19 +1,16 @@
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
+#include "Core/Coding/JSONReader.hpp"
 #include "Core/Text/Unicode.hpp"
-#include "Shared/Text/JSONInput.hpp"
 
 namespace brimlatch::TranscriptRecord {
 
-std::optional<nlohmann::json> object(std::string_view line) {
-    if (line.empty() || JSONInput::nestsTooDeeply(line)) {
-        return std::nullopt;
-    }
+std::optional<nlohmann::json> object(std::string_view line,
+                                     std::span<const std::string_view> keptMembers) {
     // A line cut inside an emoji by the agent's own writer keeps the rest of
-    // its record.
-    nlohmann::json parsed =
-        nlohmann::json::parse(JSONInput::replacingLoneSurrogates(line), nullptr, false);
-    if (!parsed.is_object()) {
+    // its record: the reader takes a lone surrogate escape as U+FFFD.
+    std::optional<nlohmann::json> parsed = JSONReader::parse(line, keptMembers);
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
     return parsed;

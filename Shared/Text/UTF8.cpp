@@ -1,5 +1,7 @@
 #include "Shared/Text/UTF8.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace brimlatch {
@@ -78,6 +80,15 @@ std::string repairingUTF8(std::string_view bytes) {
 
 bool isValidUTF8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        // Transcripts and payloads are mostly ASCII: skip it eight bytes at a time.
+        if (i + 8 <= bytes.size()) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         auto [length, whole] = scan(bytes, i);
         if (!whole) {
             return false;

@@ -43,6 +43,18 @@ TEST(Graphemes, PrefixAndClipNeverSplitACharacter) {
     EXPECT_EQ(graphemes::characters(text).size(), 4u);
 }
 
+// ASCII text takes a short cut past ICU; ICU itself, reached by appending a
+// character outside ASCII, is the oracle for where its boundaries fall.
+TEST(Graphemes, ASCIIBoundariesMatchICU) {
+    const std::string texts[] = {"a",  "ab",          "\r\n",      "\n\r",  "a\r\nb\r\r\n\n",
+                                 "\r", "\t \x01\x7F", "x\r\n\r\n", "\r\ra", "e\u0301"};
+    for (const std::string& text : texts) {
+        std::vector<std::size_t> viaICU = graphemes::boundaries(text + "\u00E9");
+        viaICU.pop_back();
+        EXPECT_EQ(graphemes::boundaries(text), viaICU) << text;
+    }
+}
+
 TEST(Unicode, TrimsFoldsAndMapsCase) {
     EXPECT_EQ(unicode::trimmedWhitespaceAndNewlines("\u2028 \t a b \n\u3000"), "a b");
     EXPECT_EQ(unicode::trimmedSpacesAndTabs("\t a\n "), "a\n");

@@ -21,6 +21,7 @@
 #include "Core/Agents/AppSignature.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
+#include "Platform/Processes/ProcessTable.hpp"
 
 namespace brimlatch {
 
@@ -67,8 +68,6 @@ class FallbackDetector {
         std::function<std::optional<std::string>(std::string_view command, int32_t pid)>;
 
     static constexpr Duration scanInterval = std::chrono::seconds(15);
-    /// Seconds `ps` may run.
-    static constexpr double listingTimeout = 5.0;
     static constexpr const char* queueLabel = "app.brimlatch.fallback";
 
     /// Nothing runs until start(); detected cards go to `store`, which must
@@ -92,10 +91,13 @@ class FallbackDetector {
     /// True from the start of a scan until its findings are handed on.
     bool isScanning() const { return scanning_; }
 
-    /// The agent processes on terminals, from one run of `ps`.
+    /// The agent processes on terminals, from one reading of the process table.
     static std::vector<DetectedProcess> scanProcesses();
-    /// The agent processes in the text `ps -o pid=,tty=,command=` printed, in
-    /// its order, the first per terminal.
+    /// The agent processes among processes on terminals, in the table's
+    /// order, the first per terminal.
+    static std::vector<DetectedProcess> processes(
+        const std::vector<ProcessTable::TerminalProcess>& table, const RealPathReader& realPath);
+    /// The same for the text `ps -o pid=,tty=,command=` prints.
     static std::vector<DetectedProcess> processes(std::string_view listing,
                                                   const RealPathReader& realPath);
     /// The first catalogue signature the command line matches; `realPath` is

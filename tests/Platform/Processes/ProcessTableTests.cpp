@@ -26,7 +26,7 @@ std::optional<TerminalProcess> listed(int32_t pid) {
         auto found = std::find_if(table.begin(), table.end(),
                                   [pid](const TerminalProcess& row) { return row.pid == pid; });
         // The program shows its own arguments once it has replaced the fork.
-        if (found != table.end() && found->command.starts_with("/bin/sleep")) {
+        if (found != table.end() && found->command.starts_with("/bin/sh")) {
             return *found;
         }
     }
@@ -34,11 +34,12 @@ std::optional<TerminalProcess> listed(int32_t pid) {
 }
 
 TEST(TerminalProcesses, aProcessOnATerminalShowsAsPsWouldShowIt) {
-    testing::PtyChild child("/bin/sleep", {"300", "--", "two words", "caf\xE9"});
+    // The shell keeps running (and its arguments) while it waits for sleep.
+    testing::PtyChild child("/bin/sh", {"-c", "sleep 300; :", "two words", "caf\xE9"});
     auto row = listed(child.pid());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->tty, child.ttyName());
-    EXPECT_EQ(row->command, "/bin/sleep 300 -- two words caf\xEF\xBF\xBD");
+    EXPECT_EQ(row->command, "/bin/sh -c sleep 300; : two words caf\xEF\xBF\xBD");
     auto table = ProcessTable::terminalProcesses();
     EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
                                [](const auto& a, const auto& b) { return a.pid < b.pid; }));

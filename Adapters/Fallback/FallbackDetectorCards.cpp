@@ -125,6 +125,12 @@ void FallbackDetector::apply(const std::vector<DetectedProcess>& processes,
                 card.terminal.appName = host->localizedName;
                 card.terminal.bundleID = host->bundleIdentifier;
             }
+            // A card someone else removed comes back while its follower still
+            // runs; the follower would not be started again to say where the
+            // history is.
+            if (auto follower = transcriptTailers_.find(id); follower != transcriptTailers_.end()) {
+                card.transcriptPath = follower->second->url();
+            }
             store.upsert(std::move(card), false, SessionStore::Admission::immediate);
             diagnostic("fallback: detected " + process.brand + " on " + process.tty + " (pid " +
                        std::to_string(process.pid) + ")");

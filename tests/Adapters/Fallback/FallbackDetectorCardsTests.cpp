@@ -336,11 +336,35 @@ TEST_F(DetectedAgents, aiderCardShowsItsGrowingHistoryAndGoesWhenAiderIsKilled) 
     settle(detector);
     EXPECT_EQ(card(id)->lastActivity, "Applied edit to parser.py");
 
+    // Removed by someone else, the card comes back at the next scan with the
+    // history its follower still reads.
+    store.remove(id);
+    scan(detector);
+    ASSERT_TRUE(card(id));
+    EXPECT_EQ(card(id)->transcriptPath, history.string());
+
     ::kill(child->pid(), SIGKILL);
     ASSERT_TRUE(child->wait(5s));
     scan(detector);
     EXPECT_FALSE(card(id));
     EXPECT_FALSE(detector.transcriptTailers().contains(id));
+}
+
+TEST_F(DetectedAgents, twoAidersInTwoTerminalsFollowTheirOwnHistories) {
+    const fs::path other = root / "other";
+    fs::create_directories(other);
+    testing::writeFixture(repository / ".aider.chat.history.md", "> Ran the tests\n");
+    testing::writeFixture(other / ".aider.chat.history.md", "> Committed the fix\n");
+    auto first = aider(repository);
+    auto second = aider(other);
+    FallbackDetector detector(store, desktop);
+    ASSERT_TRUE(scanUntilCard(detector, first->ttyName()));
+    ASSERT_TRUE(scanUntilCard(detector, second->ttyName()));
+    settle(detector);
+    EXPECT_EQ(card("detected:" + first->ttyName())->lastActivity, "Ran the tests");
+    EXPECT_EQ(card("detected:" + second->ttyName())->lastActivity, "Committed the fix");
+    EXPECT_EQ(detector.transcriptTailers().at("detected:" + second->ttyName())->url(),
+              (other / ".aider.chat.history.md").string());
 }
 
 TEST_F(DetectedAgents, aiderActivityIsCutAt120Characters) {

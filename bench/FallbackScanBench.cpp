@@ -1,7 +1,8 @@
 // One full process scan of the fallback detector with 500 extra processes
-// running on one terminal (goal: under 50 ms of CPU, ps included). Every one
-// of them goes through signature matching; a fifth are named like an agent
-// with install roots, so their executable path is read too.
+// running on one terminal (goal: under 50 ms of CPU, any child process the
+// scan starts included). Every one of them goes through signature matching; a
+// fifth are named like an agent with install roots, so their executable path
+// is read too.
 #include <benchmark/benchmark.h>
 #include <pty.h>
 #include <signal.h>
@@ -76,29 +77,33 @@ class Crowd {
     int master_ = -1;
 };
 
-double childCPUSeconds() {
+double cpuSeconds(int who) {
     rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
+    ::getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void BM_FallbackProcessScan500(benchmark::State& state) {
     Crowd crowd(500);
-    double childBefore = childCPUSeconds();
+    double childTotal = 0;
     std::size_t found = 0;
     for (auto _ : state) {
+        double self = cpuSeconds(RUSAGE_SELF);
+        double children = cpuSeconds(RUSAGE_CHILDREN);
         auto processes = FallbackDetector::scanProcesses();
         found = processes.size();
         benchmark::DoNotOptimize(processes);
+        double child = cpuSeconds(RUSAGE_CHILDREN) - children;
+        childTotal += child;
+        state.SetIterationTime(cpuSeconds(RUSAGE_SELF) - self + child);
     }
-    double childCPU = childCPUSeconds() - childBefore;
-    state.counters["ps_cpu_ms"] =
-        benchmark::Counter(childCPU * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(childTotal * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["agents_found"] = static_cast<double>(found);
 }
-// CPU time is the whole process's (the scan itself); ps_cpu_ms is the ps
-// child's share per scan. Their sum is the scan's CPU cost.
-BENCHMARK(BM_FallbackProcessScan500)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// The time reported is CPU time per scan: this process's and that of every
+// child process the scan started and waited for (child_cpu_ms of it).
+BENCHMARK(BM_FallbackProcessScan500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

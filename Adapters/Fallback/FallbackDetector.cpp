@@ -3,8 +3,20 @@
 #include <cassert>
 
 #include "Core/Runtime/SerialQueue.hpp"
+#include "Ingestion/Transcripts/TranscriptTailer.hpp"
 
 namespace brimlatch {
+
+FallbackDetector::FallbackDetector(SessionStore& store,
+                                   std::shared_ptr<RunningApplications> applications,
+                                   ProcessScanner scanner)
+    : FallbackDetector(std::move(applications), Apply{}, std::move(scanner)) {
+    store_ = &store;
+    // Called only through the detector itself, so `this` is alive.
+    apply_ = [this](const auto& processes, const auto& apps, const auto& appTitles) {
+        apply(processes, apps, appTitles);
+    };
+}
 
 FallbackDetector::FallbackDetector(std::shared_ptr<RunningApplications> applications, Apply apply,
                                    ProcessScanner scanner)
@@ -31,6 +43,10 @@ void FallbackDetector::start() {
 void FallbackDetector::stop() {
     assert(MainActor::current().isMainThread());
     timer_.cancel();
+    for (auto& [id, tailer] : transcriptTailers_) {
+        tailer->stop();
+    }
+    transcriptTailers_.clear();
 }
 
 void FallbackDetector::scheduleTimer() {

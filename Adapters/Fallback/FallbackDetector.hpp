@@ -2,7 +2,10 @@
 // lists the processes that run on a terminal and recognises agents by their
 // command lines, and it recognises agent desktop applications among the
 // running applications. The process list and the applications' title readers
-// are read off the main thread; the findings are handed back on it.
+// are read off the main thread; the findings are handed back on it, where
+// each becomes a detected card in the session store, refreshed while it is
+// found and removed at the first scan that no longer finds it. For aider it
+// also follows the chat history, so that the card shows what aider does.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +21,14 @@
 #include "Core/Agents/AppSignature.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
+#include "Platform/Processes/ProcessTable.hpp"
 
 namespace brimlatch {
 
 class SerialQueue;
+class SessionStore;
+class TranscriptTailer;
+struct TranscriptSnapshot;
 
 class FallbackDetector {
   public:
@@ -61,12 +68,14 @@ class FallbackDetector {
         std::function<std::optional<std::string>(std::string_view command, int32_t pid)>;
 
     static constexpr Duration scanInterval = std::chrono::seconds(15);
-    /// Seconds `ps` may run.
-    static constexpr double listingTimeout = 5.0;
     static constexpr const char* queueLabel = "app.brimlatch.fallback";
 
-    /// Nothing runs until start(). `scanner` is scanProcesses unless a test
-    /// gives another.
+    /// Nothing runs until start(); detected cards go to `store`, which must
+    /// outlive the detector. `scanner` is scanProcesses unless a test gives
+    /// another.
+    FallbackDetector(SessionStore& store, std::shared_ptr<RunningApplications> applications,
+                     ProcessScanner scanner = &FallbackDetector::scanProcesses);
+    /// The scan cycle alone: findings go to `apply` instead of becoming cards.
     FallbackDetector(std::shared_ptr<RunningApplications> applications, Apply apply,
                      ProcessScanner scanner = &FallbackDetector::scanProcesses);
     /// Waits for a scan under way off the main thread; its findings are dropped.
@@ -76,15 +85,19 @@ class FallbackDetector {
 
     /// Main actor: one scan now, then one every 15 seconds.
     void start();
-    /// Main actor: no further scans. A scan under way still hands on its findings.
+    /// Main actor: no further scans, and every aider history follower stops.
+    /// A scan under way still hands on its findings.
     void stop();
     /// True from the start of a scan until its findings are handed on.
     bool isScanning() const { return scanning_; }
 
-    /// The agent processes on terminals, from one run of `ps`.
+    /// The agent processes on terminals, from one reading of the process table.
     static std::vector<DetectedProcess> scanProcesses();
-    /// The agent processes in the text `ps -o pid=,tty=,command=` printed, in
-    /// its order, the first per terminal.
+    /// The agent processes among processes on terminals, in the table's
+    /// order, the first per terminal.
+    static std::vector<DetectedProcess> processes(
+        const std::vector<ProcessTable::TerminalProcess>& table, const RealPathReader& realPath);
+    /// The same for the text `ps -o pid=,tty=,command=` prints.
     static std::vector<DetectedProcess> processes(std::string_view listing,
                                                   const RealPathReader& realPath);
     /// The first catalogue signature the command line matches; `realPath` is
@@ -101,10 +114,39 @@ class FallbackDetector {
     /// Antigravity (with its title reader), then the catalogue's applications.
     static const std::vector<AppSignature>& appSignatures();
 
+    // Detected cards.
+
+    /// The brand of the catalogue's aider signature: only its cards follow a
+    /// chat history.
+    static constexpr const char* aiderBrand = "aider";
+    /// Characters of the card's activity line taken from aider's history.
+    static constexpr std::size_t activityLimit = 120;
+
+    /// Where aider keeps its chat history, whether or not the file exists:
+    /// the "--chat-history-file" option (the last one given), else
+    /// AIDER_CHAT_HISTORY_FILE, else ".aider.chat.history.md" in the nearest
+    /// folder from `cwd` up that holds ".git", else in `cwd`.
+    static std::string aiderHistory(const std::string& cwd,
+                                    const std::vector<std::string>& arguments,
+                                    const std::map<std::string, std::string>& environment,
+                                    const std::function<bool(const std::string&)>& exists);
+    /// A process's current working folder, or "unknown".
+    static std::string workingFolder(int32_t pid);
+    /// The aider history followers, by card identifier.
+    const std::map<std::string, std::unique_ptr<TranscriptTailer>>& transcriptTailers() const {
+        return transcriptTailers_;
+    }
+
   private:
     void scan();
     void scheduleTimer();
+    void apply(const std::vector<DetectedProcess>& processes, const std::vector<DetectedApp>& apps,
+               const AppTitles& appTitles);
+    void startTranscriptTailIfNeeded(const std::string& sessionID, const DetectedProcess& process);
+    void applyAiderSnapshot(const TranscriptSnapshot& snapshot, const std::string& sessionID);
 
+    SessionStore* store_ = nullptr;
+    std::map<std::string, std::unique_ptr<TranscriptTailer>> transcriptTailers_;
     std::shared_ptr<RunningApplications> applications_;
     Apply apply_;
     ProcessScanner scanner_;

@@ -1,4 +1,4 @@
-// The detector's scan: reading the process list and recognising agent
+// The detector's scan: reading the process table and recognising agent
 // processes and agent applications. Pure functions of their inputs and the
 // system's process information, safe on any thread.
 #include <limits.h>
@@ -11,16 +11,11 @@
 #include "Core/Agents/AgentCatalog.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Indexes/AntigravitySessionIndex.hpp"
-#include "Shared/Processes/HelperProcess.hpp"
+#include "Platform/Processes/ProcessTable.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch {
 namespace {
-
-/// `ps` where the system keeps it.
-const char* psPath() {
-    return ::access("/bin/ps", X_OK) == 0 ? "/bin/ps" : "/usr/bin/ps";
-}
 
 /// A ps line's three columns: pid, terminal, and the rest of the line (after
 /// the single space that ends the terminal) as the command.
@@ -89,24 +84,38 @@ std::optional<std::string> antigravityTitle() {
 }  // namespace
 
 std::vector<FallbackDetector::DetectedProcess> FallbackDetector::scanProcesses() {
-    // "-ww": without it procps cuts the command column to a COLUMNS value the
-    // application may have inherited, and cut command lines lose their agent.
-    auto output = HelperProcess::run(psPath(), {"-ww", "-axo", "pid=,tty=,command="}, std::nullopt,
-                                     listingTimeout);
-    if (!output) {
-        return {};
+    // The process table read directly: running procps' ps for it costs ten
+    // times as much, as ps reads four more files per process than the scan
+    // needs, whatever columns it is asked for.
+    return processes(ProcessTable::terminalProcesses(), &FallbackDetector::realPath);
+}
+
+std::vector<FallbackDetector::DetectedProcess> FallbackDetector::processes(
+    const std::vector<ProcessTable::TerminalProcess>& table, const RealPathReader& realPath) {
+    std::vector<DetectedProcess> found;
+    std::set<std::string, std::less<>> taken;
+    for (const auto& row : table) {
+        // Cheaper than matching: a terminal already taken needs no signature.
+        if (taken.contains(row.tty)) {
+            continue;
+        }
+        std::string_view command = unicode::trimmedSpacesAndTabs(row.command);
+        if (command.empty()) {
+            continue;
+        }
+        auto match = signature(command, [&] { return realPath(command, row.pid); });
+        if (!match) {
+            continue;
+        }
+        taken.emplace(row.tty);
+        found.push_back(DetectedProcess{row.pid, row.tty, match->displayName});
     }
-    auto text = output->text();
-    if (!text) {
-        return {};
-    }
-    return processes(*text, &FallbackDetector::realPath);
+    return found;
 }
 
 std::vector<FallbackDetector::DetectedProcess> FallbackDetector::processes(
     std::string_view listing, const RealPathReader& realPath) {
-    std::vector<DetectedProcess> found;
-    std::set<std::string, std::less<>> taken;
+    std::vector<ProcessTable::TerminalProcess> table;
     std::size_t start = 0;
     while (start < listing.size()) {
         std::size_t end = listing.find('\n', start);
@@ -123,19 +132,9 @@ std::vector<FallbackDetector::DetectedProcess> FallbackDetector::processes(
         if (!pid || isNoTerminal(parts->tty)) {
             continue;
         }
-        // Cheaper than matching: a terminal already taken needs no signature.
-        if (taken.contains(parts->tty)) {
-            continue;
-        }
-        std::string_view command = parts->command;
-        auto match = signature(command, [&] { return realPath(command, *pid); });
-        if (!match) {
-            continue;
-        }
-        taken.emplace(parts->tty);
-        found.push_back(DetectedProcess{*pid, std::string(parts->tty), match->displayName});
+        table.push_back({*pid, std::string(parts->tty), std::string(parts->command)});
     }
-    return found;
+    return processes(table, realPath);
 }
 
 std::optional<AgentSignature> FallbackDetector::signature(

@@ -1,8 +1,6 @@
 #include "Ingestion/Indexes/CodexThreadIndex.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "Core/Text/PathText.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
 #include "Shared/Processes/ShellEnvironment.hpp"
@@ -112,43 +111,6 @@ int64_t integerTime(Date date, double scale) {
         return std::numeric_limits<int64_t>::min();
     }
     return static_cast<int64_t>(value);
-}
-
-/// At most `bytes` bytes at the end of a file, starting at a line boundary
-/// when the read began inside the file; nothing when nothing can be read.
-std::optional<std::string> tail(const fs::path& path, std::size_t bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    off_t length = ::lseek(fd, 0, SEEK_END);
-    if (length < 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    off_t start = length > static_cast<off_t>(bytes) ? length - static_cast<off_t>(bytes) : 0;
-    ::lseek(fd, start, SEEK_SET);
-    std::string data;
-    char buffer[65536];
-    while (data.size() < bytes) {
-        ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, bytes - data.size()));
-        if (count <= 0) {
-            break;
-        }
-        data.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    if (data.empty()) {
-        return std::nullopt;
-    }
-    std::string text = repairingUTF8(data);
-    if (start > 0) {
-        std::size_t newline = text.find('\n');
-        if (newline != std::string::npos) {
-            text.erase(0, newline + 1);
-        }
-    }
-    return text;
 }
 
 bool isHelperThread(const CodexThread& thread) {
@@ -317,7 +279,8 @@ std::vector<RecoveredSessionRecord> recentSessions(Date since, const fs::path& d
         if (isHelperThread(thread) || thread.source == "exec" || thread.rolloutPath.empty()) {
             continue;
         }
-        auto text = tail(thread.rolloutPath, rolloutTailBytes);
+        auto text = TranscriptActivity::tail(thread.rolloutPath,
+                                             static_cast<std::int64_t>(rolloutTailBytes));
         if (!text || text->empty()) {
             continue;
         }
@@ -337,6 +300,10 @@ std::vector<RecoveredSessionRecord> recentSessions(Date since, const fs::path& d
         records.push_back(std::move(record));
     }
     return records;
+}
+
+std::vector<RecoveredSessionRecord> recentSessions(Date since, const fs::path& databaseURL) {
+    return recentSessions(since, databaseURL, &TranscriptActivity::codexTurnEventDate);
 }
 
 }  // namespace brimlatch::CodexThreadIndex

@@ -60,5 +60,8 @@ using TurnEventDate = std::function<std::optional<Date>(std::string_view line)>;
 std::vector<RecoveredSessionRecord> recentSessions(Date since,
                                                    const std::filesystem::path& databaseURL,
                                                    const TurnEventDate& lastTurnEvent);
+/// recentSessions with the Codex turn clock of TranscriptActivity.
+std::vector<RecoveredSessionRecord> recentSessions(Date since,
+                                                   const std::filesystem::path& databaseURL);
 
 }  // namespace brimlatch::CodexThreadIndex

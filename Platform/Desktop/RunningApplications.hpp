@@ -32,9 +32,13 @@ class RunningApplications {
     /// The running applications in the order the desktop reports them. Call
     /// on the main thread.
     virtual std::vector<RunningApplication> list() = 0;
+    /// The application whose window the desktop shows active; none when no
+    /// window is, or the desktop cannot tell. Call on the main thread.
+    virtual std::optional<RunningApplication> frontmost() { return std::nullopt; }
 
-    /// The desktop's list as this machine can read it. Reading X11 windows is
-    /// not built yet, so this is the stand-in that truthfully reports none.
+    /// The desktop's list as this machine can read it: the X11 windows of the
+    /// display named by DISPLAY when it opens, else a stand-in that truthfully
+    /// reports none.
     static std::shared_ptr<RunningApplications> system();
 };
 

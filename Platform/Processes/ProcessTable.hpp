@@ -1,7 +1,9 @@
-// The command names of all running processes, read from /proc.
+// The running processes as /proc shows them: every command name, and the
+// processes that have a controlling terminal with their command lines.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,5 +17,24 @@ inline constexpr std::size_t commandNameLimit = 15;
 /// table cannot be read. A process that ends while the table is read is
 /// skipped.
 std::vector<std::string> commandNames(const std::filesystem::path& proc = "/proc");
+
+/// Bytes of a command line read, at most; the rest is left out.
+inline constexpr std::size_t commandLineLimit = 65536;
+
+/// A process on a terminal, as `ps -o pid=,tty=,args=` shows it.
+struct TerminalProcess {
+    std::int32_t pid = 0;
+    /// The terminal without "/dev/" ("pts/3", "tty1").
+    std::string tty;
+    /// The arguments joined by single spaces, as UTF-8.
+    std::string command;
+    friend bool operator==(const TerminalProcess&, const TerminalProcess&) = default;
+};
+
+/// Every process with a controlling terminal and a command line, in
+/// process-id order; empty when the table cannot be read. Processes without
+/// arguments (kernel threads, zombies) and those that end while the table is
+/// read are left out.
+std::vector<TerminalProcess> terminalProcesses(const std::filesystem::path& proc = "/proc");
 
 }  // namespace brimlatch::ProcessTable

@@ -201,9 +201,13 @@ PtyChild::~PtyChild() {
 }
 
 std::string PtyChild::readOutput(std::chrono::milliseconds timeout) {
+    return readUntil({}, timeout);
+}
+
+std::string PtyChild::readUntil(std::string_view text, std::chrono::milliseconds timeout) {
     std::string output;
     const auto deadline = Clock::now() + timeout;
-    for (;;) {
+    while (text.empty() || output.find(text) == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             break;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brimlatch::testing {
@@ -47,6 +48,8 @@ class PtyChild {
     const std::string& ttyName() const { return tty_; }
     /// Reads what the child wrote to its terminal until `timeout` or it exits.
     std::string readOutput(std::chrono::milliseconds timeout);
+    /// Reads until the output holds `text`, the child exits or `timeout`.
+    std::string readUntil(std::string_view text, std::chrono::milliseconds timeout);
     /// Waits for the child to end; its exit code, or nothing on time-out.
     std::optional<int> wait(std::chrono::milliseconds timeout);
 

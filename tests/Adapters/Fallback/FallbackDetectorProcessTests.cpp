@@ -130,7 +130,7 @@ TEST_F(FallbackDetectorProcesses, programOfACommonNameOutsideTheRootIsNotAnAgent
 
 TEST_F(FallbackDetectorProcesses, pythonModuleStandInIsAider) {
     PtyChild aider("/usr/bin/python3", {"-m", "aider", "--no-git", "--yes"}, pythonEnvironment());
-    ASSERT_NE(aider.readOutput(10s).find("ready"), std::string::npos);
+    ASSERT_NE(aider.readUntil("ready", 10s).find("ready"), std::string::npos);
     auto finding = scanForAgent(aider.ttyName());
     ASSERT_TRUE(finding);
     EXPECT_EQ(*finding, (Detected{aider.pid(), aider.ttyName(), "aider"}));

@@ -254,6 +254,27 @@ TEST_F(CodexThreads, recoverableSessionsHaveARecentTurnInTheirRollout) {
     EXPECT_EQ(records, expected);
 }
 
+TEST_F(CodexThreads, recoverableSessionsFollowCodexsOwnTurnEventsByDefault) {
+    StateDatabase db(path, StateDatabase::Schema::current);
+    // 2025-06-01T10:00:00Z is 1748772000 s after 1970.
+    const std::string started =
+        R"({"timestamp":"2025-06-01T10:00:00Z","type":"event_msg","payload":{"type":"task_started"}})";
+    const std::string oldComplete =
+        R"({"timestamp":"2025-05-01T10:00:00Z","type":"event_msg","payload":{"type":"task_complete"}})";
+    const std::string tokens =
+        R"({"timestamp":"2025-07-01T10:00:00Z","type":"event_msg","payload":{"type":"token_count"}})";
+    testing::writeFixture(folder / "live.jsonl",
+                          oldComplete + "\n" + started + "\n" + tokens + "\n");
+    testing::writeFixture(folder / "old.jsonl",
+                          started + "\n" + oldComplete + "\n" + tokens + "\n");
+    db.insert({.id = "live", .rollout = (folder / "live.jsonl").string(), .updatedAt = 1748772000});
+    db.insert({.id = "old", .rollout = (folder / "old.jsonl").string(), .updatedAt = 1748772000});
+
+    auto records = CodexThreadIndex::recentSessions(Date::fromUnixSeconds(1748700000), path);
+    ASSERT_EQ(records.size(), 1u) << "a later token count is no turn event";
+    EXPECT_EQ(records[0].id, "live");
+}
+
 TEST(CodexThreadIndexLocation, databaseFollowsConfigurationThenEnvironmentThenHome) {
     testing::TempHome home;
     const fs::path codexHome = "/c/.codex";

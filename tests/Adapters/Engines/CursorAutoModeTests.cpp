@@ -107,6 +107,23 @@ TEST_F(CursorAutoModeProcesses, TheAgentsOwnOptionsAreRead) {
     EXPECT_EQ(modeOfChain({"--auto-review"}, 2), review);
 }
 
+TEST_F(CursorAutoModeProcesses, AProgramNamedCursorAgentIsTheAgent) {
+    // bash's "exec -a" starts a program under another name, as an installed
+    // "cursor-agent" binary would run.
+    auto named = [&](const std::string& options) {
+        ProcessChain chain({"/bin/bash", "-c",
+                            "exec -a cursor-agent /bin/sh " + (folder / "step").string() + " " +
+                                (folder / "hook").string() + " " + options},
+                           {{"CURSOR_CONFIG_DIR", config.string()}});
+        EXPECT_GT(chain.leaf(), 0);
+        HookEvent event;
+        event.ancestorPIDs = chain.ancestors();
+        return CursorAutoMode::mode(event);
+    };
+    EXPECT_EQ(named("--force"), force);
+    EXPECT_EQ(named("-- --force"), std::nullopt);
+}
+
 TEST_F(CursorAutoModeProcesses, TheConfigurationOfTheAgentsEnvironmentCounts) {
     testing::writeFixture(config / "cli-config.json", R"({"approvalMode":"unrestricted"})");
     EXPECT_EQ(modeOfChain({}, 0), "Cursor's Run Everything (approvalMode unrestricted)");

@@ -4,17 +4,24 @@
 #include <limits>
 
 #include "Shared/Processes/ProcessTree.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::TerminalBinder {
 namespace {
 
 using Policy = RunningApplication::ActivationPolicy;
 
-/// How far up from a terminal's owner an application is looked for.
-constexpr int ancestorLimit = 64;
+bool isRegular(const RunningApplication& application) {
+    return application.bundleIdentifier && application.activationPolicy == Policy::regular;
+}
 
-bool isProcessID(std::int64_t pid) {
-    return pid > 0 && pid <= std::numeric_limits<std::int32_t>::max();
+/// The regular application with that process id among `listed`.
+const RunningApplication* regularApplication(const std::vector<RunningApplication>& listed,
+                                             std::int64_t pid) {
+    auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& application) {
+        return application.pid == pid && isRegular(application);
+    });
+    return found == listed.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -33,21 +40,22 @@ void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applic
         }
         running = true;
     }
-    if (running) {
-        binding.appName.reset();
-        binding.bundleID.reset();
+    if (!running) {
+        return;  // a terminal that is not running keeps its binding
     }
+    diagnostic("binding: " + binding.appName.value_or(*binding.bundleID) +
+               " is not a regular application, resolving the terminal again");
+    binding.appName.reset();
+    binding.bundleID.reset();
 }
 
-std::optional<HostApp> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
-                                      RunningApplications& applications) {
+std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
+                                            RunningApplications& applications) {
     auto listed = applications.list();
     for (std::int64_t pid : ancestorPIDs) {
-        auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& application) {
-            return application.pid == pid && application.activationPolicy == Policy::regular;
-        });
-        if (found != listed.end()) {
-            return HostApp{pid, found->bundleIdentifier, found->localizedName};
+        if (const RunningApplication* application = regularApplication(listed, pid)) {
+            return HostCandidate{application->pid, *application->bundleIdentifier,
+                                 application->localizedName};
         }
     }
     return std::nullopt;
@@ -55,7 +63,7 @@ std::optional<HostApp> resolveHostApp(const std::vector<std::int64_t>& ancestorP
 
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications) {
-    if (!isProcessID(ownerPID)) {
+    if (ownerPID <= 0 || ownerPID > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
     auto listed = applications.list();
@@ -64,14 +72,11 @@ std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
     }
     auto pid = static_cast<std::int32_t>(ownerPID);
     std::vector<std::int32_t> chain{pid};
-    auto above = ProcessTree::ancestors(pid, ancestorLimit);
+    auto above = ProcessTree::ancestors(pid, ownerAncestorLimit);
     chain.insert(chain.end(), above.begin(), above.end());
     for (std::int32_t candidate : chain) {
-        auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& application) {
-            return application.pid == candidate;
-        });
-        if (found != listed.end()) {
-            return *found;
+        if (const RunningApplication* application = regularApplication(listed, candidate)) {
+            return *application;
         }
     }
     return std::nullopt;

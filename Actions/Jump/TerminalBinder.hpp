@@ -1,8 +1,10 @@
 // Ties a session's terminal binding to the desktop application that shows it:
-// the first regular application among a process's ancestors, the application
-// that hosts a terminal's owner process, and dropping a binding to an
-// application that has no windows of its own. Without a desktop there are no
-// applications, and a binding keeps its terminal and process only.
+// the first regular application among a hook's reported ancestors, the
+// regular application that hosts a terminal's owner process, and dropping a
+// binding to an application that runs only in the background. A regular
+// application has a bundle identifier and shows in the window switcher.
+// Without a desktop there are no applications, and a binding keeps its
+// terminal and process only.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +17,15 @@
 
 namespace brimlatch::TerminalBinder {
 
-struct HostApp {
+/// How many ancestors of an owner process are searched for its application.
+inline constexpr int ownerAncestorLimit = 15;
+
+/// The application found for a reported ancestry.
+struct HostCandidate {
     std::int64_t pid = 0;
-    std::optional<std::string> bundleID;
+    std::string bundleID;
     std::optional<std::string> name;
-    friend bool operator==(const HostApp&, const HostApp&) = default;
+    friend bool operator==(const HostCandidate&, const HostCandidate&) = default;
 };
 
 /// Clears the application of a binding whose bundle identifier runs only as
@@ -27,11 +33,12 @@ struct HostApp {
 /// to an application that is not running, is left as it is.
 void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applications);
 
-/// The first regular application among the ancestors, nearest first.
-std::optional<HostApp> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
-                                      RunningApplications& applications);
+/// The first regular application among the ancestors, in the order given.
+std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
+                                            RunningApplications& applications);
 
-/// The running application that is the process or one of its ancestors.
+/// The regular application that is the process or one of its nearest
+/// ancestors.
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications);
 

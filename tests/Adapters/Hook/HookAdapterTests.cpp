@@ -282,9 +282,10 @@ TEST_F(HookAdapterTest, TheTerminalApplicationIsFoundThroughTheDesktop) {
     *applications = FixedRunningApplications({
         {9000077, "org.gnome.Terminal", "Terminal", Policy::regular},
         {9000088, "org.example.Helper", "Helper", Policy::accessory},
+        {9000099, std::nullopt, "Unnamed", Policy::regular},
     });
     TerminalBinding noOwner;
-    HookAdapter::resolveTerminalApp(noOwner, {9000005, 9000077, 9000003}, *applications);
+    HookAdapter::resolveTerminalApp(noOwner, {9000005, 9000099, 9000088, 9000077}, *applications);
     EXPECT_EQ(noOwner.ownerPID, 9000077);
     EXPECT_EQ(noOwner.appName, "Terminal");
     EXPECT_EQ(noOwner.bundleID, "org.gnome.Terminal");

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Platform/Desktop/XdgDesktopWorkspace.hpp"
+#include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
+#include "tests/Support/TempHome.hpp"
 
 namespace brimlatch {
 namespace {
@@ -30,6 +36,89 @@ TEST(XdgDesktopWorkspace, TheParentFolderIsWhatOpensWithoutAFileManager) {
     EXPECT_EQ(XdgDesktopWorkspace::parentFolder("/home/u/folder/"), "/home/u");
     EXPECT_EQ(XdgDesktopWorkspace::parentFolder("/top"), "/");
     EXPECT_EQ(XdgDesktopWorkspace::parentFolder("/"), "/");
+}
+
+/// The desktop's programs replaced by fakes that log the arguments they were
+/// started with, one per line, each call ended by "--". The fake "setsid"
+/// runs its program in the foreground, so every call has been logged once
+/// the background work is drained.
+class XdgDesktopWorkspaceProgramsTest : public ::testing::Test {
+  protected:
+    testing::ManualMainActor actor;
+    testing::TempFolder folder;
+    testing::ScopedEnvironment environment;
+    XdgDesktopWorkspace workspace;
+
+    void SetUp() override {
+        const std::string log = "printf '%s\\n' \"$(basename \"$0\")\" \"$@\" -- >> " +
+                                (folder / "calls.log").string() + "\n";
+        testing::writeExecutable(folder / "bin/setsid",
+                                 "#!/bin/sh\n" + log + "[ \"$1\" = -f ] && shift\nexec \"$@\"\n");
+        testing::writeExecutable(folder / "bin/xdg-open", "#!/bin/sh\n" + log);
+        testing::writeExecutable(
+            folder / "bin/gdbus",
+            "#!/bin/sh\n" + log + "exec cat " + (folder / "status").string() + " >/dev/null\n");
+        environment.set("PATH", (folder / "bin").string() + ":/usr/bin:/bin");
+    }
+
+    /// Whether the file manager answers the bus call.
+    void fileManagerAnswers(bool answers) {
+        std::filesystem::remove(folder / "status");
+        if (answers) {
+            testing::writeFixture(folder / "status", "");
+        }
+    }
+
+    std::vector<std::string> calls() {
+        actor.drainBackground();
+        std::vector<std::string> lines;
+        if (!std::filesystem::exists(folder / "calls.log")) {
+            return lines;
+        }
+        std::string text = testing::readFixture(folder / "calls.log");
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        std::filesystem::remove(folder / "calls.log");
+        return lines;
+    }
+};
+
+TEST_F(XdgDesktopWorkspaceProgramsTest, OpeningHandsTheOpenerExactlyOneArgument) {
+    const std::string opener = (folder / "bin/xdg-open").string();
+    workspace.openPath("/tmp/My File's; rm -rf ~.txt");
+    const std::string uri = "file:///tmp/My%20File%27s%3B%20rm%20-rf%20~.txt";
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"setsid", "-f", opener, uri, "--", "xdg-open", uri, "--"}));
+
+    const std::string url = "https://example.com/?a=1&b=$(id)";
+    workspace.openURL(url);
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"setsid", "-f", opener, url, "--", "xdg-open", url, "--"}));
+
+    workspace.openURL("--help");
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(XdgDesktopWorkspaceProgramsTest, RevealingAsksTheFileManagerThenFallsBackToTheFolder) {
+    fileManagerAnswers(true);
+    workspace.reveal("/home/u/a b/notes.txt");
+    auto logged = calls();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front(), "gdbus");
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "['file:///home/u/a%20b/notes.txt']"),
+              logged.end());
+    EXPECT_EQ(std::find(logged.begin(), logged.end(), "xdg-open"), logged.end());
+
+    fileManagerAnswers(false);
+    workspace.reveal("/home/u/a b/notes.txt");
+    logged = calls();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged.front(), "gdbus");
+    EXPECT_EQ(logged[logged.size() - 2], "file:///home/u/a%20b");
+    EXPECT_EQ(logged[logged.size() - 3], "xdg-open");
 }
 
 }  // namespace

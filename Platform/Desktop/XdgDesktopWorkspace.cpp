@@ -1,22 +1,57 @@
 #include "Platform/Desktop/XdgDesktopWorkspace.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
 #include "Core/Runtime/BackgroundWork.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
 
+extern char** environ;
+
 namespace brimlatch {
 namespace {
 
-/// Seconds a starter or a bus call may take before it is given up.
+/// Seconds the file manager's bus call may take before it is given up.
 constexpr double startLimit = 10.0;
 
 bool isUnreserved(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+/// Runs `arguments` (an absolute program path first) with standard input and
+/// output on the null device and waits for it to end. The helper-process
+/// runner is not used here: it collects output through a pipe, which an
+/// application started by the program would inherit, keeping the runner
+/// waiting until its time limit and dying of a broken pipe afterwards.
+void runQuietly(const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return;
+    }
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                         fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    }
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return;
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void inBackground(std::function<void()> work) {
@@ -98,9 +133,9 @@ void XdgDesktopWorkspace::launch(const std::string& target) {
     if (!opener || !setsid) {
         return;
     }
-    // "setsid -f" returns once the opener runs in a session of its own, so
-    // no time limit of ours ever reaches the application it starts.
-    HelperProcess::run(*setsid, {"-f", *opener, target}, std::nullopt, startLimit);
+    // "setsid -f" returns as soon as the opener runs in a session of its
+    // own, so nothing of ours waits for, or stops, the application it starts.
+    runQuietly({*setsid, "-f", *opener, target});
 }
 
 void XdgDesktopWorkspace::openURL(const std::string& url) {

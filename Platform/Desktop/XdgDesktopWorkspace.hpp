@@ -1,9 +1,10 @@
 // The freedesktop desktop: opening through "xdg-open", started in a session
-// of its own so that the application it starts outlives it; revealing through
-// the file manager's "org.freedesktop.FileManager1.ShowItems" call over the
-// session bus, or by opening the folder when no file manager takes the call.
-// Every program is started with an argument list, never through a shell, on
-// a background worker.
+// of its own with its input and output on the null device, so that the
+// application it starts outlives it and holds nothing of ours; revealing
+// through the file manager's "org.freedesktop.FileManager1.ShowItems" call
+// over the session bus, or by opening the folder when no file manager takes
+// the call. Every program is started with an argument list, never through a
+// shell, on a background worker.
 #pragma once
 
 #include <optional>

@@ -54,7 +54,12 @@ class XdgDesktopWorkspaceProgramsTest : public ::testing::Test {
                                 (folder / "calls.log").string() + "\n";
         testing::writeExecutable(folder / "bin/setsid",
                                  "#!/bin/sh\n" + log + "[ \"$1\" = -f ] && shift\nexec \"$@\"\n");
-        testing::writeExecutable(folder / "bin/xdg-open", "#!/bin/sh\n" + log);
+        // The opener also says where its output goes: an application it
+        // starts inherits that.
+        testing::writeExecutable(folder / "bin/xdg-open",
+                                 "#!/bin/sh\n" + log +
+                                     "echo \"stdout $(readlink /proc/$$/fd/1)\" >> " +
+                                     (folder / "calls.log").string() + "\n");
         testing::writeExecutable(
             folder / "bin/gdbus",
             "#!/bin/sh\n" + log + "exec cat " + (folder / "status").string() + " >/dev/null\n");
@@ -90,13 +95,13 @@ TEST_F(XdgDesktopWorkspaceProgramsTest, OpeningHandsTheOpenerExactlyOneArgument)
     const std::string opener = (folder / "bin/xdg-open").string();
     workspace.openPath("/tmp/My File's; rm -rf ~.txt");
     const std::string uri = "file:///tmp/My%20File%27s%3B%20rm%20-rf%20~.txt";
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"setsid", "-f", opener, uri, "--", "xdg-open", uri, "--"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"setsid", "-f", opener, uri, "--", "xdg-open", uri,
+                                                 "--", "stdout /dev/null"}));
 
     const std::string url = "https://example.com/?a=1&b=$(id)";
     workspace.openURL(url);
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"setsid", "-f", opener, url, "--", "xdg-open", url, "--"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"setsid", "-f", opener, url, "--", "xdg-open", url,
+                                                 "--", "stdout /dev/null"}));
 
     workspace.openURL("--help");
     EXPECT_TRUE(calls().empty());
@@ -117,8 +122,8 @@ TEST_F(XdgDesktopWorkspaceProgramsTest, RevealingAsksTheFileManagerThenFallsBack
     logged = calls();
     ASSERT_GE(logged.size(), 2u);
     EXPECT_EQ(logged.front(), "gdbus");
-    EXPECT_EQ(logged[logged.size() - 2], "file:///home/u/a%20b");
-    EXPECT_EQ(logged[logged.size() - 3], "xdg-open");
+    EXPECT_EQ(logged[logged.size() - 3], "file:///home/u/a%20b");
+    EXPECT_EQ(logged[logged.size() - 4], "xdg-open");
 }
 
 }  // namespace

@@ -23,27 +23,27 @@ std::string_view programName(std::string_view word) {
     return word.substr(slash + 1);
 }
 
-/// At most four pieces between blanks (three splits), empty pieces dropped.
-std::vector<std::string_view> firstPieces(std::string_view line) {
-    std::vector<std::string_view> pieces;
+/// At most four words between blanks (three splits), empty words dropped.
+std::vector<std::string_view> firstWords(std::string_view line) {
+    std::vector<std::string_view> words;
     int splits = 0;
     std::size_t start = 0;
     while (true) {
         if (splits == 3) {
-            pieces.push_back(line.substr(start));
+            words.push_back(line.substr(start));
             break;
         }
         std::size_t blank = line.find(' ', start);
         if (blank == std::string_view::npos) {
-            pieces.push_back(line.substr(start));
+            words.push_back(line.substr(start));
             break;
         }
-        pieces.push_back(line.substr(start, blank - start));
+        words.push_back(line.substr(start, blank - start));
         ++splits;
         start = blank + 1;
     }
-    std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
-    return pieces;
+    std::erase_if(words, [](std::string_view word) { return word.empty(); });
+    return words;
 }
 
 EngineSessionLayout makeClaude() {
@@ -96,13 +96,13 @@ const std::vector<EngineSessionLayout>& EngineSessionLayout::all() {
 }
 
 bool EngineSessionLayout::matches(std::string_view commandLine) const {
-    auto pieces = firstPieces(commandLine);
-    for (std::size_t i = 0; i < pieces.size() && i < 3; ++i) {
-        if (processNames.contains(std::string(programName(pieces[i])))) {
+    auto words = firstWords(commandLine);
+    for (std::size_t i = 0; i < words.size() && i < 3; ++i) {
+        if (processNames.contains(std::string(programName(words[i])))) {
             return true;
         }
         for (const auto& fragment : processPathFragments) {
-            if (pieces[i].find(fragment) != std::string_view::npos) {
+            if (words[i].find(fragment) != std::string_view::npos) {
                 return true;
             }
         }

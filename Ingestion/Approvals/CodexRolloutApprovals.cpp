@@ -168,11 +168,11 @@ std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
         position = start;
         std::string text = std::move(*chunk) + carry;
 
-        std::vector<std::string_view> pieces;
+        std::vector<std::string_view> segments;
         std::string_view rest = text;
         while (true) {
             std::size_t feed = rest.find('\n');
-            pieces.push_back(rest.substr(0, feed));
+            segments.push_back(rest.substr(0, feed));
             if (feed == std::string_view::npos) {
                 break;
             }
@@ -183,11 +183,11 @@ std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
         if (start > 0) {
             // The front of this chunk may be the tail of a line that began
             // earlier in the file: keep it for the next round.
-            nextCarry = std::string(pieces.front());
+            nextCarry = std::string(segments.front());
             first = 1;
         }
-        for (std::size_t i = pieces.size(); i > first; --i) {
-            if (auto found = scanner.examine(pieces[i - 1])) {
+        for (std::size_t i = segments.size(); i > first; --i) {
+            if (auto found = scanner.examine(segments[i - 1])) {
                 return found;
             }
         }

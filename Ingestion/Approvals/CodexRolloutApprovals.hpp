@@ -13,12 +13,12 @@
 
 namespace brimlatch::CodexRolloutApprovals {
 
-/// How much of a rollout the Codex profile reads, and in which pieces.
+/// How much of a rollout the Codex profile reads, and in which chunks.
 inline constexpr std::int64_t defaultMaxBytes = 67'108'864;
 inline constexpr std::int64_t defaultChunkSize = 262'144;
 
 /// The route of turn `turnID` of thread `threadID`, reading at most
-/// `maxBytes` from the end in pieces of `chunkSize`; nothing when the file
+/// `maxBytes` from the end in chunks of `chunkSize`; nothing when the file
 /// cannot be read, holds no answer, or the answer lies beyond the limit.
 std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
                                    const std::string& threadID, const std::string& turnID,

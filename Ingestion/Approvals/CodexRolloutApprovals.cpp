@@ -154,7 +154,10 @@ std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
         return std::nullopt;
     }
     Scanner scanner(threadID, turnID);
-    std::string carry;
+    // The unfinished line at the front of what has been read, as the chunks
+    // it came in, latest in the file first. A line longer than a chunk is
+    // joined once, when its start is found, rather than copied every round.
+    std::vector<std::string> carry;
     std::int64_t position = *size;
     std::int64_t readSoFar = 0;
     while (position > 0 && readSoFar < maxBytes) {
@@ -166,7 +169,15 @@ std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
         }
         readSoFar += length;
         position = start;
-        std::string text = std::move(*chunk) + carry;
+        if (start > 0 && chunk->find('\n') == std::string::npos) {
+            carry.push_back(std::move(*chunk));
+            continue;
+        }
+        std::string text = std::move(*chunk);
+        for (auto part = carry.rbegin(); part != carry.rend(); ++part) {
+            text += *part;
+        }
+        carry.clear();
 
         std::vector<std::string_view> segments;
         std::string_view rest = text;
@@ -178,12 +189,11 @@ std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
             }
             rest.remove_prefix(feed + 1);
         }
-        std::string nextCarry;
         std::size_t first = 0;
         if (start > 0) {
             // The front of this chunk may be the tail of a line that began
             // earlier in the file: keep it for the next round.
-            nextCarry = std::string(segments.front());
+            carry.emplace_back(segments.front());
             first = 1;
         }
         for (std::size_t i = segments.size(); i > first; --i) {
@@ -191,7 +201,6 @@ std::optional<ApprovalRoute> route(const std::filesystem::path& rolloutAt,
                 return found;
             }
         }
-        carry = std::move(nextCarry);
     }
     return std::nullopt;
 }

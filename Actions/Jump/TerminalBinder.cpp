@@ -2,30 +2,81 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "Shared/Processes/ProcessTree.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::TerminalBinder {
+namespace {
+
+using Policy = RunningApplication::ActivationPolicy;
+
+bool isRegular(const RunningApplication& application) {
+    return application.bundleIdentifier && application.activationPolicy == Policy::regular;
+}
+
+/// The regular application with that process id among `listed`.
+const RunningApplication* regularApplication(const std::vector<RunningApplication>& listed,
+                                             std::int64_t pid) {
+    auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& application) {
+        return application.pid == pid && isRegular(application);
+    });
+    return found == listed.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applications) {
+    if (binding.sharedServerPID || !binding.bundleID) {
+        return;
+    }
+    bool running = false;
+    for (const RunningApplication& application : applications.list()) {
+        if (application.bundleIdentifier != binding.bundleID) {
+            continue;
+        }
+        if (application.activationPolicy == Policy::regular) {
+            return;
+        }
+        running = true;
+    }
+    if (!running) {
+        return;  // a terminal that is not running keeps its binding
+    }
+    diagnostic("binding: " + binding.appName.value_or(*binding.bundleID) +
+               " is not a regular application, resolving the terminal again");
+    binding.appName.reset();
+    binding.bundleID.reset();
+}
+
+std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
+                                            RunningApplications& applications) {
+    auto listed = applications.list();
+    for (std::int64_t pid : ancestorPIDs) {
+        if (const RunningApplication* application = regularApplication(listed, pid)) {
+            return HostCandidate{application->pid, *application->bundleIdentifier,
+                                 application->localizedName};
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications) {
-    if (ownerPID < 1 || ownerPID > std::numeric_limits<std::int32_t>::max()) {
+    if (ownerPID <= 0 || ownerPID > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
-    const auto pid = static_cast<std::int32_t>(ownerPID);
-    std::vector<std::int32_t> chain = {pid};
-    auto ancestors = ProcessTree::ancestors(pid, ancestorLimit);
-    chain.insert(chain.end(), ancestors.begin(), ancestors.end());
-    const std::vector<RunningApplication> running = applications.list();
+    auto listed = applications.list();
+    if (listed.empty()) {
+        return std::nullopt;
+    }
+    auto pid = static_cast<std::int32_t>(ownerPID);
+    std::vector<std::int32_t> chain{pid};
+    auto above = ProcessTree::ancestors(pid, ownerAncestorLimit);
+    chain.insert(chain.end(), above.begin(), above.end());
     for (std::int32_t candidate : chain) {
-        auto found = std::find_if(
-            running.begin(), running.end(), [candidate](const RunningApplication& app) {
-                return app.pid == candidate && app.bundleIdentifier &&
-                       app.activationPolicy == RunningApplication::ActivationPolicy::regular;
-            });
-        if (found != running.end()) {
-            return *found;
+        if (const RunningApplication* application = regularApplication(listed, candidate)) {
+            return *application;
         }
     }
     return std::nullopt;

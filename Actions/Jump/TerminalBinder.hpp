@@ -1,21 +1,44 @@
-// Which desktop application a terminal binding names: the regular application
-// (one with a bundle identifier that shows in the window switcher) that hosts
-// a process, found among the process and its ancestors.
+// Ties a session's terminal binding to the desktop application that shows it:
+// the first regular application among a hook's reported ancestors, the
+// regular application that hosts a terminal's owner process, and dropping a
+// binding to an application that runs only in the background. A regular
+// application has a bundle identifier and shows in the window switcher.
+// Without a desktop there are no applications, and a binding keeps its
+// terminal and process only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "Core/Session/TerminalBinding.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
 
 namespace brimlatch::TerminalBinder {
 
-/// Ancestors examined above the process itself.
-inline constexpr int ancestorLimit = 15;
+/// How many ancestors of an owner process are searched for its application.
+inline constexpr int ownerAncestorLimit = 15;
 
-/// The first of `ownerPID` and its ancestors, nearest first, that is a
-/// regular application of `applications`; none when none is, or the pid does
-/// not fit a process id. Call on the main thread.
+/// The application found for a reported ancestry.
+struct HostCandidate {
+    std::int64_t pid = 0;
+    std::string bundleID;
+    std::optional<std::string> name;
+    friend bool operator==(const HostCandidate&, const HostCandidate&) = default;
+};
+
+/// Clears the application of a binding whose bundle identifier runs only as
+/// background or accessory applications; a binding to a shared server, or
+/// to an application that is not running, is left as it is.
+void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applications);
+
+/// The first regular application among the ancestors, in the order given.
+std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
+                                            RunningApplications& applications);
+
+/// The regular application that is the process or one of its nearest
+/// ancestors.
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications);
 

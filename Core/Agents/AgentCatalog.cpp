@@ -23,22 +23,30 @@ std::vector<HookAgentSpec> hookAgents() {
         const char* engineNamespace;
         const char* displayName;
         const char* home;
+        std::optional<AgentKind> transcripts;
     };
-    static constexpr Row rows[] = {
-        {"droid", "Factory Droid", ".factory"},
-        {"copilot", "GitHub Copilot", ".copilot"},
-        {"qoder", "Qoder", ".qoder"},
-        {"codebuddy", "CodeBuddy", ".codebuddy"},
+    static const Row rows[] = {
+        {"droid", "Factory Droid", ".factory", std::nullopt},
+        {"copilot", "GitHub Copilot", ".copilot", std::nullopt},
+        {"qoder", "Qoder", ".qoder", AgentKind::claudeCode},
+        {"codebuddy", "CodeBuddy", ".codebuddy", std::nullopt},
     };
     // Folders follow the current home folder, so they are computed on each
     // call rather than frozen at the first.
     std::vector<HookAgentSpec> specs;
     for (const auto& row : rows) {
         auto settings = AppPaths::catalogSettings(row.home);
-        specs.push_back(HookAgentSpec{row.engineNamespace, row.displayName,
+        specs.push_back(HookAgentSpec{row.engineNamespace,
+                                      row.displayName,
                                       AgentCapabilities{true, false, false, false, true},
-                                      AppPaths::home(row.home), settings.url, settings.backup,
-                                      defaultHookEvents()});
+                                      AppPaths::home(row.home),
+                                      settings.url,
+                                      settings.backup,
+                                      defaultHookEvents(),
+                                      HookInstallStyle::claudeStyle,
+                                      DecisionEnvelope::claude,
+                                      row.transcripts,
+                                      {}});
     }
     return specs;
 }

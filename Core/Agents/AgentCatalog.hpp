@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,18 @@
 #include "Core/Agents/AgentEngine.hpp"
 #include "Core/Agents/AgentSignature.hpp"
 #include "Core/Agents/AppSignature.hpp"
+#include "Core/Agents/HookInstallStyle.hpp"
 
 namespace brimlatch {
 
+/// How a catalogue agent's decisions would be written: the hook-output form
+/// Claude Code reads.
+enum class DecisionEnvelope { claude };
+
 /// One catalogue agent reached through hooks; it is observed only.
 struct HookAgentSpec {
+    using TitleProvider = std::function<std::optional<std::string>(const std::string& sessionID)>;
+
     /// The agent's engine name and session-identifier namespace ("namespace"
     /// itself is a C++ keyword).
     std::string engineNamespace;
@@ -27,6 +36,13 @@ struct HookAgentSpec {
     std::filesystem::path backupFile;
     /// The hook events it is given entries for.
     std::vector<std::string> events;
+    HookInstallStyle style = HookInstallStyle::claudeStyle;
+    DecisionEnvelope envelope = DecisionEnvelope::claude;
+    /// The engine whose transcript line parser reads this agent's
+    /// transcripts; nothing when they are not read.
+    std::optional<AgentKind> transcriptLineParser;
+    /// The session's title from the agent's own records.
+    TitleProvider sessionTitleProvider;
 
     /// The engine its adapter carries: kind `hookAgent` with this row's name,
     /// capabilities and namespace.
@@ -38,7 +54,7 @@ namespace AgentCatalog {
 /// "PermissionRequest", since catalogue agents are never held for a decision.
 const std::vector<std::string>& defaultHookEvents();
 /// "droid", "copilot", "qoder", "codebuddy", in this order, with their folders
-/// in the current home folder.
+/// in the current home folder; Qoder's transcripts are Claude Code's.
 std::vector<HookAgentSpec> hookAgents();
 /// The agents without hooks that the process scan recognises, in search order.
 const std::vector<AgentSignature>& processSignatures();

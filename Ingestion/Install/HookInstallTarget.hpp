@@ -8,18 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace brimlatch {
+#include "Core/Agents/HookInstallStyle.hpp"
 
-/// The layout of an agent's "hooks" member.
-enum class HookInstallStyle {
-    /// Event name to a list of groups, each group an object whose "hooks" list
-    /// holds the handlers (Claude Code, Codex, Gemini CLI, Qwen Code and the
-    /// catalogue agents).
-    claudeStyle,
-    /// Event name to a flat list of handlers, beside a top-level "version": 1
-    /// (Cursor).
-    cursorStyle,
-};
+namespace brimlatch {
 
 struct HookInstallTarget {
     /// The agent's configuration file that receives the entries.

@@ -290,7 +290,7 @@ HookInstallTarget catalogTarget(const HookAgentSpec& spec) {
             .backupURL = spec.backupFile,
             .events = spec.events,
             .engineNamespace = spec.engineNamespace,
-            .style = HookInstallStyle::claudeStyle,
+            .style = spec.style,
             .decideEvents = {},
             .decideOn = std::string(observeOnly),
             .decideTimeout = 14400,

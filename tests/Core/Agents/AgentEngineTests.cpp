@@ -65,6 +65,12 @@ TEST(AgentCatalog, HookAgentsAreObservedOnly) {
         EXPECT_EQ(engine.displayName, names[i]);  // the row's name, not "Agent"
         EXPECT_EQ(engine.idNamespace, namespaces[i]);
         EXPECT_EQ(engine.mechanism, AgentMechanism::blockingHook);
+        EXPECT_EQ(spec.style, HookInstallStyle::claudeStyle);
+        EXPECT_EQ(spec.envelope, DecisionEnvelope::claude);
+        EXPECT_FALSE(spec.sessionTitleProvider);
+        // Only Qoder's transcripts are read, with Claude Code's parser.
+        EXPECT_EQ(spec.transcriptLineParser,
+                  i == 2 ? std::optional(AgentKind::claudeCode) : std::nullopt);
     }
 }
 

@@ -1,0 +1,74 @@
+#include "Platform/Processes/ProcessProbe.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace brimlatch::ProcessProbe {
+namespace {
+
+bool isProcessID(std::int64_t pid) {
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max();
+}
+
+}  // namespace
+
+bool isAlive(std::int64_t pid) {
+    if (!isProcessID(pid)) {
+        return false;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) == 0) {
+        return true;
+    }
+    return errno != ESRCH;
+}
+
+std::optional<std::uint64_t> cpuTime(std::int64_t pid, const std::filesystem::path& proc) {
+    if (!isProcessID(pid)) {
+        return std::nullopt;
+    }
+    std::ifstream file(proc / std::to_string(pid) / "stat");
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    std::string text = buffer.str();
+    // The command name may hold spaces and parentheses: fields count from the last ")".
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    std::uint64_t user = 0;
+    std::uint64_t system = 0;
+    // After ")": state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15; ++index) {
+        if (!(fields >> field)) {
+            return std::nullopt;
+        }
+        if (index == 14 || index == 15) {
+            std::uint64_t value = 0;
+            auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+            if (error != std::errc() || end != field.data() + field.size()) {
+                return std::nullopt;
+            }
+            (index == 14 ? user : system) = value;
+        }
+    }
+    long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks <= 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t perTick = 1'000'000'000ULL / static_cast<std::uint64_t>(ticks);
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / perTick;
+    std::uint64_t total = user > limit - std::min(system, limit) ? limit : user + system;
+    return std::min(total, limit) * perTick;
+}
+
+}  // namespace brimlatch::ProcessProbe

@@ -30,10 +30,6 @@ struct Rect {
     double minY() const { return y; }
     double midY() const { return y + height / 2; }
     double maxY() const { return y + height; }
-    /// Whether `point` lies inside, the far edges excluded.
-    bool contains(Point point) const {
-        return point.x >= x && point.x < x + width && point.y >= y && point.y < y + height;
-    }
 
     bool operator==(const Rect&) const = default;
 };

@@ -200,16 +200,21 @@ TEST(HaloFrames, lightAndHeads) {
     EXPECT_NEAR(frames.headAEnd[filling], frames.litStart[filling] + head, 1e-9);
     EXPECT_NEAR(frames.headBStart[filling], frames.litEnd[filling] - head, 1e-9);
     // Fully lit and still: the heads hide.
-    const auto lit = nearest(frames.times, 0.8);
-    EXPECT_EQ(frames.litStart[lit], 0);
-    EXPECT_NEAR(frames.litEnd[lit], 1, 1e-12);
-    EXPECT_EQ(frames.headAlpha[lit], 0);
-    EXPECT_NEAR(frames.headAEnd[lit], head, 1e-12);
-    EXPECT_NEAR(frames.headBStart[lit], 1 - head, 1e-12);
+    const auto full = nearest(frames.times, 0.8);
+    EXPECT_EQ(frames.litStart[full], 0);
+    EXPECT_NEAR(frames.litEnd[full], 1, 1e-12);
+    EXPECT_EQ(frames.headAlpha[full], 0);
+    EXPECT_NEAR(frames.headAEnd[full], head, 1e-12);
+    EXPECT_NEAR(frames.headBStart[full], 1 - head, 1e-12);
     EXPECT_EQ(frames.litAlpha.back(), 0);
     // The light strokes the open outline; the cover fills the closed one.
     const auto outline = plan.outline(frames.times[filling], false);
-    EXPECT_EQ(frames.open[filling].polylines().front().points, outline.points);
+    const auto stroked = frames.open[filling].polylines().front().points;
+    EXPECT_EQ(stroked, outline.points);
+    // Trimmed to the lit fractions, the stroke is that share of the outline.
+    const auto lit = HaloPath::trimmed(stroked, frames.litStart[filling], frames.litEnd[filling]);
+    EXPECT_NEAR(HaloPath::length(lit),
+                (frames.litEnd[filling] - frames.litStart[filling]) * outline.length(), 1e-9);
     EXPECT_TRUE(frames.closed[filling].polylines().front().closed);
 }
 

@@ -4,6 +4,7 @@
 
 #include "UI/Halo/HaloOutline.hpp"
 #include "UI/Halo/HaloPath.hpp"
+#include "tests/UI/Halo/HaloSetups.hpp"
 
 using namespace brimlatch::halo;
 

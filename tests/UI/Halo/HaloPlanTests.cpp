@@ -126,6 +126,39 @@ TEST(HaloPlan, phaseTimesOfTheStandardBar) {
     EXPECT_NEAR(windows[1].hi, plan.end(), tight);
 }
 
+TEST(HaloPlan, theBodyWaitsForTheDrainToClearTheHousingOnlyWhenTheAnchorIsLeftOfIt) {
+    // The opened outline, worked out by hand: 558.82 long, the housing's
+    // left edge (x = 174) 179.41 along it.
+    const double length = 558.8247008338564;
+    const double housingEdge = 179.41235041692823 - 1;
+    const double drainStart = 2.547;
+    struct Case {
+        std::string name;
+        std::vector<Rect> pills;
+        double at;
+    };
+    const std::vector<Case> cases{
+        {"a mark on the left wing, 143.41 along",
+         {pill},
+         drainStart + 0.507 * std::cbrt((length - housingEdge) / (length - 143.41235041692823))},
+        // Midway along the left half: x = 274 − 125, 154.41 along.
+        {"no mark",
+         {},
+         drainStart + 0.507 * std::cbrt((length - housingEdge) / (length - 154.41235041692823))},
+        {"a mark on the right wing", {{392, 8, 16, 16}}, drainStart},
+    };
+    for (const auto& c : cases) {
+        auto setup = barSetup();
+        setup.pills = c.pills;
+        EXPECT_NEAR(HaloPlan::drainClearsHousing(setup, drainStart, 1), c.at, 1e-9) << c.name;
+        EXPECT_NEAR(HaloPlan(setup).shift, std::max(c.at, 2.427 + 0.533), 1e-9) << c.name;
+    }
+    // At a faster speed the drain is shorter.
+    EXPECT_NEAR(HaloPlan::drainClearsHousing(barSetup(), 1, 0.8),
+                1 + 0.8 * 0.507 * std::cbrt((length - housingEdge) / (length - 143.41235041692823)),
+                1e-9);
+}
+
 TEST(HaloPlan, aShortHoldMakesOneMotionWindow) {
     const HaloPlan plan(barSetup(), 0.3);
     EXPECT_NEAR(plan.out, 0.86, tight);

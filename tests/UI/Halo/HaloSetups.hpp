@@ -3,7 +3,25 @@
 // wing is 50 points, and one announced mark on the left wing.
 #pragma once
 
+#include <ostream>
+
 #include "UI/Halo/HaloPlan.hpp"
+
+namespace brimlatch::halo {
+
+// Readable failures.
+inline void PrintTo(const Point& point, std::ostream* out) {
+    *out << "(" << point.x << ", " << point.y << ")";
+}
+inline void PrintTo(const Rect& rect, std::ostream* out) {
+    *out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " × " << rect.height << ")";
+}
+inline void PrintTo(const HaloReach& reach, std::ostream* out) {
+    *out << (reach.contains(HaloReach::bar) ? "[bar" : "[")
+         << (reach.contains(HaloReach::chin) ? " chin]" : "]");
+}
+
+}  // namespace brimlatch::halo
 
 namespace brimlatch::halo::testing {
 

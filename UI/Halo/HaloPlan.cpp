@@ -74,6 +74,10 @@ HaloPlan::HaloPlan(Setup setup_, std::optional<double> holdOverride) : setup(std
 }
 
 double HaloPlan::k() const {
+    return speedFactor(setup);
+}
+
+double HaloPlan::speedFactor(const Setup& setup) {
     return setup.reduceMotion ? 1 : 1 / setup.speed.scale();
 }
 
@@ -93,8 +97,7 @@ std::optional<double> HaloPlan::lineDuration(const Setup& setup) {
         }
         return (sum + 0.26) * 4 / 3;
     }
-    const double k = setup.reduceMotion ? 1 : 1 / setup.speed.scale();
-    const double c = 4.0 / 3 * k;
+    const double c = 4.0 / 3 * speedFactor(setup);
     const double room = lineRoom(setup.gap);
     if (line.width > room) {
         return c * ((line.width - room) / 60 + 0.96 + 0.9);
@@ -122,8 +125,9 @@ double HaloPlan::drainClearsHousing(const Setup& setup, double drainStart, doubl
 }
 
 double HaloPlan::firstLineTime(const Setup& setup, const Spring& deal, double out) {
-    const double d = setup.reduceMotion ? 0.08 : 0.16 * (1 / setup.speed.scale());
-    const double e = setup.reduceMotion ? 0.1 : 0.1 * (1 / setup.speed.scale());
+    const double k = speedFactor(setup);
+    const double d = setup.reduceMotion ? 0.08 : 0.16 * k;
+    const double e = 0.1 * k;
     const double first = e + d;
     if (!setup.line || out <= first) {
         return first;

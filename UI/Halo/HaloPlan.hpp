@@ -140,6 +140,7 @@ class HaloPlan {
     static double drainClearsHousing(const Setup& setup, double drainStart, double k);
 
   private:
+    static double speedFactor(const Setup& setup);
     static double firstLineTime(const Setup& setup, const Spring& deal, double out);
     /// Where the light grows from and drains back to.
     static double anchorX(const Setup& setup);

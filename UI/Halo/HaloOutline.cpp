@@ -67,17 +67,17 @@ double HaloOutline::arcLength(double x) const {
     for (std::size_t i = 1; i < points.size(); ++i) {
         const Point a = points[i - 1];
         const Point b = points[i];
-        const double piece = std::hypot(b.x - a.x, b.y - a.y);
+        const double segment = std::hypot(b.x - a.x, b.y - a.y);
         if (a.x != b.x && x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x)) {
             const double s = (x - a.x) / (b.x - a.x);
             const double y = a.y + (b.y - a.y) * s;
             if (!found || y > bestY) {
                 found = true;
                 bestY = y;
-                best = walked + s * piece;
+                best = walked + s * segment;
             }
         }
-        walked += piece;
+        walked += segment;
     }
     return found ? best : 0;
 }

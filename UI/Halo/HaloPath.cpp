@@ -120,14 +120,14 @@ std::vector<Point> HaloPath::trimmed(const std::vector<Point>& points, double fr
     std::vector<Point> result;
     double walked = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const double piece = distance(points[i - 1], points[i]);
-        const double next = walked + piece;
-        if (piece > 0 && next > first && walked <= last) {
+        const double segment = distance(points[i - 1], points[i]);
+        const double next = walked + segment;
+        if (segment > 0 && next > first && walked <= last) {
             if (result.empty()) {
-                result.push_back(mix(points[i - 1], points[i], (first - walked) / piece));
+                result.push_back(mix(points[i - 1], points[i], (first - walked) / segment));
             }
             if (next >= last) {
-                result.push_back(mix(points[i - 1], points[i], (last - walked) / piece));
+                result.push_back(mix(points[i - 1], points[i], (last - walked) / segment));
                 break;
             }
             result.push_back(points[i]);

@@ -17,7 +17,7 @@ HaloOutline opened(bool closed = false) {
 }
 
 // The polyline length of one 8-point ear (a quadratic curve from (0, 0) via
-// (8, 0) to (8, 8), flattened into eight pieces), worked out by hand. The
+// (8, 0) to (8, 8), flattened into eight segments), worked out by hand. The
 // 12-point corners are the same curve scaled by 1.5.
 constexpr double ear = 12.9649401667713;
 constexpr double corner = ear * 1.5;

@@ -1,0 +1,30 @@
+#include "UI/Halo/HaloFrameSchedule.hpp"
+
+#include <utility>
+
+#include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
+
+namespace brimlatch::halo {
+
+HaloFrameSchedule::HaloFrameSchedule(Apply apply) : apply_(std::move(apply)) {}
+
+void HaloFrameSchedule::schedule(const HaloPlan& plan, double from,
+                                 const HaloFrames::Sizes& sizes) {
+    MainActor::assertOnMainThread();
+    const auto generation = ++generation_;
+    BackgroundWork::current().runThenPost(
+        [plan, from, sizes] { return HaloFrames(plan, from, sizes); },
+        self_.bind([generation](HaloFrameSchedule& self, const HaloFrames& frames) {
+            if (self.generation_ == generation && self.apply_) {
+                self.apply_(frames);
+            }
+        }));
+}
+
+void HaloFrameSchedule::invalidate() {
+    MainActor::assertOnMainThread();
+    ++generation_;
+}
+
+}  // namespace brimlatch::halo

@@ -106,7 +106,19 @@ void tailerPeakMemory(benchmark::State& state) {
                                 [&](const TranscriptSnapshot& s) { results = s.toolResultCount; });
         const long before = peakResidentKiB();
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-        std::int64_t expected = 0;
+        // One record first, and the growth only once the tailer has shown it:
+        // a tailer that opens a file already grown starts at its last window.
+        const std::size_t toolResult = block.find("tool_result");
+        const std::size_t lineStart = block.rfind('\n', toolResult) + 1;
+        const std::string opening =
+            block.substr(lineStart, block.find('\n', toolResult) + 1 - lineStart);
+        if (::write(fd, opening.data(), opening.size()) != static_cast<ssize_t>(opening.size())) {
+            state.SkipWithError("could not write the transcript");
+        }
+        while (results < 1) {
+            actor.runOne();
+        }
+        std::int64_t expected = 1;
         for (std::uint64_t written = 0; written < size; written += block.size()) {
             if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
                 state.SkipWithError("could not write the transcript");

@@ -147,6 +147,35 @@ class Reader {
         return ++depth_ <= JSONInput::maximumNesting;
     }
 
+    bool closeContainer() {
+        ++at_;
+        --depth_;
+        return true;
+    }
+
+    /// An empty container: its closing bracket right after the opening one.
+    bool closesEmpty(char close) {
+        skipSpace();
+        return at_ < end_ && *at_ == close && closeContainer();
+    }
+
+    enum class After { another, closed, fault };
+
+    /// What follows an element: a comma and another element, or the
+    /// container's closing bracket.
+    After afterElement(char close) {
+        skipSpace();
+        if (at_ < end_ && *at_ == ',') {
+            ++at_;
+            return After::another;
+        }
+        if (at_ < end_ && *at_ == close) {
+            closeContainer();
+            return After::closed;
+        }
+        return After::fault;
+    }
+
     bool object(json* out) {
         if (!open()) {
             return false;
@@ -156,10 +185,7 @@ class Reader {
             *out = json::object();
             members = &out->get_ref<json::object_t&>();
         }
-        skipSpace();
-        if (at_ < end_ && *at_ == '}') {
-            ++at_;
-            --depth_;
+        if (closesEmpty('}')) {
             return true;
         }
         std::string key;
@@ -183,20 +209,9 @@ class Reader {
             if (!value(slot)) {
                 return false;
             }
-            skipSpace();
-            if (at_ == end_) {
-                return false;
+            if (const After after = afterElement('}'); after != After::another) {
+                return after == After::closed;
             }
-            if (*at_ == ',') {
-                ++at_;
-                continue;
-            }
-            if (*at_ != '}') {
-                return false;
-            }
-            ++at_;
-            --depth_;
-            return true;
         }
     }
 
@@ -209,10 +224,7 @@ class Reader {
             *out = json::array();
             elements = &out->get_ref<json::array_t&>();
         }
-        skipSpace();
-        if (at_ < end_ && *at_ == ']') {
-            ++at_;
-            --depth_;
+        if (closesEmpty(']')) {
             return true;
         }
         for (;;) {
@@ -220,20 +232,9 @@ class Reader {
             if (!value(elements ? &elements->emplace_back() : nullptr)) {
                 return false;
             }
-            skipSpace();
-            if (at_ == end_) {
-                return false;
+            if (const After after = afterElement(']'); after != After::another) {
+                return after == After::closed;
             }
-            if (*at_ == ',') {
-                ++at_;
-                continue;
-            }
-            if (*at_ != ']') {
-                return false;
-            }
-            ++at_;
-            --depth_;
-            return true;
         }
     }
 

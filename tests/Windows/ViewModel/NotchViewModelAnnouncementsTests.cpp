@@ -91,6 +91,16 @@ TEST(NotchViewModelAnnouncements, AnAnnouncementThatIsNoLongerNewsWithdrawsAndTh
     EXPECT_EQ(shownIDs(*model), std::vector<std::string>{"b"});
 }
 
+TEST(NotchViewModelAnnouncements, AWaitingEventThatStopsBeingNewsLeavesTheQueue) {
+    Playing run;
+    auto& [world, model] = run;
+    EXPECT_TRUE(model->announcementHasNext());
+    world.add("b", SessionStatus::working(), AgentKind::codex);
+    world.actor.runPending();
+    EXPECT_EQ(shownIDs(*model), std::vector<std::string>{"a"});
+    EXPECT_FALSE(model->announcementHasNext());
+}
+
 TEST(NotchViewModelAnnouncements, SeenOrSnoozedWithdrawsWithTheQueueEmptied) {
     const std::vector<std::pair<const char*, std::function<void(ViewModelWorld&)>>> cases = {
         {"a panel opened on another screen",

@@ -368,7 +368,7 @@ void NotchViewModel::adopt(const PanelCarry& carry) {
 
 void NotchViewModel::movesSheet(latch::Spring motion, double seconds) {
     MainActor::assertOnMainThread();
-    growsSheetUntil_ = MainActor::current().now() + brimlatch::seconds(std::max(seconds, 0.0));
+    growsSheetUntil_ = MainActor::current().now() + brimlatch::seconds(seconds > 0 ? seconds : 0);
     sheetMotion_ = motion;
 }
 

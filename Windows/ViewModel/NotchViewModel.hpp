@@ -252,6 +252,9 @@ class NotchViewModel {
     void moveStrip(double toWindowY);
     void openStrip();
     void putStripDown(double position);
+    /// The strip's own drag gesture ended: a press that never dragged is a
+    /// click and opens the panel; a drag puts the strip down where it is.
+    void endStripGesture();
     /// The button went up anywhere.
     void pointerReleased();
     void closeStrip(const std::string& because);

@@ -121,6 +121,15 @@ void NotchViewModel::putStripDown(double position) {
     syncFrame();
 }
 
+void NotchViewModel::endStripGesture() {
+    MainActor::assertOnMainThread();
+    if (strip_.is<StripInteraction::pressed>()) {
+        openStrip();
+    } else if (const auto* drag = std::get_if<StripInteraction::dragging>(&strip_.value)) {
+        putStripDown(drag->position);
+    }
+}
+
 void NotchViewModel::pointerReleased() {
     MainActor::assertOnMainThread();
     if (strip_.is<StripInteraction::pressed>()) {

@@ -13,15 +13,6 @@ namespace {
 // screen y 472 and the window's top at 982: window y 510 is the centre line.
 constexpr double centreLineY = 510;
 
-/// What the strip's drag gesture does when the button goes up on the strip.
-void endGesture(NotchViewModel& model) {
-    if (model.strip().is<StripInteraction::pressed>()) {
-        model.openStrip();
-    } else if (const auto* drag = std::get_if<StripInteraction::dragging>(&model.strip().value)) {
-        model.putStripDown(drag->position);
-    }
-}
-
 TEST(NotchViewModelStrip, ASmallMoveIsStillAClickAndEightPointsDrag) {
     struct Case {
         double moved;
@@ -43,7 +34,7 @@ TEST(NotchViewModelStrip, ASmallMoveIsStillAClickAndEightPointsDrag) {
         model->moveStrip(centreLineY + c.moved);
         // Pressed or dragged, the strip never shows its panel.
         EXPECT_EQ(model->presentation(), PanelPresentation::collapsed);
-        endGesture(*model);
+        model->endStripGesture();
         EXPECT_EQ(model->strip().is<StripInteraction::open>(), c.opens)
             << c.moved << (c.locked ? " locked" : "");
         EXPECT_EQ(model->presentation(),
@@ -127,7 +118,7 @@ TEST(NotchViewModelStrip, APressReleasedAwayOpensNothing) {
         EXPECT_EQ(model->strip().is<StripInteraction::idle>(), !inside);
         EXPECT_EQ(model->presentation(), PanelPresentation::collapsed);
         // The gesture's own end finds nothing left to do.
-        endGesture(*model);
+        model->endStripGesture();
         EXPECT_EQ(model->presentation(), PanelPresentation::collapsed);
     }
 }

@@ -199,3 +199,45 @@ TEST(NotchViewModelStrip, RefreshingTheEdgeKeepsAStoredPositionOverTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NotchViewModelStrip, TheFramesShowTheShownSessionsMarksAndSettings) {
+    ViewModelWorld world;
+    auto model = world.edge();
+    auto empty = *model->edgeFrames();
+    EXPECT_TRUE(empty.content.marks.empty());
+    EXPECT_FALSE(empty.hasHeader);
+    EXPECT_FALSE(empty.content.hasCompanion);
+
+    world.add("quiet", SessionStatus::working(), AgentKind::claudeCode);
+    world.add("asks", ViewModelWorld::permission(), AgentKind::gemini);
+    world.add("asks too", ViewModelWorld::question(), AgentKind::gemini);
+    world.defaults.setBoolean("edgeCompact", true);
+    world.coordinator.snooze();
+    const auto frames = *model->edgeFrames();
+    using Mark = EdgeStripLayout::Mark;
+    EXPECT_EQ(frames.content.marks,
+              (std::vector<Mark>{{AgentBrand::gemini, 2, WaitingKind::approval},
+                                 {AgentBrand::claude, 0, std::nullopt}}));
+    EXPECT_EQ(frames.content.sessionCount, 3);
+    EXPECT_TRUE(frames.content.isSnoozed);
+    EXPECT_TRUE(frames.content.hasCompanion);
+    EXPECT_TRUE(frames.isCompact);
+    EXPECT_TRUE(frames.hasHeader);
+    EXPECT_EQ(frames.edge, *model->edge());
+}
+
+TEST(NotchViewModelStrip, AnIdleStripIsConcealedOnlyWhileNothingGoesOn) {
+    ViewModelWorld world;
+    auto model = world.edge();
+    EXPECT_TRUE(model->isBarConcealed(true));
+    model->setHovering(true);
+    EXPECT_FALSE(model->isBarConcealed(true));
+    model->setHovering(false);
+    EXPECT_TRUE(model->isBarConcealed(true));
+    model->pressStrip(centreLineY);
+    EXPECT_FALSE(model->isBarConcealed(true));
+}
+
+}  // namespace

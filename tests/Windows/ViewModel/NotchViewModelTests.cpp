@@ -412,3 +412,33 @@ TEST(NotchViewModelFilters, MarkAllReadKeepsToTheMachineFilterAndUndoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NotchViewModelPointer, AClosingPanelStopsItsTimersAndLetsGoOfTyping) {
+    ViewModelWorld world;
+    world.add("a", ViewModelWorld::permission());
+    auto model = world.notch();
+    int letGo = 0;
+    model->setHovering(true);
+    model->announce(world.eventOf("a"));
+    world.coordinator.textEntryBegan(*model->window, [&] {
+        ++letGo;
+        world.coordinator.textEntryEnded();
+    });
+    model->panelWillClose();
+    EXPECT_EQ(letGo, 1);
+    world.advance(ms(60'000));
+    EXPECT_FALSE(model->isHovering());
+    EXPECT_TRUE(model->announcementPhase().is<NotchViewModel::AnnouncementPhase::gathering>());
+
+    auto edge = world.edge();
+    edge->handleCollapsedClick();
+    edge->setHovering(true);
+    edge->setHovering(false);
+    edge->panelWillClose();
+    world.advance(ms(1000));
+    EXPECT_TRUE(edge->strip().is<StripInteraction::open>());
+}
+
+}  // namespace

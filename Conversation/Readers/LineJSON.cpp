@@ -1,0 +1,30 @@
+#include "Conversation/Readers/LineJSON.hpp"
+
+#include "Core/Coding/PayloadValue.hpp"
+#include "Shared/Text/JSONInput.hpp"
+#include "Shared/Text/UTF8.hpp"
+
+namespace brimlatch::LineJSON {
+
+std::optional<std::string> prepared(std::string_view text) {
+    // Tool inputs are walked recursively further on (flattening, copying),
+    // so the readers refuse what the payload readers would refuse.
+    if (text.empty() || JSONInput::nestsTooDeeply(text, static_cast<int>(payload::maximumDepth))) {
+        return std::nullopt;
+    }
+    return JSONInput::replacingLoneSurrogates(isValidUTF8(text) ? std::string(text)
+                                                                : repairingUTF8(text));
+}
+
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string result;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            result += separator;
+        }
+        result += pieces[i];
+    }
+    return result;
+}
+
+}  // namespace brimlatch::LineJSON

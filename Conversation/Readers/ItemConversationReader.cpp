@@ -153,7 +153,7 @@ std::string ItemConversationReader::userQuery(const std::string& text) {
 
 ToolCall::Kind ItemConversationReader::kind(std::string_view name) {
     using Kind = ToolCall::Kind;
-    static const std::array<std::pair<std::string_view, Kind>, 16> fragments = {{
+    static const std::array<std::pair<std::string_view, Kind>, 17> fragments = {{
         {"read", Kind::read},
         {"grep", Kind::search},
         {"search", Kind::search},
@@ -170,15 +170,13 @@ ToolCall::Kind ItemConversationReader::kind(std::string_view name) {
         {"web", Kind::web},
         {"fetch", Kind::web},
         {"todo", Kind::plan},
+        {"plan", Kind::plan},
     }};
     const std::string lower = unicode::lowercased(name);
     for (const auto& [fragment, kind] : fragments) {
         if (lower.find(fragment) != std::string::npos) {
             return kind;
         }
-    }
-    if (lower.find("plan") != std::string::npos) {
-        return Kind::plan;
     }
     return Kind::other;
 }

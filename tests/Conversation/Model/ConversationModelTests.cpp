@@ -304,6 +304,27 @@ TEST_F(ConversationModelTest, AMessageWrittenTwiceIsShownOnce) {
     EXPECT_EQ(model->appended(), 1);
 }
 
+TEST_F(ConversationModelTest, ACodexAnswerRecordedTwiceIsShownOnce) {
+    const std::string response =
+        R"({"type":"response_item","payload":{"type":"message","role":"assistant","id":"m1","content":[{"type":"output_text","text":"Done"}]}})";
+    const std::string item =
+        R"({"type":"event_msg","payload":{"type":"item_completed","item":{"type":"AgentMessage","id":"m1","content":[{"text":"Done"}]}}})";
+    writeFixture(path, response + "\n" + item + "\n");
+    Session session;
+    session.id = "codex:s";
+    session.agent = AgentKind::codex;
+    session.transcriptPath = path.string();
+    ConversationModel model(session.id, ConversationSource::make(session));
+    model.start();
+    actor.drainBackground();
+    ASSERT_EQ(model.entries().size(), 1u);
+    EXPECT_EQ(model.entries()[0].kind, Entry::Kind(Entry::Prose{"Done", false}));
+    append(path, item + "\n");
+    settleTail();
+    EXPECT_EQ(model.entries().size(), 1u);
+    model.stop();
+}
+
 // Lines of about 60 KB: the 24 MiB of text a model holds is some 400 of them.
 constexpr std::size_t wide = 60'000;
 

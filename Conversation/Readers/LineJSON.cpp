@@ -12,8 +12,11 @@ std::optional<std::string> prepared(std::string_view text) {
     if (text.empty() || JSONInput::nestsTooDeeply(text, static_cast<int>(payload::maximumDepth))) {
         return std::nullopt;
     }
-    return JSONInput::replacingLoneSurrogates(isValidUTF8(text) ? std::string(text)
-                                                                : repairingUTF8(text));
+    // A long line is copied once, not twice, when its bytes are sound.
+    if (isValidUTF8(text)) {
+        return JSONInput::replacingLoneSurrogates(text);
+    }
+    return JSONInput::replacingLoneSurrogates(repairingUTF8(text));
 }
 
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {

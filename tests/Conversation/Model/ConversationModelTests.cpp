@@ -325,6 +325,30 @@ TEST_F(ConversationModelTest, ACodexAnswerRecordedTwiceIsShownOnce) {
     model.stop();
 }
 
+TEST_F(ConversationModelTest, AYoungCodexRolloutShowsItsFirstCompletedItem) {
+    writeFixture(path, R"({"type":"session_meta","payload":{"id":"s"}})"
+                       "\n");
+    Session session;
+    session.id = "codex:s";
+    session.agent = AgentKind::codex;
+    session.transcriptPath = path.string();
+    ConversationModel model(session.id, ConversationSource::make(session));
+    model.start();
+    actor.drainBackground();
+    ASSERT_EQ(model.phase(), Phase::ready);
+    EXPECT_TRUE(model.entries().empty());
+
+    append(
+        path,
+        R"({"type":"event_msg","payload":{"type":"item_completed","item":{"type":"UserMessage","content":[{"text":"hello"}]}}})"
+        "\n");
+    settleTail();
+    actor.drainBackground();
+    ASSERT_EQ(model.entries().size(), 1u);
+    EXPECT_EQ(model.entries()[0].kind, Entry::Kind(Entry::Prompt{"hello", false}));
+    model.stop();
+}
+
 // Lines of about 60 KB: the 24 MiB of text a model holds is some 400 of them.
 constexpr std::size_t wide = 60'000;
 

@@ -201,7 +201,22 @@ void readUser(const json& record, LineBuilder& out) {
 }  // namespace
 
 ConversationLine ClaudeConversationReader::read(std::string_view line, std::uint64_t offset) const {
-    const std::optional<json> object = LineJSON::parseObject(line);
+    static constexpr std::string_view members[] = {"type",
+                                                   "isSidechain",
+                                                   "uuid",
+                                                   "parentUuid",
+                                                   "logicalParentUuid",
+                                                   "timestamp",
+                                                   "subtype",
+                                                   "durationMs",
+                                                   "attachment",
+                                                   "message",
+                                                   "isMeta",
+                                                   "isCompactSummary",
+                                                   "isApiErrorMessage",
+                                                   "origin",
+                                                   "promptSource"};
+    const std::optional<json> object = LineJSON::parseObject(line, members);
     if (!object) {
         return {};
     }

@@ -290,7 +290,13 @@ void readItem(const json& item, std::optional<Date> at, std::optional<double> st
 }  // namespace
 
 ConversationLine CodexConversationReader::read(std::string_view line, std::uint64_t offset) const {
-    const std::optional<json> object = LineJSON::parseObject<json>(line);
+    // A line without a payload is its own payload, so the payload's members
+    // are kept at the top too.
+    static constexpr std::string_view members[] = {
+        "type",    "payload",   "timestamp", "message", "duration_ms",   "role",
+        "content", "id",        "phase",     "item",    "started_at_ms", "completed_at_ms",
+        "name",    "arguments", "call_id",   "output"};
+    const std::optional<json> object = LineJSON::parseObject<json>(line, members);
     if (!object) {
         return {};
     }

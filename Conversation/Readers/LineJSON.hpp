@@ -5,10 +5,12 @@
 // nlohmann::ordered_json; the others nlohmann::json.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +23,13 @@ namespace brimlatch::LineJSON {
 std::optional<std::string> prepared(std::string_view text);
 
 /// Any JSON value (a bare number too); nothing when the text is not JSON.
-/// Of a key repeated in one object only the first occurrence is kept.
+/// Of a key repeated in one object only the first occurrence is kept. With
+/// `keptMembers`, a root object keeps only those members: the values of the
+/// others (a transcript line may carry whole files beside what a reader
+/// looks at) are checked but never stored.
 template <class JSON = nlohmann::json>
-std::optional<JSON> parseValue(std::string_view text) {
+std::optional<JSON> parseValue(std::string_view text,
+                               std::span<const std::string_view> keptMembers = {}) {
     const std::optional<std::string> input = prepared(text);
     if (!input) {
         return std::nullopt;
@@ -33,16 +39,22 @@ std::optional<JSON> parseValue(std::string_view text) {
     // afresh, so the sets need no end events (the parser skips those for
     // values it dropped).
     std::vector<std::set<std::string>> seen;
-    const auto firstKeyWins = [&seen](int depth, typename JSON::parse_event_t event, JSON& parsed) {
+    const auto firstKeyWins = [&seen, keptMembers](int depth, typename JSON::parse_event_t event,
+                                                   JSON& parsed) {
         const auto level = static_cast<std::size_t>(depth);
         if (event == JSON::parse_event_t::object_start) {
             seen.resize(level + 2);
             seen[level + 1].clear();
         } else if (event == JSON::parse_event_t::key && parsed.is_string()) {
+            const auto& key = parsed.template get_ref<const std::string&>();
+            if (level == 1 && !keptMembers.empty() &&
+                std::find(keptMembers.begin(), keptMembers.end(), key) == keptMembers.end()) {
+                return false;
+            }
             if (seen.size() <= level) {
                 seen.resize(level + 1);
             }
-            return seen[level].insert(parsed.template get_ref<const std::string&>()).second;
+            return seen[level].insert(key).second;
         }
         return true;
     };
@@ -55,8 +67,9 @@ std::optional<JSON> parseValue(std::string_view text) {
 
 /// The line's JSON object; nothing for a root that is not an object.
 template <class JSON = nlohmann::json>
-std::optional<JSON> parseObject(std::string_view line) {
-    std::optional<JSON> parsed = parseValue<JSON>(line);
+std::optional<JSON> parseObject(std::string_view line,
+                                std::span<const std::string_view> keptMembers = {}) {
+    std::optional<JSON> parsed = parseValue<JSON>(line, keptMembers);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }

@@ -220,6 +220,18 @@ TEST(ClaudeConversationReader, TheFirstOfRepeatedMembersCounts) {
     EXPECT_EQ(line.entries[0].kind, Entry::Kind(Entry::Prompt{"hi", false}));
 }
 
+TEST(ClaudeConversationReader, MembersItDoesNotReadChangeNothing) {
+    json line = user("hi");
+    const ConversationLine plain = readLine(line.dump());
+    line["toolUseResult"] = {{"file", {{"content", std::string(100'000, 'f')}}}};
+    line["snapshot"] = json::array({1, 2, 3});
+    EXPECT_EQ(readLine(line.dump()), plain);
+    // A member the reader skips must still be valid JSON.
+    std::string broken = line.dump();
+    broken.insert(broken.find("\"snapshot\":[") + 12, "oops");
+    EXPECT_EQ(readLine(broken), ConversationLine{});
+}
+
 TEST(ClaudeConversationReader, TextIsRepairedAndClipped) {
     // Bytes that are not UTF-8 keep the rest of the line.
     const ConversationLine broken =

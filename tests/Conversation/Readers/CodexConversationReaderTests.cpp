@@ -99,6 +99,13 @@ TEST(CodexConversationReader, RecordsOfBothGenerations) {
     }
 }
 
+TEST(CodexConversationReader, ALineWithoutPayloadIsItsOwnPayload) {
+    const ConversationLine line = CodexConversationReader(true).read(
+        R"({"type":"user_message","message":"bare","extra":[1]})", 0);
+    ASSERT_EQ(line.entries.size(), 1u);
+    EXPECT_EQ(line.entries[0].kind, Entry::Kind(Entry::Prompt{"bare", false}));
+}
+
 TEST(CodexConversationReader, AgentMessagesCarryTheirIdentifierAsKey) {
     const ConversationLine response = readLine(record(
         "response_item", {{"type", "message"},

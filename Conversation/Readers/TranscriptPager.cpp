@@ -208,8 +208,8 @@ std::vector<ConversationEntry> TranscriptPager::filter(ConversationLine line,
     if (!followsChain_ || !line.uuid) {
         return std::move(line.entries);
     }
-    const auto then = [this](std::vector<ConversationEntry> first,
-                             std::vector<ConversationEntry> second) {
+    const auto then = [](std::vector<ConversationEntry> first,
+                         std::vector<ConversationEntry> second) {
         std::move(second.begin(), second.end(), std::back_inserter(first));
         return first;
     };

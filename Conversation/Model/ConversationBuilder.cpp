@@ -226,8 +226,8 @@ std::vector<Block> body(const Turn& turn, bool ended, const ConversationLiveStat
                 }
             }
             std::optional<std::string> text;
-            for (const std::string& piece : texts) {
-                text = text ? *text + "\n\n" + piece : piece;
+            for (const std::string& part : texts) {
+                text = text ? *text + "\n\n" + part : part;
             }
             blocks.push_back(Block{Block::Thinking{*runID, total, std::move(text)}});
         }

@@ -12,7 +12,7 @@ namespace brimlatch::LineDelta {
 
 namespace {
 
-// The pieces between line feeds, empty ones kept; an empty text has none.
+// The parts between line feeds, empty ones kept; an empty text has none.
 std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> result;
     if (text.empty()) {

@@ -46,8 +46,8 @@ std::string trimmed(std::string_view text) {
     return std::string(unicode::trimmedWhitespaceAndNewlines(text));
 }
 
-// The line count of a whole file's content: its pieces between line feeds.
-std::int64_t pieceCount(const std::string& content) {
+// The line count of a whole file's content: the parts between its line feeds.
+std::int64_t segmentCount(const std::string& content) {
     if (content.empty()) {
         return 0;
     }
@@ -170,7 +170,7 @@ void fileChangeCalls(const json& item, std::optional<double> duration, std::opti
                 path, ConversationLimits::clip(*diff, ReaderLimits::detailBytes)}};
         } else if (const std::string* content =
                        LineJSON::string(LineJSON::member(body, "content"))) {
-            const std::int64_t lines = pieceCount(*content);
+            const std::int64_t lines = segmentCount(*content);
             const bool deleted = type != nullptr && *type == "delete";
             call.added = deleted ? 0 : lines;
             call.removed = deleted ? lines : 0;

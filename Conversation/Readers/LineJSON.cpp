@@ -19,13 +19,13 @@ std::optional<std::string> prepared(std::string_view text) {
     return JSONInput::replacingLoneSurrogates(repairingUTF8(text));
 }
 
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string result;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             result += separator;
         }
-        result += pieces[i];
+        result += parts[i];
     }
     return result;
 }

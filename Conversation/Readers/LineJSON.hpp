@@ -178,6 +178,6 @@ std::vector<std::string> stringsOf(const JSON* list) {
     return strings;
 }
 
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace brimlatch::LineJSON

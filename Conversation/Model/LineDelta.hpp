@@ -15,8 +15,8 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
-/// "+" lines add and "-" lines remove; "+++"/"---" file headers, hunk headers
-/// and context lines count nothing.
+/// "+" lines add and "-" lines remove; a file's "+++"/"---" header lines
+/// (before its first hunk), hunk headers and context lines count nothing.
 Counts count(std::string_view unifiedDiff);
 
 /// Lines of `newText` not matched in `oldText` are added, and the other way

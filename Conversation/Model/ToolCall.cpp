@@ -1,6 +1,7 @@
 #include "Conversation/Model/ToolCall.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "Conversation/Model/ConversationLimits.hpp"
 #include "Conversation/Model/LineDelta.hpp"
@@ -130,6 +131,27 @@ std::string ToolCall::oneLine(std::string_view text) {
         start = feed + 1;
     }
     return std::string(text);
+}
+
+std::string_view ToolCall::verb(bool finished) const {
+    // Running and finished phrases, in the order of the kinds.
+    static constexpr std::pair<std::string_view, std::string_view> phrases[] = {
+        {"Reading", "Read"},
+        {"Searching", "Searched"},
+        {"Listing", "Listed"},
+        {"Editing", "Edited"},
+        {"Writing", "Wrote"},
+        {"Running", "Ran"},
+        {"Fetching", "Fetched"},
+        {"Asking a helper", "Asked a helper"},
+        {"Updating the plan", "Updated the plan"},
+        {"Asking", "Asked"},
+        {"Using", "Used"},
+        {"Viewing", "Viewed"},
+        {"Using", "Used"},
+    };
+    const auto& [running, done] = phrases[static_cast<std::size_t>(kind)];
+    return finished ? done : running;
 }
 
 std::string_view ToolCall::rawValue(Kind kind) {

@@ -95,6 +95,10 @@ struct ToolCall {
     /// itself when it has no non-empty line.
     static std::string oneLine(std::string_view text);
 
+    /// What the call does, as a running call ("Reading") or a finished one
+    /// ("Read").
+    std::string_view verb(bool finished) const;
+
     static std::string_view rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(std::string_view raw);
 };

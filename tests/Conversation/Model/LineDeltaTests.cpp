@@ -48,11 +48,34 @@ TEST(LineDelta, LargeMiddlesCountAsWhollyReplaced) {
 }
 
 TEST(LineDelta, CountsUnifiedDiffs) {
-    const std::string diff =
-        "--- a/x.txt\n+++ b/x.txt\n@@ -1,3 +1,3 @@\n context\n-old\n+new\n+added\n---- gone\n++++ "
-        "more\n";
-    EXPECT_EQ(LineDelta::count(diff), (Counts{2, 1}));
-    EXPECT_EQ(LineDelta::count(std::string_view("")), (Counts{0, 0}));
+    struct Case {
+        const char* what;
+        std::string diff;
+        Counts expected;
+    };
+    const Case cases[] = {
+        {"file headers before the first hunk count nothing",
+         "--- a/x.txt\n+++ b/x.txt\n@@ -1,2 +1,3 @@\n context\n-old\n+new\n+added\n",
+         {2, 1}},
+        {"inside a hunk, a removed \"-- comment\" and an added \"++i;\" count",
+         "--- a/x.c\n+++ b/x.c\n@@ -1,2 +1,2 @@\n--- comment\n-x\n+++i;\n+y\n",
+         {2, 2}},
+        {"the second file's headers, after the first file's hunk ends",
+         "--- a/x\n+++ b/x\n@@ -1 +1 @@\n-a\n+b\n--- a/y\n+++ b/y\n@@ -0,0 +1,2 @@\n+c\n+d\n",
+         {3, 1}},
+        {"a git diff names each file on a diff line",
+         "diff --git a/x b/x\n--- a/x\n+++ b/x\n@@\n---- x\n+++ y\ndiff --git a/z b/z\n--- a/z\n"
+         "+++ b/z\n@@\n+z\n",
+         {2, 1}},
+        {"a note about a missing final line feed is no change",
+         "@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+a\n",
+         {1, 1}},
+        {"lines without any hunk header count by their sign", "+a\n-b\n+c", {2, 1}},
+        {"empty", "", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LineDelta::count(std::string_view(c.diff)), c.expected) << c.what;
+    }
 }
 
 }  // namespace

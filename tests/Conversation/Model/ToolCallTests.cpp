@@ -97,6 +97,35 @@ TEST(ToolCallKind, RawValuesAreExact) {
     EXPECT_EQ(ToolCall::rawValue(Kind::other), "other");
 }
 
+TEST(ToolCallVerb, RunningAndFinishedPhrases) {
+    struct Case {
+        Kind kind;
+        const char* running;
+        const char* finished;
+    };
+    const Case cases[] = {
+        {Kind::read, "Reading", "Read"},
+        {Kind::search, "Searching", "Searched"},
+        {Kind::list, "Listing", "Listed"},
+        {Kind::edit, "Editing", "Edited"},
+        {Kind::write, "Writing", "Wrote"},
+        {Kind::run, "Running", "Ran"},
+        {Kind::web, "Fetching", "Fetched"},
+        {Kind::helper, "Asking a helper", "Asked a helper"},
+        {Kind::plan, "Updating the plan", "Updated the plan"},
+        {Kind::ask, "Asking", "Asked"},
+        {Kind::mcp, "Using", "Used"},
+        {Kind::image, "Viewing", "Viewed"},
+        {Kind::other, "Using", "Used"},
+    };
+    for (const Case& c : cases) {
+        ToolCall call;
+        call.kind = c.kind;
+        EXPECT_EQ(call.verb(false), c.running) << ToolCall::rawValue(c.kind);
+        EXPECT_EQ(call.verb(true), c.finished) << ToolCall::rawValue(c.kind);
+    }
+}
+
 TEST(ConversationLimits, ClipsAtCharacterBoundaries) {
     const std::string exact(65'536, 'a');
     EXPECT_EQ(ConversationLimits::clip(exact, 65'536), exact);

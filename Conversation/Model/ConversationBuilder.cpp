@@ -1,0 +1,426 @@
+#include "Conversation/Model/ConversationBuilder.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "Conversation/Model/WorkTally.hpp"
+#include "Core/Session/SaturatingCount.hpp"
+
+namespace brimlatch::ConversationBuilder {
+
+namespace {
+
+using Entry = ConversationEntry;
+using Block = ConversationBlock;
+
+struct Turn {
+    std::optional<Entry> prompt;
+    bool unprompted = false;
+    std::vector<Entry> entries;
+
+    bool isBlank() const { return !prompt && !unprompted && entries.empty(); }
+};
+
+const ToolCall* callOf(const Entry& entry) {
+    const auto* tool = entry.as<Entry::Tool>();
+    return tool ? &tool->call : nullptr;
+}
+
+std::vector<Entry> prepare(const std::vector<Entry>& entries, bool joinsProseLines) {
+    std::unordered_map<std::string, ToolCall::Result> results;
+    for (const Entry& entry : entries) {
+        if (const auto* result = entry.as<Entry::ToolResult>()) {
+            results.insert_or_assign(result->callID, result->result);
+        }
+    }
+    std::vector<Entry> out;
+    out.reserve(entries.size());
+    std::optional<Date> lastAt;
+    for (const Entry& entry : entries) {
+        if (const auto* prose = entry.as<Entry::Prose>()) {
+            Entry::Prose* previous = out.empty() ? nullptr : out.back().as<Entry::Prose>();
+            if (joinsProseLines && previous != nullptr) {
+                previous->text += "\n" + prose->text;
+                previous->final = prose->final;
+            } else {
+                out.push_back(entry);
+            }
+        } else if (const auto* thinking = entry.as<Entry::Thinking>();
+                   thinking != nullptr && !thinking->duration) {
+            out.push_back(entry);
+            if (entry.at && lastAt && *entry.at > *lastAt) {
+                out.back().as<Entry::Thinking>()->duration = entry.at->secondsSince(*lastAt);
+            }
+        } else if (const auto* tool = entry.as<Entry::Tool>();
+                   tool != nullptr && !tool->call.result) {
+            out.push_back(entry);
+            if (tool->call.id) {
+                if (const auto found = results.find(*tool->call.id); found != results.end()) {
+                    out.back().as<Entry::Tool>()->call.result = found->second;
+                }
+            }
+        } else if (entry.as<Entry::ToolResult>() != nullptr) {
+            // Lives on in its call.
+        } else if (const auto* compacted = entry.as<Entry::Compacted>()) {
+            Entry::Compacted* previous = out.empty() ? nullptr : out.back().as<Entry::Compacted>();
+            if (previous != nullptr) {
+                if (!previous->summary) {
+                    previous->summary = compacted->summary;
+                }
+            } else {
+                out.push_back(entry);
+            }
+        } else {
+            out.push_back(entry);
+        }
+        if (entry.at) {
+            lastAt = entry.at;
+        }
+    }
+    return out;
+}
+
+std::vector<Turn> split(std::vector<Entry> prepared) {
+    std::vector<Turn> turns;
+    Turn current;
+    const auto close = [&] {
+        if (!current.isBlank()) {
+            turns.push_back(std::move(current));
+        }
+        current = Turn{};
+    };
+    for (Entry& entry : prepared) {
+        if (entry.as<Entry::TurnStarted>() != nullptr) {
+            close();
+            current.unprompted = true;
+        } else if (entry.as<Entry::Prompt>() != nullptr) {
+            close();
+            current.prompt = std::move(entry);
+        } else {
+            current.entries.push_back(std::move(entry));
+        }
+    }
+    close();
+    return turns;
+}
+
+std::vector<Helper> helpers(const Turn& turn, const ConversationLiveState& live) {
+    std::vector<Helper> result;
+    for (const Entry& entry : turn.entries) {
+        const ToolCall* call = callOf(entry);
+        if (call == nullptr || call->kind != ToolCall::Kind::helper) {
+            continue;
+        }
+        Helper helper;
+        helper.id = call->id.value_or(entry.id.text());
+        helper.job = call->target;
+        helper.type = call->helperType;
+        helper.state = !call->result           ? Helper::State::running
+                       : call->result->isError ? Helper::State::failed
+                                               : Helper::State::done;
+        if (helper.state == Helper::State::running) {
+            const auto match = std::find_if(
+                live.helpers.begin(), live.helpers.end(),
+                [call](const SubagentRun& run) { return run.job && *run.job == call->target; });
+            if (match != live.helpers.end()) {
+                helper.activity = match->activity;
+            }
+        } else {
+            if (call->result->output) {
+                helper.result = ToolCall::oneLine(*call->result->output);
+            }
+            helper.duration = call->result->duration;
+        }
+        result.push_back(std::move(helper));
+    }
+    return result;
+}
+
+std::optional<double> duration(const Turn& turn) {
+    for (auto it = turn.entries.rbegin(); it != turn.entries.rend(); ++it) {
+        if (const auto* ended = it->as<Entry::TurnEnded>(); ended != nullptr && ended->duration) {
+            return ended->duration;
+        }
+    }
+    std::optional<Date> start;
+    if (turn.prompt && turn.prompt->at) {
+        start = turn.prompt->at;
+    } else if (!turn.entries.empty()) {
+        start = turn.entries.front().at;
+    }
+    if (!start) {
+        return std::nullopt;
+    }
+    std::optional<Date> end;
+    for (auto it = turn.entries.rbegin(); it != turn.entries.rend() && !end; ++it) {
+        end = it->at;
+    }
+    if (!end && turn.prompt) {
+        end = turn.prompt->at;
+    }
+    if (!end || !(*end > *start)) {
+        return std::nullopt;
+    }
+    return end->secondsSince(*start);
+}
+
+std::vector<Block> body(const Turn& turn, bool ended, const ConversationLiveState& live,
+                        const TaskPlan& plan) {
+    std::vector<Entry> entries = turn.entries;
+    std::optional<Entry> running;
+    if (!ended && live.isWorking) {
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            const ToolCall* call = callOf(entries[i]);
+            if (call == nullptr || call->result || call->kind == ToolCall::Kind::helper ||
+                call->kind == ToolCall::Kind::plan) {
+                continue;
+            }
+            const bool proseAfter =
+                std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end(),
+                            [](const Entry& e) { return e.as<Entry::Prose>() != nullptr; });
+            if (!proseAfter) {
+                running = entries[i];
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            break;
+        }
+    }
+    if (!ended && live.isAsking) {
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            const ToolCall* call = callOf(entries[i]);
+            if (call != nullptr && !call->result) {
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+
+    std::vector<Block> blocks;
+    std::vector<WorkRun::Step> steps;
+    std::optional<std::string> runID;
+    bool helpersShown = false;
+    bool planShown = false;
+    bool interrupted = false;
+    std::string interruptedID;
+    std::optional<Block> failure;
+    const auto closeRun = [&] {
+        if (!runID) {
+            return;
+        }
+        const bool hasCall = std::any_of(steps.begin(), steps.end(), [](const WorkRun::Step& s) {
+            return std::holds_alternative<WorkRun::Call>(s);
+        });
+        if (hasCall) {
+            blocks.push_back(Block{Block::Work{*runID, WorkRun{std::move(steps)}}});
+        } else {
+            std::optional<double> total;
+            std::vector<std::string> texts;
+            for (const WorkRun::Step& step : steps) {
+                const auto& thinking = std::get<WorkRun::Thinking>(step);
+                if (thinking.duration) {
+                    total = total.value_or(0) + *thinking.duration;
+                }
+                if (thinking.text) {
+                    texts.push_back(*thinking.text);
+                }
+            }
+            std::optional<std::string> text;
+            for (const std::string& part : texts) {
+                text = text ? *text + "\n\n" + part : part;
+            }
+            blocks.push_back(Block{Block::Thinking{*runID, total, std::move(text)}});
+        }
+        steps.clear();
+        runID.reset();
+    };
+
+    for (const Entry& entry : entries) {
+        const std::string id = entry.id.text();
+        if (const auto* prose = entry.as<Entry::Prose>()) {
+            closeRun();
+            blocks.push_back(Block{Block::Prose{id, prose->text}});
+        } else if (const auto* thinking = entry.as<Entry::Thinking>()) {
+            if (!runID) {
+                runID = id;
+            }
+            steps.emplace_back(WorkRun::Thinking{thinking->duration, thinking->text});
+        } else if (const ToolCall* call = callOf(entry)) {
+            if (call->kind == ToolCall::Kind::helper) {
+                if (!helpersShown) {
+                    closeRun();
+                    blocks.push_back(Block{Block::Helpers{"helpers-" + id, helpers(turn, live)}});
+                    helpersShown = true;
+                }
+            } else if (call->kind == ToolCall::Kind::plan) {
+                if (!planShown && !plan.steps().empty()) {
+                    closeRun();
+                    blocks.push_back(Block{Block::Plan{"plan-" + id, plan, !ended}});
+                    planShown = true;
+                }
+            } else {
+                if (!runID) {
+                    runID = id;
+                }
+                steps.emplace_back(WorkRun::Call{*call, entry.at});
+            }
+        } else if (const auto* planText = entry.as<Entry::PlanText>()) {
+            closeRun();
+            blocks.push_back(Block{Block::PlanText{id, planText->text}});
+        } else if (const auto* failed = entry.as<Entry::Failed>()) {
+            closeRun();
+            failure = Block{Block::Failed{id, failed->text}};
+        } else if (const auto* compacted = entry.as<Entry::Compacted>()) {
+            closeRun();
+            blocks.push_back(Block{
+                Block::Divider{id, {Block::DividerKind::Compacted{compacted->summary, entry.at}}}});
+        } else if (const auto* rewound = entry.as<Entry::Rewound>()) {
+            closeRun();
+            blocks.push_back(
+                Block{Block::Divider{id, {Block::DividerKind::Rewound{rewound->count}}}});
+        } else if (entry.as<Entry::Interrupted>() != nullptr) {
+            closeRun();
+            interrupted = true;
+            interruptedID = id;
+        }
+    }
+    closeRun();
+
+    std::vector<Block> result;
+    const bool hasWork = std::any_of(blocks.begin(), blocks.end(), [](const Block& block) {
+        return block.as<Block::Thinking>() || block.as<Block::Work>() || block.as<Block::Plan>() ||
+               block.as<Block::Helpers>();
+    });
+    if (ended && hasWork) {
+        std::optional<std::size_t> finalAnswer;
+        for (std::size_t i = blocks.size(); i-- > 0;) {
+            if (blocks[i].as<Block::Prose>() != nullptr) {
+                finalAnswer = i;
+                break;
+            }
+        }
+        std::vector<Block> inner;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i].as<Block::Divider>() != nullptr) {
+                result.push_back(blocks[i]);
+            } else if (i != finalAnswer) {
+                inner.push_back(blocks[i]);
+            }
+        }
+        std::vector<ToolCall> calls;
+        std::vector<ToolCall> tallied;
+        for (const Entry& entry : turn.entries) {
+            if (const ToolCall* call = callOf(entry)) {
+                calls.push_back(*call);
+                if (call->kind != ToolCall::Kind::helper && call->kind != ToolCall::Kind::plan) {
+                    tallied.push_back(*call);
+                }
+            }
+        }
+        const std::string firstID = blocks.front().id();
+        result.push_back(Block{Block::Worked{
+            "worked-" + firstID,
+            WorkedSummary{duration(turn), WorkTally(tallied).sentence(false), interrupted},
+            std::move(inner)}});
+        if (finalAnswer) {
+            result.push_back(blocks[*finalAnswer]);
+        }
+        std::vector<FileChange> files = changedFiles(calls);
+        if (!files.empty()) {
+            result.push_back(Block{
+                Block::FilesChanged{"files-" + firstID, std::move(files),
+                                    turn.entries.empty() ? std::nullopt : turn.entries.back().at}});
+        }
+    } else {
+        result = std::move(blocks);
+    }
+    if (running) {
+        result.push_back(
+            Block{Block::Live{"live-" + running->id.text(), *callOf(*running), running->at}});
+    }
+    if (interrupted) {
+        result.push_back(Block{Block::Divider{interruptedID, {Block::DividerKind::Interrupted{}}}});
+    }
+    if (failure) {
+        result.push_back(std::move(*failure));
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<Block> blocks(const std::vector<Entry>& entries, bool reachedStart,
+                          const ConversationLiveState& live, bool joinsProseLines) {
+    std::vector<Entry> prepared = prepare(entries, joinsProseLines);
+    std::vector<Block> out;
+    if (reachedStart) {
+        out.push_back(
+            Block{Block::SessionStart{prepared.empty() ? std::nullopt : prepared.front().at}});
+    }
+    const std::vector<Turn> turns = split(std::move(prepared));
+    TaskPlan plan;
+    std::optional<Date> lastTime;
+    const ConversationLiveState quiet;
+    for (std::size_t k = 0; k < turns.size(); ++k) {
+        const Turn& turn = turns[k];
+        const bool last = k + 1 == turns.size();
+        bool ended = true;
+        if (last && live.isUnderway) {
+            ended = std::any_of(turn.entries.begin(), turn.entries.end(), [](const Entry& e) {
+                return e.as<Entry::TurnEnded>() || e.as<Entry::Failed>() ||
+                       e.as<Entry::Interrupted>();
+            });
+        }
+        if (turn.prompt || turn.unprompted) {
+            plan.belongsToTurn = false;
+        }
+        for (const Entry& entry : turn.entries) {
+            if (const ToolCall* call = callOf(entry); call != nullptr && call->planUpdate) {
+                plan.apply(*call->planUpdate);
+            }
+        }
+        const TaskPlan& turnPlan = last && live.isUnderway && live.plan ? *live.plan : plan;
+        if (turn.prompt && turn.prompt->at) {
+            const Date at = *turn.prompt->at;
+            const bool shows =
+                k == 0 ? !reachedStart : !lastTime || at.secondsSince(*lastTime) >= turnTimeGap;
+            if (shows) {
+                out.push_back(Block{Block::TurnTime{"time-" + turn.prompt->id.text(), at}});
+            }
+        }
+        if (turn.prompt) {
+            const auto& prompt = *turn.prompt->as<Entry::Prompt>();
+            out.push_back(Block{Block::Prompt{turn.prompt->id.text(), prompt.text, prompt.queued}});
+        }
+        std::vector<Block> turnBlocks = body(turn, ended, last ? live : quiet, turnPlan);
+        std::move(turnBlocks.begin(), turnBlocks.end(), std::back_inserter(out));
+        if (!turn.entries.empty() && turn.entries.back().at) {
+            lastTime = turn.entries.back().at;
+        }
+    }
+    return out;
+}
+
+std::vector<FileChange> changedFiles(const std::vector<ToolCall>& calls) {
+    std::vector<FileChange> files;
+    std::map<std::string, std::size_t, std::less<>> index;
+    for (const ToolCall& call : calls) {
+        if (call.kind != ToolCall::Kind::edit && call.kind != ToolCall::Kind::write) {
+            continue;
+        }
+        if (call.result && call.result->isError) {
+            continue;
+        }
+        const std::string& path = call.fullTarget ? *call.fullTarget : call.target;
+        const auto [found, inserted] = index.try_emplace(path, files.size());
+        if (inserted) {
+            files.push_back(FileChange{path, 0, 0});
+        }
+        FileChange& change = files[found->second];
+        change.added = saturatingSum(change.added, call.added.value_or(0));
+        change.removed = saturatingSum(change.removed, call.removed.value_or(0));
+    }
+    return files;
+}
+
+}  // namespace brimlatch::ConversationBuilder

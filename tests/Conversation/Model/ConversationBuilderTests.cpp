@@ -1,0 +1,265 @@
+#include "Conversation/Model/ConversationBuilder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace brimlatch::testing {
+namespace {
+
+using nlohmann::json;
+using Entry = ConversationEntry;
+using Block = ConversationBlock;
+
+// Entries are made at offset n, index 0, dated n seconds after a fixed start
+// unless said otherwise.
+const Date start = Date::fromUnixSeconds(1'700'000'000);
+
+Entry entry(std::uint64_t offset, Entry::Kind kind, std::optional<double> at = 0) {
+    return Entry{
+        {offset, 0},
+        at ? std::optional<Date>(start.adding(*at + static_cast<double>(offset))) : std::nullopt,
+        std::move(kind),
+        std::nullopt};
+}
+Entry prompt(std::uint64_t offset, std::string text = "do it") {
+    return entry(offset, Entry::Prompt{std::move(text), false});
+}
+Entry prose(std::uint64_t offset, std::string text = "words") {
+    return entry(offset, Entry::Prose{std::move(text), false});
+}
+Entry tool(std::uint64_t offset, const std::string& name, json input, std::string id) {
+    return entry(offset, Entry::Tool{ToolCall::make(name, input, id)});
+}
+Entry read(std::uint64_t offset, std::string id = "") {
+    return tool(offset, "Read", {{"file_path", "/p/a.c"}},
+                id.empty() ? "r" + std::to_string(offset) : id);
+}
+Entry edit(std::uint64_t offset, std::string id, std::string path = "/p/a.c") {
+    return tool(offset, "Edit", {{"file_path", path}, {"old_string", "a"}, {"new_string", "b\nc"}},
+                id);
+}
+Entry result(std::uint64_t offset, std::string callID, std::string output = "ok",
+             bool isError = false) {
+    return entry(offset, Entry::ToolResult{std::move(callID),
+                                           {std::move(output), isError, 3.0, std::nullopt}});
+}
+Entry ended(std::uint64_t offset) {
+    return entry(offset, Entry::TurnEnded{std::nullopt});
+}
+
+// Each block as "kind id", inner blocks of a worked summary in brackets.
+std::string describe(const Block& block);
+std::string describe(const std::vector<Block>& blocks) {
+    std::string text;
+    for (const Block& block : blocks) {
+        text += (text.empty() ? "" : ", ") + describe(block);
+    }
+    return text;
+}
+std::string describe(const Block& block) {
+    const char* names[] = {"start", "time",    "prompt", "prose", "planText", "thinking", "work",
+                           "plan",  "helpers", "worked", "files", "divider",  "failed",   "live"};
+    std::string text = std::string(names[block.value.index()]) + " " + block.id();
+    if (const auto* worked = block.as<Block::Worked>()) {
+        text += " [" + describe(worked->inner) + "]";
+    }
+    return text;
+}
+
+ConversationLiveState working() {
+    ConversationLiveState live;
+    live.isUnderway = true;
+    live.isWorking = true;
+    return live;
+}
+
+TEST(ConversationBuilder, ShapesTurnsIntoBlocks) {
+    const json todos = {{"todos", {{{"content", "Build"}, {"status", "in_progress"}}}}};
+    const json noTodos = {{"todos", json::array()}};
+    ConversationLiveState asking;
+    asking.isUnderway = true;
+    asking.isAsking = true;
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        bool reachedStart;
+        ConversationLiveState live;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing read, at the start", {}, true, {}, "start start"},
+        {"nothing read", {}, false, {}, ""},
+        {"a result joins its call; an unmatched one is dropped",
+         {prompt(1), read(2, "t"), result(3, "t"), result(4, "nobody"), prose(5), ended(6)},
+         false,
+         {},
+         "time time-1-0, prompt 1-0, worked worked-2-0 [work 2-0], prose 5-0"},
+        {"prose alone has no summary",
+         {prompt(1), prose(2), prose(3), ended(4)},
+         false,
+         {},
+         "time time-1-0, prompt 1-0, prose 2-0, prose 3-0"},
+        {"a compaction inside the work comes first",
+         {prompt(1), read(2), entry(3, Entry::Compacted{"s"}), read(4), prose(5), ended(6)},
+         false,
+         {},
+         "time time-1-0, prompt 1-0, divider 3-0, worked worked-2-0 [work 2-0, work 4-0], prose "
+         "5-0"},
+        {"the call running now",
+         {prompt(1), read(2), read(3)},
+         false,
+         working(),
+         "time time-1-0, prompt 1-0, work 2-0, live live-3-0"},
+        {"prose after the call: nothing runs",
+         {prompt(1), read(2), prose(3)},
+         false,
+         working(),
+         "time time-1-0, prompt 1-0, work 2-0, prose 3-0"},
+        {"the question waiting is left out",
+         {prompt(1), read(2), read(3)},
+         false,
+         asking,
+         "time time-1-0, prompt 1-0, work 2-0"},
+        {"helpers share one block",
+         {prompt(1), tool(2, "Task", {{"description", "a"}, {"subagent_type", "x"}}, "h1"),
+          tool(3, "Task", {{"description", "b"}}, "h2"), prose(4)},
+         false,
+         working(),
+         "time time-1-0, prompt 1-0, helpers helpers-2-0, prose 4-0"},
+        {"a plan without steps shows nothing",
+         {prompt(1), tool(2, "TodoWrite", noTodos, "p")},
+         false,
+         working(),
+         "time time-1-0, prompt 1-0"},
+        {"only the first plan call shows the plan",
+         {prompt(1), tool(2, "TodoWrite", todos, "p1"), read(3), tool(4, "TodoWrite", todos, "p2")},
+         false,
+         working(),
+         "time time-1-0, prompt 1-0, plan plan-2-0, live live-3-0"},
+        {"work, an interruption and a failure",
+         {prompt(1), edit(2, "e"), result(3, "e"), entry(4, Entry::Interrupted{}), prose(5),
+          entry(6, Entry::Failed{"boom"})},
+         false,
+         {},
+         "time time-1-0, prompt 1-0, worked worked-2-0 [work 2-0], prose 5-0, files files-2-0, "
+         "divider 4-0, failed 6-0"},
+        {"a turn the machine started, then a rewind",
+         {entry(1, Entry::TurnStarted{}), prose(2), entry(3, Entry::Rewound{2}), prompt(4)},
+         true,
+         {},
+         "start start, prose 2-0, divider 3-0, prompt 4-0"},
+        {"two compactions are one divider",
+         {entry(1, Entry::Compacted{std::nullopt}), entry(2, Entry::Compacted{"later"})},
+         false,
+         {},
+         "divider 1-0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(ConversationBuilder::blocks(c.entries, c.reachedStart, c.live, false)),
+                  c.expected)
+            << c.what;
+    }
+}
+
+TEST(ConversationBuilder, IdentifiersStayWhileTheTailGrows) {
+    std::vector<Entry> entries{prompt(1), read(2, "a"), read(3, "b")};
+    const auto live = ConversationBuilder::blocks(entries, false, working(), false);
+    EXPECT_EQ(describe(live), "time time-1-0, prompt 1-0, work 2-0, live live-3-0");
+    entries.push_back(result(4, "b"));
+    entries.push_back(prose(5));
+    entries.push_back(ended(6));
+    const auto done = ConversationBuilder::blocks(entries, false, working(), false);
+    EXPECT_EQ(describe(done), "time time-1-0, prompt 1-0, worked worked-2-0 [work 2-0], prose 5-0");
+    // Rebuilt from the same entries, nothing changes.
+    EXPECT_EQ(ConversationBuilder::blocks(entries, false, working(), false), done);
+}
+
+TEST(ConversationBuilder, TurnTimesAfterAQuarterHourOfQuiet) {
+    for (const auto& [gap, shows] : {std::pair{899.0, false}, std::pair{900.0, true}}) {
+        const std::vector<Entry> entries{prompt(1), prose(2),
+                                         entry(3, Entry::Prompt{"again", false}, gap - 1)};
+        const std::string text = describe(ConversationBuilder::blocks(entries, true, {}, false));
+        EXPECT_EQ(text.find("time-3-0") != std::string::npos, shows) << gap;
+        // The first turn of a transcript read from its start shows no time.
+        EXPECT_EQ(text.find("time-1-0"), std::string::npos);
+    }
+}
+
+TEST(ConversationBuilder, ThinkingTakesItsLengthFromTheLastDatedEntry) {
+    const std::vector<Entry> later{prompt(1), entry(2, Entry::Thinking{"hmm", std::nullopt}, 11),
+                                   entry(3, Entry::Thinking{std::nullopt, std::nullopt}, 10)};
+    const auto blocks = ConversationBuilder::blocks(later, false, working(), false);
+    const auto* thinking = blocks.back().as<Block::Thinking>();
+    ASSERT_TRUE(thinking);
+    // 12 s after the prompt; the second, at the same instant, has none.
+    EXPECT_EQ(thinking->duration, 12.0);
+    EXPECT_EQ(thinking->text, "hmm");
+}
+
+TEST(ConversationBuilder, JoinedProseLinesAreOneParagraph) {
+    const std::vector<Entry> entries{prose(1, "first"), prose(2, "second")};
+    const auto blocks = ConversationBuilder::blocks(entries, false, {}, true);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], (Block{Block::Prose{"1-0", "first\nsecond"}}));
+}
+
+TEST(ConversationBuilder, WorkedSummariesAndChangedFiles) {
+    const std::vector<Entry> entries{
+        prompt(10),
+        read(11),
+        edit(12, "e1"),
+        result(13, "e1"),
+        edit(14, "e2"),
+        result(15, "e2"),
+        edit(16, "e3", "/p/b.c"),
+        result(17, "e3", "denied", true),
+        tool(18, "Task", {{"description", "check"}}, "h"),
+        result(19, "h", "All good\nmore"),
+        prose(20, "Done"),
+        entry(21, Entry::TurnEnded{42.0}),
+    };
+    const auto blocks = ConversationBuilder::blocks(entries, false, {}, false);
+    const auto* worked = blocks.at(2).as<Block::Worked>();
+    ASSERT_TRUE(worked);
+    EXPECT_EQ(worked->summary, (WorkedSummary{42.0, "read 1 file, edited 2 files", false}));
+    const auto* files = blocks.at(4).as<Block::FilesChanged>();
+    ASSERT_TRUE(files);
+    // The failed edit changed nothing.
+    EXPECT_EQ(files->files, (std::vector<FileChange>{{"/p/a.c", 4, 2}}));
+    EXPECT_EQ(files->at, start.adding(21));
+    const auto* helpers = worked->inner.at(1).as<Block::Helpers>();
+    ASSERT_TRUE(helpers);
+    EXPECT_EQ(helpers->helpers.at(0).state, Helper::State::done);
+    EXPECT_EQ(helpers->helpers.at(0).result, "All good");
+    EXPECT_EQ(helpers->helpers.at(0).duration, 3.0);
+
+    // Without a reported length, from the prompt to the last dated entry.
+    std::vector<Entry> unreported(entries.begin(), entries.end() - 1);
+    unreported.push_back(ended(30));
+    EXPECT_EQ(ConversationBuilder::blocks(unreported, false, {}, false)
+                  .at(2)
+                  .as<Block::Worked>()
+                  ->summary.duration,
+              20.0);
+}
+
+TEST(ConversationBuilder, RunningHelpersShowTheirLiveActivity) {
+    ConversationLiveState live = working();
+    SubagentRun run;
+    run.job = "scan";
+    run.activity = "Reading a.c";
+    live.helpers.push_back(run);
+    const std::vector<Entry> entries{prompt(1), tool(2, "Task", {{"description", "scan"}}, "h"),
+                                     tool(3, "Task", {{"description", "other"}}, "g")};
+    const auto blocks = ConversationBuilder::blocks(entries, false, live, false);
+    const auto* helpers = blocks.back().as<Block::Helpers>();
+    ASSERT_TRUE(helpers);
+    ASSERT_EQ(helpers->helpers.size(), 2u);
+    EXPECT_EQ(helpers->helpers[0], (Helper{"h", "scan", "agent", Helper::State::running,
+                                           "Reading a.c", std::nullopt, std::nullopt}));
+    EXPECT_FALSE(helpers->helpers[1].activity);
+}
+
+}  // namespace
+}  // namespace brimlatch::testing

@@ -163,13 +163,13 @@ double NotchViewModel::collapsedWidth() const {
     return geometry_.centerGapWidth + 2 * std::min(geometry_.wingWidth, wing);
 }
 
-std::optional<NotchViewModel::WidthSettling> NotchViewModel::barGrowth() const {
+std::optional<halo::HaloPlan::BarGrowth> NotchViewModel::barGrowth() const {
     if (!lastWidthChange_) {
         return std::nullopt;
     }
     const double elapsed = secondsOf(MainActor::current().now() - lastWidthChange_->at);
     if (elapsed < settlingResponses * openSpring().response) {
-        return WidthSettling{lastWidthChange_->from, elapsed};
+        return halo::HaloPlan::BarGrowth{lastWidthChange_->from, elapsed};
     }
     return std::nullopt;
 }

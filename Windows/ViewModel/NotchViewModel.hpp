@@ -28,6 +28,8 @@
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/PanelPresentation.hpp"
+#include "UI/Halo/HaloPlan.hpp"
+#include "UI/Halo/HaloReach.hpp"
 #include "UI/Latch/Spring.hpp"
 #include "Windows/Geometry/EdgeFrames.hpp"
 #include "Windows/Geometry/EdgeGeometry.hpp"
@@ -104,13 +106,6 @@ class NotchViewModel {
         friend bool operator==(const AnnouncementPhase&, const AnnouncementPhase&) = default;
     };
 
-    /// The bar's width settling after a change, for the halo to start from.
-    struct WidthSettling {
-        double from = 0;
-        double elapsed = 0;
-        friend bool operator==(const WidthSettling&, const WidthSettling&) = default;
-    };
-
     // Timing.
     static constexpr std::chrono::milliseconds hoverDelay{180};
     static constexpr std::chrono::milliseconds leaveGrace{250};
@@ -171,7 +166,7 @@ class NotchViewModel {
     PanelPresentation presentation() const;
     double collapsedWidth() const;
     /// The bar's recent width change while it still settles.
-    std::optional<WidthSettling> barGrowth() const;
+    std::optional<halo::HaloPlan::BarGrowth> barGrowth() const;
     bool isBarConcealed(bool hideWhenIdle) const;
 
     // From the screen controller and the window manager.
@@ -214,7 +209,7 @@ class NotchViewModel {
     /// The collapsed bar clears its marks while an announcement takes it.
     bool hidesBarMarks() const { return hidesBarMarks_; }
     /// The halo's reach, the raw value of its option set.
-    int announcementReach() const { return announcementReach_; }
+    halo::HaloReach announcementReach() const { return announcementReach_; }
     bool showsAnnouncement() const;
     /// Told when the halo's reach changes; called on a later turn of the main
     /// actor.
@@ -222,7 +217,7 @@ class NotchViewModel {
 
     void announce(const BarAnnouncementEvent& event);
     void cancelAnnouncements(const std::string& because);
-    void announcementReached(const UUID& id, int reach);
+    void announcementReached(const UUID& id, halo::HaloReach reach);
     void announcementScheduled(const UUID& id, double remaining);
     void announcementCovered(const UUID& id);
     void announcementEnded(const UUID& id);
@@ -364,7 +359,7 @@ class NotchViewModel {
     bool hidesBarMarks_ = false;
     Duration pauseLimit_ = std::chrono::seconds(10);
     Duration announcementSlack_ = std::chrono::seconds(2);
-    int announcementReach_ = 0;
+    halo::HaloReach announcementReach_;
     BarAnnouncementQueue announcementQueue_;
     TimerHandle announcementStart_;
     TimerHandle announcementWatchdog_;

@@ -109,7 +109,7 @@ void NotchViewModel::playNextAnnouncement() {
 
 // Halo reports.
 
-void NotchViewModel::announcementReached(const UUID& id, int reach) {
+void NotchViewModel::announcementReached(const UUID& id, halo::HaloReach reach) {
     MainActor::assertOnMainThread();
     const auto* shown = std::get_if<AnnouncementPhase::playing>(&announcementPhase_.value);
     if (shown == nullptr || shown->announcement.id != id || reach == announcementReach_) {
@@ -240,8 +240,8 @@ void NotchViewModel::endAnnouncementRun() {
     endPause();
     assign(announcementHasNext_, false, Property::announcementHasNext);
     assign(announcementHasUrgent_, false, Property::announcementHasUrgent);
-    if (announcementReach_ != 0) {
-        announcementReach_ = 0;
+    if (announcementReach_ != halo::HaloReach{}) {
+        announcementReach_ = halo::HaloReach{};
         MainActor::current().post(self_.bind([](NotchViewModel& self) {
             if (self.onAnnouncementRegionChange) {
                 self.onAnnouncementRegionChange();

@@ -222,11 +222,11 @@ TEST(NotchViewModelAnnouncements, TheHaloReportsOnlyForTheShownAnnouncement) {
     auto& [world, model] = run;
     int regionChanges = 0;
     model->onAnnouncementRegionChange = [&] { ++regionChanges; };
-    model->announcementReached(UUID::random(), 1);
-    model->announcementReached(run.id(), 1);
-    model->announcementReached(run.id(), 1);
+    model->announcementReached(UUID::random(), halo::HaloReach::bar);
+    model->announcementReached(run.id(), halo::HaloReach::bar);
+    model->announcementReached(run.id(), halo::HaloReach::bar);
     world.actor.runPending();
-    EXPECT_EQ(model->announcementReach(), 1);
+    EXPECT_EQ(model->announcementReach(), halo::HaloReach::bar);
     EXPECT_EQ(regionChanges, 1);
 
     EXPECT_TRUE(model->hidesBarMarks());
@@ -239,7 +239,7 @@ TEST(NotchViewModelAnnouncements, TheHaloReportsOnlyForTheShownAnnouncement) {
     EXPECT_EQ(shownIDs(*model), std::vector<std::string>{"a"});
     model->announcementEnded(run.id());
     world.actor.runPending();
-    EXPECT_EQ(model->announcementReach(), 0);
+    EXPECT_EQ(model->announcementReach(), halo::HaloReach{});
     EXPECT_EQ(regionChanges, 2);
 }
 

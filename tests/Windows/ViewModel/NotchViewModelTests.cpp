@@ -256,7 +256,7 @@ TEST(NotchViewModelWidth, AWidthChangeOfTheCollapsedBarSettlesForTwoAndAHalfResp
     world.add("asks", ViewModelWorld::permission());
     model->syncFrame();
     ASSERT_TRUE(model->barGrowth());
-    EXPECT_EQ(*model->barGrowth(), (NotchViewModel::WidthSettling{185, 0}));
+    EXPECT_EQ(*model->barGrowth(), (halo::HaloPlan::BarGrowth{185, 0}));
     // 2.5 × 0.68 s at the normal speed.
     world.advance(ms(1699));
     ASSERT_TRUE(model->barGrowth());

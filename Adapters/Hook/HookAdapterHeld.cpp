@@ -60,6 +60,11 @@ void HookAdapter::present(const std::shared_ptr<PendingDecision>& decision) {
         }
     }
 
+    if (!decision->isOpen()) {
+        // Its helper left before the request reached the card: nobody waits
+        // for an answer, so there is nothing to show.
+        return;
+    }
     HookSessionState& held = state(id);
     decision->gatedToolUseID = event.toolUseID;
     if (!decision->gatedToolUseID) {

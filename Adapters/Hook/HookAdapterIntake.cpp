@@ -39,9 +39,6 @@ void HookAdapter::receive(std::shared_ptr<PendingDecision> decision) {
                 self->hookWentAway(gone);
             }
         });
-    if (!decision->isOpen()) {
-        return;  // its helper left before the request was even taken in
-    }
     const HookEvent& event = decision->event;
     const std::string id = key(event);
 

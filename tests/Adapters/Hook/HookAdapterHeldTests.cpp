@@ -545,6 +545,16 @@ TEST_F(HookAdapterHeldTest, IntakeReleasesWhatNobodyShouldAnswerFromTheNotch) {
     EXPECT_EQ(released->calls, 1);
     EXPECT_TRUE(store->sessions().contains("claude:bg"));
     EXPECT_TRUE(asks("claude:bg").empty());
+
+    // A helper that left before its request was taken in leaves no ask
+    // behind, and nothing that could never be answered.
+    auto gone = held(bash("d-4", "make", std::nullopt, "left"));
+    gone->passToTerminal();
+    hooks->receive(gone);
+    EXPECT_TRUE(store->sessions().contains("claude:left"));
+    EXPECT_TRUE(asks("claude:left").empty());
+    EXPECT_TRUE(hooks->existingState("claude:left") == nullptr ||
+                hooks->existingState("claude:left")->decisions.empty());
 }
 
 /// Codex with an approval route the test scripts.

@@ -302,6 +302,8 @@ class HookAdapter : public GatewayAdapter,
     std::vector<TimerHandle> graceTimers_;
     /// Pauses between approval-route look-ups.
     std::vector<TimerHandle> routeTimers_;
+    /// Removals of ended cards, due after `endedLinger`.
+    std::vector<TimerHandle> endedTimers_;
     WeakSelf<HookAdapter> self_{this};
 };
 

@@ -259,13 +259,13 @@ void HookAdapter::applySessionEnd(const HookEvent& event, const std::string& id)
     store_.send(CardEvent::ended(), id, false, currentDate());
     forget(id);
     if (generation) {
-        // Not kept anywhere: nothing cancels the removal, and the store keeps
-        // a card that started again since.
-        auto removal = std::make_shared<TimerHandle>();
-        *removal = MainActor::current().after(
-            endedLinger, self_.bind([id, ended = *generation, removal](HookAdapter& self) {
+        // Nothing cancels the removal; the store keeps a card that started
+        // again since it ended.
+        std::erase_if(endedTimers_, [](const TimerHandle& timer) { return !timer.isActive(); });
+        endedTimers_.push_back(MainActor::current().after(
+            endedLinger, self_.bind([id, ended = *generation](HookAdapter& self) {
                 self.store_.remove(id, ended);
-            }));
+            })));
     }
 }
 

@@ -619,5 +619,41 @@ TEST_F(HookAdapterHeldTest, ACodexRequestWaitsOnItsRouteOnTheVirtualClock) {
     EXPECT_TRUE(asks("codex:s-4").empty());
 }
 
+TEST_F(HookAdapterHeldTest, AChatGPTHostedRequestFollowsTheLiveRouteBeforeTheRollout) {
+    struct Case {
+        std::string name;
+        std::optional<ApprovalRoute> live;
+        bool hostAnswers;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"automatic review", ApprovalRoute::automaticReview, true, false},
+        {"the user, ChatGPT answers", ApprovalRoute::user, true, false},
+        {"the user, ChatGPT unreadable", ApprovalRoute::user, false, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto profile = std::make_shared<ScriptedCodex>();
+        auto hooks = adapter(profile, AgentKind::codex);
+        hooks->liveApprovalRoute = [&](const std::string&) { return c.live; };
+        hooks->hostCanAnswerApprovals = [&](const std::string&) { return c.hostAnswers; };
+        const std::string session = "h-" + std::to_string(++round);
+        HookEvent start = event(HookEvent::Name::sessionStart, session);
+        start.engine = "codex";
+        hooks->apply(start);
+        store->send(CardEvent::touched(), "codex:" + session, true, currentDate(),
+                    [](Session& made) { made.terminal.bundleID = "com.openai.codex"; });
+        HookEvent asked = bash("d-1", "make", std::nullopt, session);
+        asked.engine = "codex";
+        asked.turnID = "turn-1";
+        asked.transcriptPath = "/rollouts/rollout.jsonl";
+        auto reply = receive(*hooks, asked);
+        EXPECT_EQ(*profile->asked, 0);  // the rollout is never read
+        EXPECT_EQ(reply->calls, c.shown ? 0 : 1);
+        EXPECT_EQ(asks("codex:" + session).size(), c.shown ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace brimlatch::testing

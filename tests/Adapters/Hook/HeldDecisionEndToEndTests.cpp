@@ -110,9 +110,6 @@ class HeldDecisionEndToEndTest : public HookAdapterWorld {
         return out;
     }
 
-    // Outlives the main actor, whose unrun work may still hold the socket
-    // queue: the queue's thread writes diagnostics until it is gone.
-    DiagnosticLog diagnostics;
     ManualUptime uptime;
     std::shared_ptr<AnswerFeedback> feedback = std::make_shared<AnswerFeedback>();
     std::vector<std::pair<std::string, std::string>> moved;

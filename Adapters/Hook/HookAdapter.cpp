@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Actions/Answers/ActionDispatcher.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Processes/NestedAgentRun.hpp"
 #include "Platform/Processes/ProcessProbe.hpp"
@@ -54,44 +55,20 @@ void HookAdapter::forget(const std::string& sessionID) {
     state->close();
 }
 
-// MARK: - The gateway's entry points
+// MARK: - Registration
 
-void HookAdapter::apply(const HookEvent& event) {
+void HookAdapter::start() {
     MainActor::assertOnMainThread();
-    if (!admitsToEndedSession(event) || nestedRunOwner(event)) {
-        return;
+    if (auto self = weak_from_this().lock()) {
+        ActionDispatcher::registerResolver(engine_.idNamespace, std::move(self));
     }
-    ensureSession(event);
-}
-
-void HookAdapter::receive(std::shared_ptr<PendingDecision> decision) {
-    MainActor::assertOnMainThread();
-    if (!decision) {
-        return;
-    }
-    // Until requests are shown on the card, the agent is let go at once so
-    // that it asks in its own terminal; the event still reaches the card.
-    decision->passToTerminal();
-    apply(decision->event);
-}
-
-void HookAdapter::handBack(std::shared_ptr<PendingDecision> decision, const std::string& sessionID,
-                           bool, const std::string&) {
-    MainActor::assertOnMainThread();
-    if (!decision) {
-        return;
-    }
-    if (auto* held = existingState(sessionID)) {
-        std::erase(held->decisions, decision);
-        std::erase(held->routing, decision);
-    }
-    decision->passToTerminal();
 }
 
 void HookAdapter::stop() {
     MainActor::assertOnMainThread();
     cleanupTimer_.cancel();
     graceTimers_.clear();
+    routeTimers_.clear();
 }
 
 std::vector<GatewayAdapter::HeldRequests> HookAdapter::heldRequests() const {
@@ -102,6 +79,33 @@ std::vector<GatewayAdapter::HeldRequests> HookAdapter::heldRequests() const {
         }
     }
     return held;
+}
+
+const Session* HookAdapter::storedSession(const std::string& sessionID) const {
+    auto found = store_.sessions().find(sessionID);
+    return found == store_.sessions().end() ? nullptr : &found->second;
+}
+
+std::string HookAdapter::leadingChars(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string HookAdapter::trailingChars(std::string_view text, std::size_t count) {
+    std::size_t begin = text.size();
+    for (std::size_t seen = 0; begin > 0 && seen < count; ++seen) {
+        --begin;
+        while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) {
+            --begin;
+        }
+    }
+    return std::string(text.substr(begin));
 }
 
 }  // namespace brimlatch

@@ -3,8 +3,14 @@
 // the engines differ comes from its profile; its constants are the same for
 // every engine. Its operations are split by aspect over several files:
 // HookAdapter.cpp (configuration, per-session state, the gateway's entry
-// points) and HookAdapterAdmission.cpp (which events reach a card, creating
-// and refreshing cards, terminal binding). Main actor only.
+// points), HookAdapterAdmission.cpp (which events reach a card, creating and
+// refreshing cards, terminal binding), HookAdapterEvents.cpp (what each event
+// does to the card), HookAdapterIntake.cpp (taking a held request in and
+// routing it), HookAdapterHeld.cpp (held requests as the card's asks),
+// HookAdapterRelease.cpp (ending a request without an answer),
+// HookAdapterAnswers.cpp (turning the user's answer into the agent's
+// decision) and HookAdapterSteps.cpp (the steps of event application that the
+// adapter's other aspects carry out). Main actor only.
 #pragma once
 
 #include <chrono>
@@ -16,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "Actions/Answers/DecisionResolver.hpp"
 #include "Adapters/Engines/EngineProfile.hpp"
 #include "Adapters/Hook/HookSessionState.hpp"
 #include "Core/Agents/AgentEngine.hpp"
 #include "Core/Git/GitCheckoutCache.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
+#include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
 #include "Ingestion/Hooks/GatewayAdapter.hpp"
 #include "Ingestion/Transcripts/ContextLimits.hpp"
@@ -33,7 +41,9 @@ namespace brimlatch {
 class SessionStore;
 class UserDefaults;
 
-class HookAdapter : public GatewayAdapter {
+class HookAdapter : public GatewayAdapter,
+                    public DecisionResolver,
+                    public std::enable_shared_from_this<HookAdapter> {
   public:
     using DeniedCall = brimlatch::DeniedCall;
     using AgentOfProcess = std::function<std::optional<std::string>(std::int64_t pid)>;
@@ -62,6 +72,10 @@ class HookAdapter : public GatewayAdapter {
     static constexpr std::chrono::seconds answerWindowLength{45};
     /// Within this, a repeated request after a denial counts as asked again.
     static constexpr std::chrono::seconds askedAgainWindow{120};
+    /// Most denied calls remembered per session.
+    static constexpr std::size_t deniedCallLimit = 32;
+    /// How long a helper waits for a lease byte before it lets the agent go.
+    static constexpr std::chrono::seconds helperLeaseWait{10};
     /// Most bare session identifiers whose nested-run answer is remembered
     /// before the memory starts afresh.
     static constexpr std::size_t nestedRunMemory = 1024;
@@ -93,9 +107,17 @@ class HookAdapter : public GatewayAdapter {
     LiveApprovalRoute liveApprovalRoute;
     HostCanAnswerApprovals hostCanAnswerApprovals;
 
+    /// Registers the adapter as the answer resolver of its namespace. The
+    /// adapter must be owned by a shared pointer.
+    void start();
+
     // The gateway's entry points.
+    /// Applies one hook event to its session's card.
     void apply(const HookEvent& event) override;
+    /// Takes a held request in: releases it, routes it or shows it.
     void receive(std::shared_ptr<PendingDecision> decision) override;
+    /// Lets the agent ask in its own window; the ask stays on the card, not
+    /// live (a ChatGPT-hosted session's ask leaves it instead).
     void handBack(std::shared_ptr<PendingDecision> decision, const std::string& sessionID,
                   bool automatic, const std::string& reason) override;
     void stop() override;
@@ -103,6 +125,17 @@ class HookAdapter : public GatewayAdapter {
     SessionStore& store() const override { return store_; }
     bool turnWaitsOnHook() const override { return profile_->turnWaitsOnHook(); }
     double answerWindow() const override { return static_cast<double>(answerWindowLength.count()); }
+
+    // Answering.
+    ActionDispatcher::DecisionOutcome resolveDecision(
+        const ActionDispatcher::Control& control, const std::string& sessionID,
+        const std::optional<std::string>& requestID) override;
+    void userIsLookingAtHost(const std::string& sessionID) override;
+    /// The bridge says that the session's call was answered in the terminal:
+    /// releases the request of that call (else the first live one). Whether
+    /// one was released.
+    bool releaseAnsweredElsewhere(const std::string& sessionID,
+                                  const std::optional<std::string>& toolUseID);
 
     // Per-session state.
 
@@ -149,7 +182,112 @@ class HookAdapter : public GatewayAdapter {
     static TerminalBinding hostBinding(const std::optional<std::string>& bundleID,
                                        RunningApplications& applications);
 
+    /// At most the first (last) `count` characters of `text`, for diagnostics;
+    /// never cuts a UTF-8 sequence.
+    static std::string leadingChars(std::string_view text, std::size_t count);
+    static std::string trailingChars(std::string_view text, std::size_t count);
+
+    // Held requests on the card.
+
+    /// What the card shows for a request.
+    SessionStatus askStatus(const HookEvent& event) const;
+    /// The one-line activity for a request.
+    std::optional<std::string> askActivity(const HookEvent& event) const;
+    /// Whether the card may offer the agent's suggested rules as an "always"
+    /// grant: the engine forwards them, and they are a JSON array of objects
+    /// that is not empty.
+    bool offersStandingRules(const HookEvent& event) const;
+    /// The event's Claude desktop ask when its session runs in that app.
+    std::optional<ClaudeDesktopAsk> desktopAsk(const HookEvent& event) const;
+    PendingAsk ask(const PendingDecision& decision, const Session& session) const;
+    /// Remembers a call the user denied, for 120 s.
+    void recordDenial(const HookEvent& event, const std::string& sessionID, Date now);
+    /// Whether the same call was denied less than 120 s before `now`.
+    bool wasJustDenied(const HookEvent& event, const std::string& sessionID, Date now) const;
+
   private:
+    // Intake.
+    /// One approval-route look-up in progress.
+    struct RouteLookup {
+        std::shared_ptr<PendingDecision> decision;
+        std::string sessionID;
+        bool hosted = false;
+        ApprovalRouteQuery query;
+        EngineProfile::ApprovalRouteProvider provider;
+        int attempts = 1;
+        int made = 0;
+    };
+    void askRoute(std::shared_ptr<RouteLookup> lookup);
+    void route(const std::shared_ptr<PendingDecision>& decision,
+               EngineProfile::ApprovalRouteProvider provider);
+    void finishRouting(const std::shared_ptr<PendingDecision>& decision,
+                       const std::string& sessionID, ApprovalRoute route, bool hosted);
+    void dispatch(const std::shared_ptr<PendingDecision>& decision, ApprovalRoute route,
+                  bool hosted, const std::string& source);
+    /// Whether the store holds the session bound to ChatGPT's Codex app.
+    bool isHosted(const std::string& sessionID) const;
+
+    // Held requests on the card.
+    void present(const std::shared_ptr<PendingDecision>& decision);
+    /// Sends the card the session's held requests as its asks.
+    void syncAsks(const std::string& sessionID, std::optional<SessionStatus> next,
+                  std::optional<std::string> lastActivity);
+
+    // Ending a request without an answer.
+    void release(const std::vector<std::shared_ptr<PendingDecision>>& decisions,
+                 const std::string& sessionID, std::optional<SessionStatus> next,
+                 std::optional<std::string> lastActivity, const std::string& reason);
+    void releaseAllDecisions(const std::string& sessionID, const std::string& reason);
+    void hookWentAway(const std::shared_ptr<PendingDecision>& decision);
+
+    // Answers.
+    std::optional<nlohmann::json> grantRules(const HookEvent& event,
+                                             ActionDispatcher::GrantScope scope) const;
+    std::optional<nlohmann::json> answerInput(
+        const HookEvent& event, const std::vector<std::vector<std::int64_t>>& selections) const;
+
+    // Event application by name.
+    void applyUserPromptSubmit(const HookEvent& event, const std::string& sessionID);
+    void applyPreToolUse(const HookEvent& event, const std::string& sessionID);
+    void applyPostToolUse(const HookEvent& event, const std::string& sessionID);
+    void applySessionEnd(const HookEvent& event, const std::string& sessionID);
+    void applySubagentStart(const HookEvent& event, const std::string& sessionID);
+    void applySubagentStop(const HookEvent& event, const std::string& sessionID);
+    void applyInterrupt(const HookEvent& event, const std::string& sessionID);
+    /// The stored session, or null.
+    const Session* storedSession(const std::string& sessionID) const;
+
+    // Steps of event application carried out by the adapter's other aspects
+    // (tools, turns, notifications, desktop hosts, subagents, transcripts,
+    // enrichment); each leaves the card as it is until its aspect acts.
+    void bindServerClient(const HookEvent& event);
+    void ensureTailer(const HookEvent& event);
+    void resolveProvenanceIfNeeded(const std::string& sessionID);
+    void resolveCheckoutIfNeeded(const std::string& sessionID);
+    void resolveDesktopSessionIfNeeded(const std::string& sessionID);
+    void trackToolCall(const HookEvent& event);
+    void applyPlanUpdate(const HookEvent& event);
+    void openTool(const std::string& sessionID);
+    void closeTool(const std::string& sessionID);
+    void closeAllTools(const std::string& sessionID);
+    void recordNextStepIfShown(const HookEvent& event);
+    bool isInjectedPrompt(const std::optional<std::string>& prompt) const;
+    std::optional<std::string> takeHelperJob(const std::string& sessionID,
+                                             const std::optional<std::string>& type);
+    void applyPermissionState(const HookEvent& event);
+    void applyNotification(const HookEvent& event);
+    void releaseAnsweredInHost(const HookEvent& startedBy);
+    bool answersHostPrompt(const HookEvent& event) const;
+    void raiseDesktopWaitIfNeeded(const HookEvent& event);
+    void holdForDesktop(const std::shared_ptr<PendingDecision>& decision);
+    bool recordSubagentActivity(const HookEvent& event);
+    void scheduleSubagentSweep(const std::string& sessionID, const std::string& reason);
+    void applyStop(const HookEvent& event);
+    void endTurnAsFailed(const std::string& sessionID, const std::optional<std::string>& turnID,
+                         const std::optional<std::string>& error, bool quietly);
+    void endTurnRequests(const std::string& sessionID);
+    void armIdleDoneIfNeeded(const std::string& sessionID);
+
     SessionStore& store_;
     AgentEngine engine_;
     std::shared_ptr<const EngineProfile> profile_;
@@ -162,6 +300,10 @@ class HookAdapter : public GatewayAdapter {
     GitCheckoutCache checkouts_;
     ContextLimits contextLimits_;
     std::vector<TimerHandle> graceTimers_;
+    /// Pauses between approval-route look-ups.
+    std::vector<TimerHandle> routeTimers_;
+    /// Removals of ended cards, due after `endedLinger`.
+    std::vector<TimerHandle> endedTimers_;
     WeakSelf<HookAdapter> self_{this};
 };
 

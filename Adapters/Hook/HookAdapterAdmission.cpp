@@ -14,19 +14,6 @@ namespace {
 
 using Name = HookEvent::Name;
 
-/// At most `count` characters of `text` for a diagnostic, never cutting a
-/// UTF-8 sequence.
-std::string leading(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            ++end;
-        }
-    }
-    return std::string(text.substr(0, end));
-}
-
 void notePermissionMode(Session& session, const HookEvent& event) {
     if (!event.permissionMode) {
         return;
@@ -52,11 +39,11 @@ bool HookAdapter::admitsToEndedSession(const HookEvent& event) {
         return true;
     }
     if (event.name != Name::sessionStart) {
-        diagnostic("session: " + leading(id, 14) + " ended; dropping a late " +
+        diagnostic("session: " + leadingChars(id, 14) + " ended; dropping a late " +
                    std::string(rawValue(event.name)));
         return false;
     }
-    diagnostic("session: " + leading(id, 14) + " started again after it ended; a new run");
+    diagnostic("session: " + leadingChars(id, 14) + " started again after it ended; a new run");
     store_.send(CardEvent::restarted(), id, false, currentDate());
     return true;
 }
@@ -77,8 +64,9 @@ std::optional<std::string> HookAdapter::nestedRunOwner(const HookEvent& event) {
     }
     nestedRuns_[event.sessionID] = owner;
     if (owner) {
-        diagnostic("nested: " + engine_.idNamespace + " session " + leading(event.sessionID, 8) +
-                   " runs inside " + *owner + "; it is " + *owner + "'s tool call, not shown");
+        diagnostic("nested: " + engine_.idNamespace + " session " +
+                   leadingChars(event.sessionID, 8) + " runs inside " + *owner + "; it is " +
+                   *owner + "'s tool call, not shown");
     }
     return owner;
 }
@@ -89,7 +77,7 @@ bool HookAdapter::namesAnotherSession(const std::optional<std::string>& path,
         !SessionID::transcriptNamesAnotherSession(*path, event.sessionID)) {
         return false;
     }
-    diagnostic("transcript: " + leading(event.sessionID, 8) +
+    diagnostic("transcript: " + leadingChars(event.sessionID, 8) +
                " names another session's file, ignoring it");
     return true;
 }

@@ -44,7 +44,7 @@ void HookGateway::start() {
     auto server = std::make_shared<HookSocketServer>(
         (AppPaths::appSupport() / "notch.sock").string(),
         HookSocketServer::Limits{.connections = 64, .readTimeout = 10.0, .payloadBytes = 1048576},
-        std::make_shared<ProcessHoldActivity>(), HookSocketServer::Uptime{},
+        std::make_shared<ProcessHoldActivity>(), uptime,
         self_.bind([](HookGateway& self, const HookEvent& event) {
             auto adapter = self.adapters.find(event.engine);
             if (adapter != self.adapters.end()) {

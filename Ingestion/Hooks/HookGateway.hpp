@@ -30,6 +30,9 @@ class HookGateway {
     /// Filled by the application shell before start(), keyed by engine
     /// identifier ("claude", "codex", ...).
     std::map<std::string, std::shared_ptr<GatewayAdapter>> adapters;
+    /// The clock the server measures a helper's lease by; the system's
+    /// uptime when empty. Set before start().
+    HookSocketServer::Uptime uptime;
 
     /// Starts the server and the renewal tick. Throws what the server's start
     /// throws; nothing runs then. Does nothing while already started.

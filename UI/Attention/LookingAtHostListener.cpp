@@ -1,5 +1,8 @@
 #include "UI/Attention/LookingAtHostListener.hpp"
 
+#include "Actions/Answers/ActionDispatcher.hpp"
+#include "Actions/Answers/DecisionResolver.hpp"
+
 namespace brimlatch {
 
 std::function<void(const std::string&)> LookingAtHostListener::forwarding(
@@ -13,6 +16,15 @@ std::function<void(const std::string&)> LookingAtHostListener::forwarding(
         auto sessionNamespace = colon == std::string_view::npos ? id : id.substr(0, colon);
         if (auto* listener = listenerFor(sessionNamespace)) {
             listener->userIsLookingAtHost(sessionID);
+        }
+    };
+}
+
+std::function<void(const std::string&)> LookingAtHostListener::forwardingToResolvers() {
+    return [](const std::string& sessionID) {
+        auto space = ActionDispatcher::sessionNamespace(sessionID);
+        if (auto resolver = ActionDispatcher::resolver(space)) {
+            resolver->userIsLookingAtHost(sessionID);
         }
     };
 }

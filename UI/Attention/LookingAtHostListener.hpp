@@ -21,6 +21,9 @@ class LookingAtHostListener {
     /// for that namespace.
     static std::function<void(const std::string&)> forwarding(
         std::function<LookingAtHostListener*(std::string_view sessionNamespace)> listenerFor);
+    /// The same, telling the answer resolver registered with the answer
+    /// dispatcher for the session's namespace: the one who holds its requests.
+    static std::function<void(const std::string&)> forwardingToResolvers();
 };
 
 }  // namespace brimlatch

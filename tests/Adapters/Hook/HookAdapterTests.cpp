@@ -119,6 +119,9 @@ TEST_F(HookAdapterTest, ASessionStartWaitsForFirstActivityUntilActivityOrTheGrac
     EXPECT_EQ(stored("claude:s-1")->awaitsFirstActivity, true);
     hooks->apply(event(Name::sessionEnd, "s-1"));
     EXPECT_EQ(stored("claude:s-1")->awaitsFirstActivity, true);
+    // Ended, the card takes activity only once it starts again.
+    hooks->apply(event(Name::sessionStart, "s-1"));
+    EXPECT_EQ(stored("claude:s-1")->awaitsFirstActivity, true);
     hooks->apply(event(Name::userPromptSubmit, "s-1"));
     EXPECT_EQ(stored("claude:s-1")->awaitsFirstActivity, std::nullopt);
 

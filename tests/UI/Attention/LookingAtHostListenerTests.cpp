@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Actions/Answers/DecisionResolver.hpp"
 #include "UI/Attention/LookingAtHostListener.hpp"
 
 using namespace brimlatch;
@@ -10,6 +11,17 @@ namespace {
 
 class Recording : public LookingAtHostListener {
   public:
+    void userIsLookingAtHost(const std::string& sessionID) override { told.push_back(sessionID); }
+    std::vector<std::string> told;
+};
+
+class RecordingResolver : public DecisionResolver {
+  public:
+    ActionDispatcher::DecisionOutcome resolveDecision(const ActionDispatcher::Control&,
+                                                      const std::string&,
+                                                      const std::optional<std::string>&) override {
+        return ActionDispatcher::DecisionOutcome::nothingHeld;
+    }
     void userIsLookingAtHost(const std::string& sessionID) override { told.push_back(sessionID); }
     std::vector<std::string> told;
 };
@@ -34,4 +46,15 @@ TEST(LookingAtHostListener, TheNamespaceBeforeTheFirstColonPicksWhoIsTold) {
 
     // Nobody to ask at all.
     LookingAtHostListener::forwarding(nullptr)("cursor:abc");
+}
+
+TEST(LookingAtHostListener, TheResolverOfTheSessionsNamespaceIsTold) {
+    auto cursor = std::make_shared<RecordingResolver>();
+    ActionDispatcher::registerResolver("cursor", cursor);
+    auto forward = LookingAtHostListener::forwardingToResolvers();
+    for (const char* id : {"cursor:abc", "cursor:abc:def", "claude:abc", "cursor"}) {
+        forward(id);
+    }
+    EXPECT_EQ(cursor->told, (std::vector<std::string>{"cursor:abc", "cursor:abc:def", "cursor"}));
+    ActionDispatcher::reset();
 }

@@ -1,0 +1,73 @@
+#include "tests/Support/SpindrelRun.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/Support/BuildPaths.hpp"
+
+extern char** environ;
+
+namespace brimlatch::testing {
+
+SpindrelRun::SpindrelRun(const std::vector<std::string>& arguments, const std::string& input) {
+    int in[2];
+    int out[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> argv{spindrelPath().string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (auto& argument : argv) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    EXPECT_EQ(::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers.data(), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size()));
+    ::close(in[1]);
+    output_ = std::async(std::launch::async, [fd = out[0]] {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, size_t(got));
+        }
+        ::close(fd);
+        return text;
+    });
+}
+
+SpindrelRun::~SpindrelRun() {
+    if (!reaped_) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+std::pair<std::string, int> SpindrelRun::wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return {output_.get(), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool SpindrelRun::hasEnded() {
+    if (reaped_) {
+        return true;
+    }
+    int status = 0;
+    return ::waitpid(pid_, &status, WNOHANG) == pid_ ? (reaped_ = true) : false;
+}
+
+}  // namespace brimlatch::testing

@@ -91,8 +91,8 @@ std::optional<Subject> receiptSubject(const Session& session,
 }
 
 void explainNoDecision(const Session& session) {
-    if (const auto& report = state().services.requestMovedToHost) {
-        report(session.id, session.hostName());
+    if (const auto& feedback = state().services.jumpFeedback) {
+        feedback->report(JumpFailure::requestMovedToHost(session.hostName()), session.id);
     }
 }
 

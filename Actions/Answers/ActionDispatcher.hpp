@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "Actions/Jump/JumpFeedback.hpp"
 #include "Core/Session/HostPrompt.hpp"
 
 namespace brimlatch {
@@ -106,9 +107,9 @@ struct Services {
     std::function<void(const Control& control, const std::string& sessionID)> answerShow;
     /// Brings the application that runs the session to the front.
     std::function<void(const Session& session)> jump;
-    /// Tells the session's card that its request moved to the named host
+    /// Where the session's card learns that its request moved to its host
     /// application ("This request moved to …").
-    std::function<void(const std::string& sessionID, const std::string& app)> requestMovedToHost;
+    std::shared_ptr<JumpFeedback> jumpFeedback;
     /// The receipts the cards show.
     std::shared_ptr<AnswerFeedback> answerFeedback;
 };

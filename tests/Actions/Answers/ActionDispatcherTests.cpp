@@ -52,9 +52,7 @@ class ActionDispatcherTest : public ::testing::Test {
             shown.emplace_back(control, id);
         };
         services.jump = [this](const Session& session) { jumps.push_back(session.id); };
-        services.requestMovedToHost = [this](const std::string& id, const std::string& app) {
-            moved.emplace_back(id, app);
-        };
+        services.jumpFeedback = jumpFeedback;
         services.answerFeedback = feedback;
         ActionDispatcher::setServices(services);
         ActionDispatcher::registerResolver("claude", resolver);
@@ -84,7 +82,7 @@ class ActionDispatcherTest : public ::testing::Test {
     int taps = 0;
     std::vector<std::pair<Control, std::string>> shown;
     std::vector<std::string> jumps;
-    std::vector<std::pair<std::string, std::string>> moved;
+    std::shared_ptr<JumpFeedback> jumpFeedback = std::make_shared<JumpFeedback>();
     std::vector<AnswerReceipt> recorded;
     Connection receipts;
 };
@@ -163,16 +161,15 @@ TEST_F(ActionDispatcherTest, AFailedAnswerTakesItsReceiptBackAndSaysWhy) {
         }
         recorded.clear();
         jumps.clear();
-        moved.clear();
+        jumpFeedback->clear(id);
         ActionDispatcher::perform(Control::approve(Scope::once), waiting(id), "a");
         actor.runPending();
         ASSERT_EQ(recorded.size(), 1u);       // shown at once...
         EXPECT_FALSE(feedback->receipt(id));  // ...and taken back
         EXPECT_EQ(jumps, c.jumps ? std::vector<std::string>{id} : std::vector<std::string>{});
-        EXPECT_EQ(moved.size(), c.jumps ? 0u : 1u);
+        EXPECT_EQ(jumpFeedback->failure(id).has_value(), !c.jumps);
         if (!c.jumps) {
-            EXPECT_EQ(moved[0].first, id);
-            EXPECT_EQ(moved[0].second, "the terminal");
+            EXPECT_EQ(jumpFeedback->failure(id)->message(), "This request moved to the terminal");
         }
     }
 }
@@ -185,7 +182,8 @@ TEST_F(ActionDispatcherTest, ARequestTheSessionCannotAnswerNeverReachesTheResolv
     actor.runPending();
     EXPECT_TRUE(resolver->calls.empty());
     EXPECT_TRUE(recorded.empty());
-    EXPECT_EQ(moved, (std::vector<std::pair<std::string, std::string>>{{"claude:s-1", "Konsole"}}));
+    EXPECT_EQ(jumpFeedback->failure("claude:s-1"), JumpFailure::requestMovedToHost("Konsole"));
+    EXPECT_EQ(jumpFeedback->failures().size(), 1u);
 }
 
 TEST_F(ActionDispatcherTest, ASessionWithoutAsksStillGetsAReceiptForItsRequest) {
@@ -254,7 +252,7 @@ TEST_F(ActionDispatcherTest, ABulkAnswerWithNothingLeftExplainsTheFirstRequest) 
     EXPECT_EQ(resolver->calls.size(), 2u);
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_FALSE(feedback->receipt("claude:s-1"));
-    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_EQ(jumpFeedback->failure("claude:s-1"), JumpFailure::requestMovedToHost("the terminal"));
 }
 
 TEST_F(ActionDispatcherTest, AHostApprovalIsAnsweredThroughTheHostOrOpensIt) {

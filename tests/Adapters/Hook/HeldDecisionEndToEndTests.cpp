@@ -33,9 +33,7 @@ class HeldDecisionEndToEndTest : public HookAdapterWorld {
         ActionDispatcher::setStore(store);
         ActionDispatcher::Services services;
         services.answerFeedback = feedback;
-        services.requestMovedToHost = [this](const std::string& id, const std::string& app) {
-            moved.emplace_back(id, app);
-        };
+        services.jumpFeedback = jumpFeedback;
         ActionDispatcher::setServices(services);
         claudeHooks = claude();
         cursorHooks = adapter(std::make_shared<CursorEngineProfile>(), AgentKind::cursor);
@@ -112,7 +110,7 @@ class HeldDecisionEndToEndTest : public HookAdapterWorld {
 
     ManualUptime uptime;
     std::shared_ptr<AnswerFeedback> feedback = std::make_shared<AnswerFeedback>();
-    std::vector<std::pair<std::string, std::string>> moved;
+    std::shared_ptr<JumpFeedback> jumpFeedback = std::make_shared<JumpFeedback>();
     std::shared_ptr<HookAdapter> claudeHooks;
     std::shared_ptr<HookAdapter> cursorHooks;
     HookGateway gateway;
@@ -146,7 +144,7 @@ TEST_F(HeldDecisionEndToEndTest, AnAlwaysGrantReachesTheAgentWithBothRules) {
     EXPECT_EQ(receipt->text, "Always allowed · Run a command");
     EXPECT_TRUE(session().status.is(SessionStatus::Case::working));
     EXPECT_FALSE(session().pendingAsks);
-    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(jumpFeedback->failures().empty());
 }
 
 TEST_F(HeldDecisionEndToEndTest, ADenialWithANoteReachesTheAgentAndRestsTheCard) {
@@ -209,15 +207,16 @@ TEST_F(HeldDecisionEndToEndTest, TwoPressesWithinTheDebounceGiveOneReply) {
     actor.runPending();
     EXPECT_EQ(output(*helper), R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},)"
                                R"("hookEventName":"PermissionRequest"}})");
-    EXPECT_TRUE(moved.empty());  // the second press never reached anyone
+    EXPECT_TRUE(jumpFeedback->failures().empty());  // the second press never reached anyone
 
     // Past the window the same press is dispatched, and finds its request
     // gone: the card says where it went.
     actor.advance(1s);
     ActionDispatcher::perform(Control::approve(Scope::once), shown, id);
     actor.runPending();
-    EXPECT_EQ(moved,
-              (std::vector<std::pair<std::string, std::string>>{{claudeSession, "the terminal"}}));
+    ASSERT_TRUE(jumpFeedback->failure(claudeSession));
+    EXPECT_EQ(jumpFeedback->failure(claudeSession)->message(),
+              "This request moved to the terminal");
 }
 
 TEST_F(HeldDecisionEndToEndTest, ARepeatedRequestForTheSameCallTakesTheFirstOnesPlace) {

@@ -5,6 +5,7 @@
 #include "Actions/Answers/ActionDispatcher.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Processes/NestedAgentRun.hpp"
+#include "Platform/Processes/ProcessInspector.hpp"
 #include "Platform/Processes/ProcessProbe.hpp"
 
 namespace brimlatch {
@@ -15,6 +16,8 @@ HookAdapter::HookAdapter(SessionStore& store, AgentEngine engine,
     : agentOfProcess(NestedAgentRun::agentOf),
       processIsAlive(ProcessProbe::isAlive),
       processCPUTime([](std::int64_t pid) { return ProcessProbe::cpuTime(pid); }),
+      serverClients(CodexServerClients::live),
+      terminalLastInput([](const std::string& tty) { return ProcessInspector::lastInput(tty); }),
       store_(store),
       engine_(std::move(engine)),
       profile_(std::move(profile)),

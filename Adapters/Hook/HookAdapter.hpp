@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Actions/Answers/DecisionResolver.hpp"
+#include "Actions/Jump/CodexServerClients.hpp"
 #include "Adapters/Engines/EngineProfile.hpp"
 #include "Adapters/Hook/HookSessionState.hpp"
 #include "Core/Agents/AgentEngine.hpp"
@@ -51,6 +52,9 @@ class HookAdapter : public GatewayAdapter,
     using ProcessCPUTime = std::function<std::optional<std::uint64_t>(std::int64_t pid)>;
     using LiveApprovalRoute = std::function<std::optional<ApprovalRoute>(const std::string& id)>;
     using HostCanAnswerApprovals = std::function<bool(const std::string& id)>;
+    using ServerClients =
+        std::function<std::vector<CodexServerClients::Client>(std::int64_t serverPID)>;
+    using TerminalLastInput = std::function<std::optional<Date>(const std::string& tty)>;
 
     // The same for every engine.
 
@@ -102,6 +106,10 @@ class HookAdapter : public GatewayAdapter,
     AgentOfProcess agentOfProcess;
     ProcessIsAlive processIsAlive;
     ProcessCPUTime processCPUTime;
+    /// The terminal clients of a shared Codex app-server, and when a terminal
+    /// was last typed into.
+    ServerClients serverClients;
+    TerminalLastInput terminalLastInput;
     /// Codex only: the ChatGPT desktop app's live reviewer of a session, and
     /// whether that app can be answered through now.
     LiveApprovalRoute liveApprovalRoute;

@@ -9,7 +9,6 @@
 
 namespace brimlatch {
 
-void HookAdapter::bindServerClient(const HookEvent&) {}
 void HookAdapter::ensureTailer(const HookEvent&) {}
 void HookAdapter::resolveProvenanceIfNeeded(const std::string&) {}
 void HookAdapter::resolveCheckoutIfNeeded(const std::string&) {}

@@ -18,6 +18,7 @@
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/LookingAtHostListener.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/SessionFixtures.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch::testing {
@@ -85,28 +86,11 @@ struct AttentionWorld {
     }
 
     void add(const std::string& id, SessionStatus status) {
-        Session made;
-        made.id = id;
-        made.agent = AgentKind::claudeCode;
-        made.cwd = "/work/project";
-        made.status = std::move(status);
-        made.terminal.tty = "pts/1";
-        made.startedAt = currentDate();
-        made.updatedAt = currentDate();
-        store.upsert(std::move(made), true, SessionStore::Admission::immediate);
+        addSession(store, id, std::move(status), "/work/project");
     }
 
-    static SessionStatus permission() {
-        PermissionRequest request;
-        request.toolName = "Bash";
-        request.summary = "Run ls";
-        return SessionStatus::needsPermission(request);
-    }
-    static SessionStatus question() {
-        AgentQuestion asked;
-        asked.question = "Which one?";
-        return SessionStatus::waitingForInput(AgentInquiry{{asked}, false});
-    }
+    static SessionStatus permission() { return permissionStatus(); }
+    static SessionStatus question() { return questionStatus(); }
     static SessionStatus failure() {
         HostFailure failed;
         failed.reason = HostFailure::Reason::turnFailed;

@@ -15,6 +15,7 @@
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/SessionFixtures.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch::testing {
@@ -71,29 +72,11 @@ struct ViewModelWorld {
 
     void add(const std::string& id, SessionStatus status, AgentKind agent = AgentKind::claudeCode,
              std::optional<std::string> machine = std::nullopt) {
-        Session made;
-        made.id = id;
-        made.agent = agent;
-        made.cwd = "/work/" + id;
-        made.status = std::move(status);
-        made.machine = std::move(machine);
-        made.terminal.tty = "pts/1";
-        made.startedAt = currentDate();
-        made.updatedAt = currentDate();
-        store.upsert(std::move(made), true, SessionStore::Admission::immediate);
+        addSession(store, id, std::move(status), "/work/" + id, agent, std::move(machine));
     }
 
-    static SessionStatus permission() {
-        PermissionRequest request;
-        request.toolName = "Bash";
-        request.summary = "Run ls";
-        return SessionStatus::needsPermission(request);
-    }
-    static SessionStatus question() {
-        AgentQuestion asked;
-        asked.question = "Which one?";
-        return SessionStatus::waitingForInput(AgentInquiry{{asked}, false});
-    }
+    static SessionStatus permission() { return permissionStatus(); }
+    static SessionStatus question() { return questionStatus(); }
 
     /// The event the window manager would make of the session now.
     BarAnnouncementEvent eventOf(const std::string& id) const {

@@ -42,6 +42,16 @@ RunResult runOnDisplay(const std::string& display, const std::string& tool,
     return runProgram("/usr/bin/" + tool, arguments, options);
 }
 
+std::unique_ptr<X11Peer> startWindowManager(const std::string& display,
+                                            std::chrono::milliseconds limit) {
+    auto windowManager =
+        std::make_unique<X11Peer>(display, "openbox", std::vector<std::string>{"--sm-disable"});
+    if (!eventually([&] { return runOnDisplay(display, "wmctrl", {"-m"}).exitCode == 0; }, limit)) {
+        return nullptr;
+    }
+    return windowManager;
+}
+
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

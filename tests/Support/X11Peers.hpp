@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class X11Peer {
     pid_t pid_ = -1;
 };
 
+/// openbox managing the display, once it answers as a window manager; null
+/// when it did not within `limit` (a loaded machine starts it slowly).
+std::unique_ptr<X11Peer> startWindowManager(
+    const std::string& display, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
 /// Runs a tool (looked up in /usr/bin) on the display to its end.
 RunResult runOnDisplay(const std::string& display, const std::string& tool,
                        const std::vector<std::string>& arguments);
@@ -35,6 +41,6 @@ RunResult runOnDisplay(const std::string& display, const std::string& tool,
 /// Checks `condition` until it holds or `limit` passes; whether it held.
 /// For conditions set by other processes, which no event of ours announces.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(10));
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace brimlatch::testing

@@ -21,9 +21,8 @@ class X11FullScreenWindowsTest : public ::testing::Test {
         if (display.name().empty()) {
             GTEST_SKIP() << display.failure();
         }
-        windowManager.emplace(display.name(), "openbox", std::vector<std::string>{"--sm-disable"});
-        ASSERT_TRUE(testing::eventually([&] { return wmctrl({"-m"}).exitCode == 0; }))
-            << "openbox did not take the display";
+        windowManager = testing::startWindowManager(display.name());
+        ASSERT_TRUE(windowManager) << "openbox did not take the display";
         terminal.emplace(display.name(), "xterm", std::vector<std::string>{"-title", title});
         ASSERT_TRUE(testing::eventually([&] {
             return wmctrl({"-l"}).out.find(title) != std::string::npos;
@@ -42,7 +41,7 @@ class X11FullScreenWindowsTest : public ::testing::Test {
     const std::string title = "brimlatch-covering-terminal";
     testing::ManualMainActor actor;
     testing::VirtualDisplay display{"1024x768x24"};
-    std::optional<testing::X11Peer> windowManager;
+    std::unique_ptr<testing::X11Peer> windowManager;
     std::optional<testing::X11Peer> terminal;
     std::unique_ptr<X11FullScreenWindows> windows;
 };

@@ -23,8 +23,8 @@ class X11InputMonitorTest : public ::testing::Test {
         if (display.name().empty()) {
             GTEST_SKIP() << display.failure();
         }
-        windowManager.emplace(display.name(), "openbox", std::vector<std::string>{"--sm-disable"});
-        ASSERT_TRUE(testing::eventually([&] { return tool("wmctrl", {"-m"}).exitCode == 0; }));
+        windowManager = testing::startWindowManager(display.name());
+        ASSERT_TRUE(windowManager) << "openbox did not take the display";
         // An xterm filling the screen, so every pointer event goes to it.
         terminal.emplace(display.name(), "xterm",
                          std::vector<std::string>{"-title", "other", "-geometry", "200x80+0+0"});
@@ -37,9 +37,9 @@ class X11InputMonitorTest : public ::testing::Test {
     testing::RunResult tool(const std::string& name, const std::vector<std::string>& arguments) {
         return testing::runOnDisplay(display.name(), name, arguments);
     }
-    /// Runs posted work until `condition` holds, for at most ten seconds.
+    /// Runs posted work until `condition` holds, for at most thirty seconds.
     bool until(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
+        auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!condition()) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
@@ -52,7 +52,7 @@ class X11InputMonitorTest : public ::testing::Test {
 
     testing::ManualMainActor actor;
     testing::VirtualDisplay display{"1024x768x24"};
-    std::optional<testing::X11Peer> windowManager;
+    std::unique_ptr<testing::X11Peer> windowManager;
     std::optional<testing::X11Peer> terminal;
     std::unique_ptr<X11InputMonitor> monitor;
 };

@@ -22,8 +22,8 @@ class X11PanelWindowHintsTest : public ::testing::Test {
         if (display.name().empty()) {
             GTEST_SKIP() << display.failure();
         }
-        windowManager.emplace(display.name(), "openbox", std::vector<std::string>{"--sm-disable"});
-        ASSERT_TRUE(testing::eventually([&] { return tool("wmctrl", {"-m"}).exitCode == 0; }));
+        windowManager = testing::startWindowManager(display.name());
+        ASSERT_TRUE(windowManager) << "openbox did not take the display";
         client = X11Connection::open(display.name());
         hints = X11PanelWindowHints::connect(display.name());
         ASSERT_TRUE(client && hints);
@@ -122,7 +122,7 @@ class X11PanelWindowHintsTest : public ::testing::Test {
     }
 
     testing::VirtualDisplay display{"1024x768x24"};
-    std::optional<testing::X11Peer> windowManager;
+    std::unique_ptr<testing::X11Peer> windowManager;
     std::vector<std::unique_ptr<testing::X11Peer>> terminals;
     std::unique_ptr<X11Connection> client;
     std::unique_ptr<X11PanelWindowHints> hints;

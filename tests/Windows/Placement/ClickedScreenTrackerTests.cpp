@@ -163,7 +163,8 @@ TEST(ClickedScreenTrackerOnADesktop, twoClicksOnAnotherClientsWindowChangeNothin
     if (display.name().empty()) {
         GTEST_SKIP() << display.failure();
     }
-    testing::X11Peer windowManager(display.name(), "openbox", {"--sm-disable"});
+    auto windowManager = testing::startWindowManager(display.name());
+    ASSERT_TRUE(windowManager) << "openbox did not take the display";
     testing::X11Peer terminal(display.name(), "xterm", {"-geometry", "100x40+0+0"});
     auto real = X11InputMonitor::connect(display.name());
     auto screens = X11ScreenList::connect(display.name());

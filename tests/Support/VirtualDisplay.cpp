@@ -11,7 +11,7 @@
 
 namespace brimlatch::testing {
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& geometry) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         failure_ = "no pipe for Xvfb";
@@ -28,7 +28,7 @@ VirtualDisplay::VirtualDisplay() {
         ::dup2(null, 2);
         std::string displayFD = std::to_string(fd);
         ::execlp("Xvfb", "Xvfb", "-displayfd", displayFD.c_str(), "-nolisten", "tcp", "-screen",
-                 "0", "320x240x24", static_cast<char*>(nullptr));
+                 "0", geometry.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(ready[1]);

@@ -12,9 +12,10 @@ namespace brimlatch::testing {
 
 class VirtualDisplay {
   public:
-    /// Starts Xvfb and waits (at most ten seconds) until it takes
-    /// connections. `name()` is empty when it could not start.
-    VirtualDisplay();
+    /// Starts Xvfb with one screen of `geometry` ("WxHxDEPTH") and waits (at
+    /// most ten seconds) until it takes connections. `name()` is empty when it
+    /// could not start.
+    explicit VirtualDisplay(const std::string& geometry = "320x240x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -1,0 +1,185 @@
+#include "Platform/Desktop/X11PanelWindowHints.hpp"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "Platform/Desktop/X11Connection.hpp"
+
+namespace brimlatch {
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, FreeReply>;
+
+/// ICCCM's WM_HINTS: nine words, the first the flags; bit 0 says the second
+/// (input) is set.
+constexpr std::uint32_t hintWords = 9;
+constexpr std::uint32_t inputHint = 1;
+constexpr std::uint32_t protocolLimit = 32;
+/// _NET_WM_DESKTOP's "every desktop".
+constexpr std::uint32_t allDesktops = 0xffffffff;
+
+std::vector<std::uint32_t> words(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                 xcb_atom_t type, std::uint32_t limit) {
+    Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, type, 0, limit), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type) {
+        return {};
+    }
+    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {first, first + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+void setWords(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+              const std::vector<std::uint32_t>& values) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32,
+                        static_cast<std::uint32_t>(values.size()), values.data());
+}
+
+/// A message to the window manager about a shown client window.
+void tellWindowManager(X11Connection& connection, xcb_window_t window, xcb_atom_t type,
+                       const std::uint32_t (&data)[5]) {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(std::begin(data), std::end(data), message.data.data32);
+    xcb_send_event(connection.get(), 0, connection.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+/// Requests on a window that has closed meanwhile answer with errors that
+/// wait among the events; nobody reads events here, so they are dropped.
+void settle(X11Connection& connection) {
+    connection.sync();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
+        std::free(event);
+    }
+}
+
+template <typename T>
+T clamped(std::int64_t value) {
+    return static_cast<T>(std::clamp<std::int64_t>(value, std::numeric_limits<T>::min(),
+                                                   std::numeric_limits<T>::max()));
+}
+
+}  // namespace
+
+std::unique_ptr<PanelWindowHints> PanelWindowHints::system() {
+    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        if (auto hints = X11PanelWindowHints::connect(display)) {
+            return hints;
+        }
+    }
+    return std::make_unique<NoPanelWindowHints>();
+}
+
+std::unique_ptr<X11PanelWindowHints> X11PanelWindowHints::connect(const std::string& display) {
+    auto connection = X11Connection::open(display);
+    if (!connection) {
+        return nullptr;
+    }
+    const xcb_query_extension_reply_t* shape =
+        xcb_get_extension_data(connection->get(), &xcb_shape_id);
+    if (!shape || !shape->present) {
+        return nullptr;
+    }
+    return std::unique_ptr<X11PanelWindowHints>(new X11PanelWindowHints(std::move(connection)));
+}
+
+X11PanelWindowHints::X11PanelWindowHints(std::unique_ptr<X11Connection> connection)
+    : connection_(std::move(connection)) {}
+
+X11PanelWindowHints::~X11PanelWindowHints() = default;
+
+bool X11PanelWindowHints::isShown(std::uint32_t window) {
+    xcb_connection_t* c = connection_->get();
+    Owned<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+void X11PanelWindowHints::makePanel(std::uint32_t window, WindowType type) {
+    X11Connection& x = *connection_;
+    xcb_connection_t* c = x.get();
+    xcb_atom_t typeAtom = x.atom(type == WindowType::dock ? "_NET_WM_WINDOW_TYPE_DOCK"
+                                                          : "_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    setWords(c, window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, {typeAtom});
+    std::vector<std::uint32_t> states = {
+        x.atom("_NET_WM_STATE_ABOVE"), x.atom("_NET_WM_STATE_STICKY"),
+        x.atom("_NET_WM_STATE_SKIP_TASKBAR"), x.atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_atom_t state = x.atom("_NET_WM_STATE");
+    xcb_atom_t desktop = x.atom("_NET_WM_DESKTOP");
+    if (isShown(window)) {
+        // Once a window is shown its states belong to the window manager:
+        // they are asked for, two at a time ("add" is 1; 1 names an
+        // application as the source).
+        tellWindowManager(x, window, state, {1, states[0], states[1], 1, 0});
+        tellWindowManager(x, window, state, {1, states[2], states[3], 1, 0});
+        tellWindowManager(x, window, desktop, {allDesktops, 1, 0, 0, 0});
+    } else {
+        setWords(c, window, state, XCB_ATOM_ATOM, states);
+        setWords(c, window, desktop, XCB_ATOM_CARDINAL, {allDesktops});
+    }
+    setTakesFocus(window, false);
+}
+
+void X11PanelWindowHints::setTakesFocus(std::uint32_t window, bool takesFocus) {
+    X11Connection& x = *connection_;
+    xcb_connection_t* c = x.get();
+    auto hints = words(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hintWords);
+    hints.resize(hintWords, 0);
+    hints[0] |= inputHint;
+    hints[1] = takesFocus ? 1 : 0;
+    setWords(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hints);
+    if (!takesFocus) {
+        // A window offering WM_TAKE_FOCUS is asked to take the focus itself
+        // on a click, whatever its input hint says: without the offer, the
+        // hint alone decides.
+        xcb_atom_t protocolsAtom = x.atom("WM_PROTOCOLS");
+        xcb_atom_t takeFocus = x.atom("WM_TAKE_FOCUS");
+        auto protocols = words(c, window, protocolsAtom, XCB_ATOM_ATOM, protocolLimit);
+        if (std::erase(protocols, takeFocus) > 0) {
+            setWords(c, window, protocolsAtom, XCB_ATOM_ATOM, protocols);
+        }
+    }
+    settle(x);
+}
+
+void X11PanelWindowHints::setInputRegion(std::uint32_t window,
+                                         const std::vector<ServerRect>& rects) {
+    std::vector<xcb_rectangle_t> region;
+    for (const ServerRect& rect : rects) {
+        if (region.size() == rectangleLimit) {
+            break;
+        }
+        if (rect.width <= 0 || rect.height <= 0) {
+            continue;
+        }
+        region.push_back({clamped<std::int16_t>(rect.x), clamped<std::int16_t>(rect.y),
+                          clamped<std::uint16_t>(rect.width), clamped<std::uint16_t>(rect.height)});
+    }
+    xcb_shape_rectangles(connection_->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                         XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         static_cast<std::uint32_t>(region.size()), region.data());
+    settle(*connection_);
+}
+
+void X11PanelWindowHints::clearInputRegion(std::uint32_t window) {
+    xcb_shape_mask(connection_->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0,
+                   XCB_NONE);
+    settle(*connection_);
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,39 @@
+// Panel hints on X11: the EWMH states _NET_WM_STATE_ABOVE, _STICKY,
+// _SKIP_TASKBAR and _SKIP_PAGER (on every desktop through _NET_WM_DESKTOP),
+// a DOCK or NOTIFICATION window type, the ICCCM input hint for focus, and an
+// XShape input region (SK_INPUT) for click-through. The input shape leaves
+// drawing alone, unlike a bounding shape or a window mask.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "Platform/Desktop/PanelWindowHints.hpp"
+
+namespace brimlatch {
+
+class X11Connection;
+
+class X11PanelWindowHints : public PanelWindowHints {
+  public:
+    /// Rectangles of an input region kept at most.
+    static constexpr std::size_t rectangleLimit = 256;
+
+    /// Nothing when no connection can be made or the server lacks XShape.
+    static std::unique_ptr<X11PanelWindowHints> connect(const std::string& display);
+    ~X11PanelWindowHints() override;
+
+    void makePanel(std::uint32_t window, WindowType type) override;
+    void setTakesFocus(std::uint32_t window, bool takesFocus) override;
+    void setInputRegion(std::uint32_t window, const std::vector<ServerRect>& rects) override;
+    void clearInputRegion(std::uint32_t window) override;
+
+  private:
+    explicit X11PanelWindowHints(std::unique_ptr<X11Connection> connection);
+    bool isShown(std::uint32_t window);
+
+    std::unique_ptr<X11Connection> connection_;
+};
+
+}  // namespace brimlatch

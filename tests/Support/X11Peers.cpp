@@ -1,0 +1,66 @@
+#include "tests/Support/X11Peers.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace brimlatch::testing {
+
+X11Peer::X11Peer(const std::string& display, const std::string& program,
+                 const std::vector<std::string>& arguments) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+}
+
+X11Peer::~X11Peer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+RunResult runOnDisplay(const std::string& display, const std::string& tool,
+                       const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.environment["DISPLAY"] = display;
+    return runProgram("/usr/bin/" + tool, arguments, options);
+}
+
+std::unique_ptr<X11Peer> startWindowManager(const std::string& display,
+                                            std::chrono::milliseconds limit) {
+    auto windowManager =
+        std::make_unique<X11Peer>(display, "openbox", std::vector<std::string>{"--sm-disable"});
+    if (!eventually([&] { return runOnDisplay(display, "wmctrl", {"-m"}).exitCode == 0; }, limit)) {
+        return nullptr;
+    }
+    return windowManager;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace brimlatch::testing

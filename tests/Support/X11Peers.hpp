@@ -1,0 +1,46 @@
+// Real X clients for tests on a VirtualDisplay: a window manager, terminals
+// and the command-line tools that press keys, move the pointer and ask the
+// window manager for states, as a user's desktop would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/Support/ProcessRunner.hpp"
+
+namespace brimlatch::testing {
+
+/// A program running on the display for as long as this object lives.
+class X11Peer {
+  public:
+    X11Peer(const std::string& display, const std::string& program,
+            const std::vector<std::string>& arguments = {});
+    ~X11Peer();  // ends and reaps it
+    X11Peer(const X11Peer&) = delete;
+    X11Peer& operator=(const X11Peer&) = delete;
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+/// openbox managing the display, once it answers as a window manager; null
+/// when it did not within `limit` (a loaded machine starts it slowly).
+std::unique_ptr<X11Peer> startWindowManager(
+    const std::string& display, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+/// Runs a tool (looked up in /usr/bin) on the display to its end.
+RunResult runOnDisplay(const std::string& display, const std::string& tool,
+                       const std::vector<std::string>& arguments);
+
+/// Checks `condition` until it holds or `limit` passes; whether it held.
+/// For conditions set by other processes, which no event of ours announces.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+}  // namespace brimlatch::testing

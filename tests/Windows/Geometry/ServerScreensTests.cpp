@@ -1,0 +1,84 @@
+#include "Windows/Geometry/ServerScreens.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Windows/Geometry/DisplayIdentity.hpp"
+#include "Windows/Geometry/NotchGeometry.hpp"
+
+namespace brimlatch {
+namespace {
+
+/// A wide primary screen with a 30-pixel top panel, and a smaller one to its
+/// left whose top is 200 pixels lower, as the server lays them out.
+std::vector<ScreenDescription> twoScreens() {
+    ScreenDescription primary;
+    primary.identity = {0x60, 0x13, 0x56, 0x7f, 0x95, 0x15, 0x53, 0x33,
+                        0xd9, 0x38, 0x40, 0x01, 0xe6, 0x3a, 0x56, 0xa7};
+    primary.name = "DP-1";
+    primary.isPrimary = true;
+    primary.frame = {1280, 0, 1920, 1080};
+    primary.workArea = {1280, 30, 1920, 1050};
+    ScreenDescription laptop;
+    laptop.name = "eDP-1";
+    laptop.isBuiltIn = true;
+    laptop.frame = {0, 200, 1280, 800};
+    laptop.workArea = laptop.frame;
+    return {primary, laptop};
+}
+
+TEST(ServerScreens, screensBecomeAttachedScreensInGlobalCoordinates) {
+    auto attached = ServerScreens::attachedScreens(twoScreens());
+    ASSERT_EQ(attached.size(), 2u);
+
+    EXPECT_EQ(attached[0].displayID, "6013567F-9515-5333-D938-4001E63A56A7");
+    EXPECT_EQ(attached[0].localizedName, "DP-1");
+    EXPECT_FALSE(attached[0].isBuiltIn);
+    EXPECT_EQ(attached[0].frame, (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(attached[0].visibleFrame, (Rect{0, 0, 1920, 1050}));
+
+    EXPECT_EQ(attached[1].localizedName, "eDP-1");
+    EXPECT_TRUE(attached[1].isBuiltIn);
+    EXPECT_EQ(attached[1].frame, (Rect{-1280, 80, 1280, 800}));
+    EXPECT_EQ(attached[1].visibleFrame, attached[1].frame);
+}
+
+TEST(ServerScreens, theTopPanelIsTheMenuBarAndNoScreenHasAHousing) {
+    auto attached = ServerScreens::attachedScreens(twoScreens());
+    EXPECT_EQ(NotchGeometry::topEdge(attached[0]), (ScreenTopEdge{30, std::nullopt}));
+    EXPECT_EQ(NotchGeometry::topEdge(attached[1]), (ScreenTopEdge{0, std::nullopt}));
+    for (const auto& screen : attached) {
+        EXPECT_EQ(screen.safeAreaTopInset, 0);
+        EXPECT_FALSE(screen.auxiliaryTopLeftArea);
+        EXPECT_FALSE(screen.auxiliaryTopRightArea);
+    }
+}
+
+TEST(ServerScreens, everyPixelIsOnTheScreenThatShowsIt) {
+    auto screens = twoScreens();
+    auto attached = ServerScreens::attachedScreens(screens);
+    struct Case {
+        std::int32_t x, y;
+        const char* screen;  // none when off every screen
+    };
+    const Case cases[] = {
+        {1280, 0, "DP-1"},     {3199, 1079, "DP-1"}, {1279, 200, "eDP-1"}, {0, 999, "eDP-1"},
+        {1279, 1000, nullptr}, {3200, 0, nullptr},   {0, 199, nullptr},
+    };
+    for (const Case& c : cases) {
+        const AttachedScreen* found =
+            DisplayIdentity::screen(ServerScreens::globalPoint(c.x, c.y, screens), attached);
+        if (c.screen) {
+            ASSERT_TRUE(found) << c.x << "," << c.y;
+            EXPECT_EQ(found->localizedName, c.screen) << c.x << "," << c.y;
+        } else {
+            EXPECT_FALSE(found) << c.x << "," << c.y;
+        }
+    }
+}
+
+TEST(ServerScreens, noScreensNoAttachedScreens) {
+    EXPECT_TRUE(ServerScreens::attachedScreens({}).empty());
+}
+
+}  // namespace
+}  // namespace brimlatch

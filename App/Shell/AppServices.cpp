@@ -1,5 +1,9 @@
 #include "App/Shell/AppServices.hpp"
 
+#include "Actions/Answers/AnswerFeedback.hpp"
+#include "Actions/Jump/JumpFeedback.hpp"
+#include "UI/Pickers/NotchPickerState.hpp"
+
 namespace brimlatch::AppServices {
 
 namespace {
@@ -24,6 +28,28 @@ StartupSlot<AttentionCoordinator>& coordinator() {
 
 StartupSlot<SoundPlaying>& soundPlayer() {
     return lasting<SoundPlaying>();
+}
+
+namespace {
+
+template <class T>
+T& lazy() {
+    static auto* slot = new LazySlot<T>();
+    return slot->get();
+}
+
+}  // namespace
+
+NotchPickerState& pickers() {
+    return lazy<NotchPickerState>();
+}
+
+AnswerFeedback& answerFeedback() {
+    return lazy<AnswerFeedback>();
+}
+
+JumpFeedback& jumpFeedback() {
+    return lazy<JumpFeedback>();
 }
 
 }  // namespace brimlatch::AppServices

@@ -9,7 +9,10 @@
 
 namespace brimlatch {
 
+class AnswerFeedback;
 class AttentionCoordinator;
+class JumpFeedback;
+class NotchPickerState;
 class PrivacyGuard;
 class SoundPlaying;
 
@@ -18,6 +21,13 @@ namespace AppServices {
 StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
 StartupSlot<SoundPlaying>& soundPlayer();
+
+/// Shared by every panel: at most one picker open in the process.
+NotchPickerState& pickers();
+/// The receipts the cards show after an answer.
+AnswerFeedback& answerFeedback();
+/// Why a jump did not land, per session.
+JumpFeedback& jumpFeedback();
 
 }  // namespace AppServices
 

@@ -6,8 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "Actions/Answers/AnswerFeedback.hpp"
+#include "Actions/Jump/JumpFeedback.hpp"
 #include "App/Shell/AppServices.hpp"
 #include "App/Shell/ServiceSlot.hpp"
+#include "UI/Pickers/NotchPickerState.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 
 using namespace brimlatch;
@@ -68,4 +71,14 @@ TEST(AppServices, SlotsAreEmptyBeforeStartUpFillsThem) {
     EXPECT_EQ(AppServices::coordinator().get(), nullptr);
     EXPECT_EQ(AppServices::soundPlayer().get(), nullptr);
     EXPECT_EQ(&AppServices::privacy(), &AppServices::privacy());
+}
+
+TEST(AppServices, TheSharedStatesAreMadeOnceWhoeverAsksFirst) {
+    AnswerFeedback* fromWorker = nullptr;
+    std::thread worker([&] { fromWorker = &AppServices::answerFeedback(); });
+    AnswerFeedback* here = &AppServices::answerFeedback();
+    worker.join();
+    EXPECT_EQ(fromWorker, here);
+    EXPECT_EQ(&AppServices::pickers(), &AppServices::pickers());
+    EXPECT_EQ(&AppServices::jumpFeedback(), &AppServices::jumpFeedback());
 }

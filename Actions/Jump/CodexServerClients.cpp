@@ -113,7 +113,7 @@ std::vector<Client> clients(std::int64_t of, const std::vector<std::int32_t>& am
     }
     const auto server = static_cast<std::int32_t>(of);
     std::set<std::uint64_t> addresses;
-    for (const ProcessInspector::UnixSocket& socket : sockets(server)) {
+    for (const ProcessFacts::UnixSocket& socket : sockets(server)) {
         if (socket.path) {
             addresses.insert(socket.pcb);
         }
@@ -126,7 +126,7 @@ std::vector<Client> clients(std::int64_t of, const std::vector<std::int32_t>& am
             continue;
         }
         bool connected = false;
-        for (const ProcessInspector::UnixSocket& socket : sockets(candidate)) {
+        for (const ProcessFacts::UnixSocket& socket : sockets(candidate)) {
             if (socket.peer != 0 && addresses.contains(socket.peer)) {
                 connected = true;
                 break;
@@ -143,13 +143,15 @@ std::vector<Client> clients(std::int64_t of, const std::vector<std::int32_t>& am
 }
 
 std::vector<Client> live(std::int64_t serverPID) {
+    // One reading of the machine's sockets serves the server and every candidate.
+    const ProcessFacts::SocketTable table = ProcessFacts::unixSocketTable();
     return clients(
-        serverPID, ProcessInspector::processesInTerminals(),
+        serverPID, ProcessFacts::processesInTerminals(),
         [](std::int32_t pid) -> std::optional<std::string> {
             auto info = ProcessTree::info(pid);
             return info ? info->terminalName() : std::nullopt;
         },
-        ProcessInspector::unixSockets);
+        [&table](std::int32_t pid) { return ProcessFacts::unixSockets(pid, table); });
 }
 
 Match match(const Thread& thread, const std::vector<Client>& among, std::optional<Date> promptAt,

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/Processes/ProcessInspector.hpp"
+#include "Platform/Processes/ProcessFacts.hpp"
 #include "Shared/Text/Date.hpp"
 
 namespace brimlatch::CodexServerClients {
@@ -62,7 +62,7 @@ struct Match {
 };
 
 using TerminalLookup = std::function<std::optional<std::string>(std::int32_t pid)>;
-using SocketLookup = std::function<std::vector<ProcessInspector::UnixSocket>(std::int32_t pid)>;
+using SocketLookup = std::function<std::vector<ProcessFacts::UnixSocket>(std::int32_t pid)>;
 using LastInput = std::function<std::optional<Date>(const std::string& tty)>;
 
 /// The candidates connected to one of the server's bound sockets, in

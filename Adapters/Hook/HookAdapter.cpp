@@ -5,7 +5,7 @@
 #include "Actions/Answers/ActionDispatcher.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Processes/NestedAgentRun.hpp"
-#include "Platform/Processes/ProcessInspector.hpp"
+#include "Platform/Processes/ProcessFacts.hpp"
 #include "Platform/Processes/ProcessProbe.hpp"
 
 namespace brimlatch {
@@ -17,7 +17,7 @@ HookAdapter::HookAdapter(SessionStore& store, AgentEngine engine,
       processIsAlive(ProcessProbe::isAlive),
       processCPUTime([](std::int64_t pid) { return ProcessProbe::cpuTime(pid); }),
       serverClients(CodexServerClients::live),
-      terminalLastInput([](const std::string& tty) { return ProcessInspector::lastInput(tty); }),
+      terminalLastInput([](const std::string& tty) { return ProcessFacts::lastInput(tty); }),
       store_(store),
       engine_(std::move(engine)),
       profile_(std::move(profile)),

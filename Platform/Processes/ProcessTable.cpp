@@ -94,29 +94,36 @@ std::vector<TerminalProcess> terminalProcesses(const std::filesystem::path& proc
     return found;
 }
 
-std::vector<std::string> commandNames(const std::filesystem::path& proc) {
-    std::vector<std::pair<long, std::string>> found;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(proc, error);
-    if (error)
-        return {};
-    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (error)
-            break;
-        auto pid = processID(it->path().filename().string());
-        if (!pid)
-            continue;
-        std::ifstream comm(it->path() / "comm");
-        std::string name;
-        if (!comm || !std::getline(comm, name))
-            continue;
-        found.emplace_back(*pid, std::move(name));
+std::vector<std::int32_t> processIDs(const std::filesystem::path& proc) {
+    std::vector<std::int32_t> found;
+    DIR* table = ::opendir(proc.c_str());
+    if (!table)
+        return found;
+    while (const dirent* entry = ::readdir(table)) {
+        auto pid = processID(entry->d_name);
+        if (pid && *pid <= std::numeric_limits<std::int32_t>::max())
+            found.push_back(static_cast<std::int32_t>(*pid));
     }
+    ::closedir(table);
     std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<NamedProcess> namedProcesses(const std::filesystem::path& proc) {
+    std::vector<NamedProcess> found;
+    for (std::int32_t pid : processIDs(proc)) {
+        std::ifstream comm(proc / std::to_string(pid) / "comm");
+        std::string name;
+        if (comm && std::getline(comm, name))
+            found.push_back(NamedProcess{pid, repairingUTF8(name)});
+    }
+    return found;
+}
+
+std::vector<std::string> commandNames(const std::filesystem::path& proc) {
     std::vector<std::string> names;
-    names.reserve(found.size());
-    for (auto& [pid, name] : found)
-        names.push_back(std::move(name));
+    for (NamedProcess& process : namedProcesses(proc))
+        names.push_back(std::move(process.name));
     return names;
 }
 

@@ -13,9 +13,23 @@ namespace brimlatch::ProcessTable {
 /// The kernel keeps at most this many characters of a command name.
 inline constexpr std::size_t commandNameLimit = 15;
 
+/// The running processes' ids in ascending order; empty when the table
+/// cannot be read.
+std::vector<std::int32_t> processIDs(const std::filesystem::path& proc = "/proc");
+
+struct NamedProcess {
+    std::int32_t pid = 0;
+    /// The command name as the kernel keeps it, repaired to UTF-8.
+    std::string name;
+    friend bool operator==(const NamedProcess&, const NamedProcess&) = default;
+};
+
+/// Each running process with its command name, in process-id order. A
+/// process that ends while the table is read is skipped.
+std::vector<NamedProcess> namedProcesses(const std::filesystem::path& proc = "/proc");
+
 /// Each running process's command name, in process-id order; empty when the
-/// table cannot be read. A process that ends while the table is read is
-/// skipped.
+/// table cannot be read.
 std::vector<std::string> commandNames(const std::filesystem::path& proc = "/proc");
 
 /// Bytes of a command line read, at most; the rest is left out.

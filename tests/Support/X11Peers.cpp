@@ -35,6 +35,13 @@ X11Peer::~X11Peer() {
     }
 }
 
+bool X11Peer::hasEnded() {
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+    }
+    return pid_ <= 0;
+}
+
 RunResult runOnDisplay(const std::string& display, const std::string& tool,
                        const std::vector<std::string>& arguments) {
     RunOptions options;
@@ -44,12 +51,21 @@ RunResult runOnDisplay(const std::string& display, const std::string& tool,
 
 std::unique_ptr<X11Peer> startWindowManager(const std::string& display,
                                             std::chrono::milliseconds limit) {
-    auto windowManager =
-        std::make_unique<X11Peer>(display, "openbox", std::vector<std::string>{"--sm-disable"});
-    if (!eventually([&] { return runOnDisplay(display, "wmctrl", {"-m"}).exitCode == 0; }, limit)) {
-        return nullptr;
-    }
-    return windowManager;
+    auto start = [&] {
+        return std::make_unique<X11Peer>(display, "openbox",
+                                         std::vector<std::string>{"--sm-disable"});
+    };
+    auto windowManager = start();
+    const bool answers = eventually(
+        [&] {
+            if (windowManager->hasEnded()) {
+                windowManager = start();
+                return false;
+            }
+            return runOnDisplay(display, "wmctrl", {"-m"}).exitCode == 0;
+        },
+        limit);
+    return answers ? std::move(windowManager) : nullptr;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

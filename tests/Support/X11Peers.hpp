@@ -24,13 +24,16 @@ class X11Peer {
     X11Peer(const X11Peer&) = delete;
     X11Peer& operator=(const X11Peer&) = delete;
     pid_t pid() const { return pid_; }
+    /// Whether it has ended by itself (it is reaped then).
+    bool hasEnded();
 
   private:
     pid_t pid_ = -1;
 };
 
 /// openbox managing the display, once it answers as a window manager; null
-/// when it did not within `limit` (a loaded machine starts it slowly).
+/// when it did not within `limit` (a loaded machine starts it slowly). One
+/// that gives up while starting is started again.
 std::unique_ptr<X11Peer> startWindowManager(
     const std::string& display, std::chrono::milliseconds limit = std::chrono::seconds(60));
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,7 +15,7 @@
 
 #include "Shared/Text/Date.hpp"
 
-namespace brimlatch::ProcessInspector {
+namespace brimlatch::ProcessFacts {
 
 /// One Unix-domain socket of a process. Two processes talk over a socket
 /// pair when the `peer` of one's socket is the `pcb` of one of the other's.
@@ -37,13 +38,21 @@ std::vector<std::int32_t> processes(const std::set<std::string, std::less<>>& na
 /// process-id order.
 std::vector<std::int32_t> processesInTerminals();
 
+/// Every Unix-domain socket of the machine by its identity, from the
+/// kernel's socket diagnostics; empty when they cannot be asked.
+using SocketTable = std::map<std::uint64_t, UnixSocket>;
+SocketTable unixSocketTable();
+
 /// The process's Unix-domain sockets in descriptor order; empty when the
-/// process cannot be inspected (gone, or another user's).
+/// process cannot be looked into (gone, or another user's).
 std::vector<UnixSocket> unixSockets(std::int32_t of);
+/// The same from a table already read, for callers that look at many
+/// processes at once.
+std::vector<UnixSocket> unixSockets(std::int32_t of, const SocketTable& table);
 
 /// When the terminal device (named without "/dev/", as "pts/3") was last
 /// read from, which moves when the user types into it; none when there is no
 /// such device or the name leaves /dev.
 std::optional<Date> lastInput(std::string_view onTTY);
 
-}  // namespace brimlatch::ProcessInspector
+}  // namespace brimlatch::ProcessFacts

@@ -1,4 +1,4 @@
-#include "Platform/Processes/ProcessInspector.hpp"
+#include "Platform/Processes/ProcessFacts.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -46,23 +46,22 @@ bool runs(pid_t pid, const fs::path& program) {
     return false;
 }
 
-TEST(ProcessInspector, findsProcessesByTheKernelsShortName) {
+TEST(ProcessFacts, findsProcessesByTheKernelsShortName) {
     testing::TempFolder home;
     const fs::path shortProgram = renamedSleep(home.path(), "bltsleeper");
     const fs::path longProgram = renamedSleep(home.path(), "bltsleeperwithalongname");
     PtyChild shortName(shortProgram, {"30"});
     PtyChild longName(longProgram, {"30"});
     ASSERT_TRUE(runs(shortName.pid(), shortProgram) && runs(longName.pid(), longProgram));
-    const auto found = ProcessInspector::processes({"bltsleeper", "bltsleeperwitha"});
+    const auto found = ProcessFacts::processes({"bltsleeper", "bltsleeperwitha"});
     EXPECT_TRUE(contains(found, shortName.pid()));
     // The kernel keeps 15 bytes of a name: the full name is never seen.
     EXPECT_TRUE(contains(found, longName.pid()));
-    EXPECT_FALSE(
-        contains(ProcessInspector::processes({"bltsleeperwithalongname"}), longName.pid()));
-    EXPECT_TRUE(ProcessInspector::processes({}).empty());
+    EXPECT_FALSE(contains(ProcessFacts::processes({"bltsleeperwithalongname"}), longName.pid()));
+    EXPECT_TRUE(ProcessFacts::processes({}).empty());
 }
 
-TEST(ProcessInspector, listsOnlyProcessesWithAControllingTerminal) {
+TEST(ProcessFacts, listsOnlyProcessesWithAControllingTerminal) {
     PtyChild onTerminal("/bin/sleep", {"30"});
     // setsid leaves the child without a controlling terminal.
     const pid_t daemon = [] {
@@ -75,7 +74,7 @@ TEST(ProcessInspector, listsOnlyProcessesWithAControllingTerminal) {
         return child;
     }();
     ASSERT_GT(daemon, 0);
-    const auto found = ProcessInspector::processesInTerminals();
+    const auto found = ProcessFacts::processesInTerminals();
     EXPECT_TRUE(contains(found, onTerminal.pid()));
     EXPECT_FALSE(contains(found, daemon));
     ::kill(daemon, SIGKILL);
@@ -93,8 +92,8 @@ sockaddr_un address(const fs::path& path) {
     return where;
 }
 
-const ProcessInspector::UnixSocket* withPCB(const std::vector<ProcessInspector::UnixSocket>& all,
-                                            std::uint64_t pcb) {
+const ProcessFacts::UnixSocket* withPCB(const std::vector<ProcessFacts::UnixSocket>& all,
+                                        std::uint64_t pcb) {
     auto found = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s.pcb == pcb; });
     return found == all.end() ? nullptr : &*found;
 }
@@ -105,7 +104,7 @@ std::uint64_t inodeOf(int fd) {
     return info.st_ino;
 }
 
-TEST(ProcessInspector, seesWhatEachUnixSocketIsBoundAndConnectedTo) {
+TEST(ProcessFacts, seesWhatEachUnixSocketIsBoundAndConnectedTo) {
     testing::TempFolder home;
     const fs::path path = home.path() / "server.sock";
     const int listener = unixSocket();
@@ -118,7 +117,7 @@ TEST(ProcessInspector, seesWhatEachUnixSocketIsBoundAndConnectedTo) {
     ASSERT_GE(accepted, 0);
     const int loose = unixSocket();
 
-    const auto sockets = ProcessInspector::unixSockets(::getpid());
+    const auto sockets = ProcessFacts::unixSockets(::getpid());
     const auto* listening = withPCB(sockets, inodeOf(listener));
     const auto* clientSide = withPCB(sockets, inodeOf(client));
     const auto* serverSide = withPCB(sockets, inodeOf(accepted));
@@ -138,28 +137,28 @@ TEST(ProcessInspector, seesWhatEachUnixSocketIsBoundAndConnectedTo) {
     }
 }
 
-TEST(ProcessInspector, aProcessThatIsGoneHasNoSockets) {
+TEST(ProcessFacts, aProcessThatIsGoneHasNoSockets) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::_exit(0);
     }
     ::waitpid(child, nullptr, 0);
-    EXPECT_TRUE(ProcessInspector::unixSockets(child).empty());
-    EXPECT_TRUE(ProcessInspector::unixSockets(0).empty());
-    EXPECT_TRUE(ProcessInspector::unixSockets(-1).empty());
+    EXPECT_TRUE(ProcessFacts::unixSockets(child).empty());
+    EXPECT_TRUE(ProcessFacts::unixSockets(0).empty());
+    EXPECT_TRUE(ProcessFacts::unixSockets(-1).empty());
 }
 
-TEST(ProcessInspector, lastInputIsTheTerminalDevicesAccessTime) {
+TEST(ProcessFacts, lastInputIsTheTerminalDevicesAccessTime) {
     PtyChild terminal("/bin/sleep", {"30"});
     struct stat info {};
     ASSERT_EQ(::stat(("/dev/" + terminal.ttyName()).c_str(), &info), 0);
-    const std::optional<Date> input = ProcessInspector::lastInput(terminal.ttyName());
+    const std::optional<Date> input = ProcessFacts::lastInput(terminal.ttyName());
     ASSERT_TRUE(input);
     EXPECT_DOUBLE_EQ(input->unixSeconds(), static_cast<double>(info.st_atim.tv_sec) +
                                                static_cast<double>(info.st_atim.tv_nsec) / 1e9);
     // Only device names under /dev are looked at.
     for (const char* name : {"", "pts/999999", "/etc/passwd", "../etc/passwd", "null/../zero"}) {
-        EXPECT_EQ(ProcessInspector::lastInput(name), std::nullopt) << name;
+        EXPECT_EQ(ProcessFacts::lastInput(name), std::nullopt) << name;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "Platform/Processes/ProcessInspector.hpp"
+#include "Platform/Processes/ProcessFacts.hpp"
 
 #include <dirent.h>
 #include <linux/netlink.h>
@@ -16,11 +16,11 @@
 #include <cstring>
 #include <map>
 
-#include "Shared/Files/AtomicWrite.hpp"
+#include "Platform/Processes/ProcessTable.hpp"
 #include "Shared/Processes/ProcessTree.hpp"
 #include "Shared/Text/UTF8.hpp"
 
-namespace brimlatch::ProcessInspector {
+namespace brimlatch::ProcessFacts {
 
 namespace {
 
@@ -34,9 +34,8 @@ std::optional<Number> number(std::string_view text) {
     return value;
 }
 
-/// The numeric entries of a folder such as /proc or /proc/<pid>/fd, in
-/// ascending order.
-std::vector<std::int32_t> numericEntries(const std::string& folder) {
+/// The descriptor numbers in a process's fd folder, in ascending order.
+std::vector<std::int32_t> descriptors(const std::string& folder) {
     std::vector<std::int32_t> found;
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) {
@@ -52,11 +51,6 @@ std::vector<std::int32_t> numericEntries(const std::string& folder) {
     return found;
 }
 
-struct SocketFacts {
-    std::uint64_t peer = 0;
-    std::optional<std::string> path;
-};
-
 /// A path as the kernel gives it: abstract addresses (a leading NUL) and
 /// empty ones have none; a path ends at its first NUL.
 std::optional<std::string> addressPath(std::string_view raw) {
@@ -67,10 +61,10 @@ std::optional<std::string> addressPath(std::string_view raw) {
     return repairingUTF8(raw);
 }
 
-/// Every Unix-domain socket of the machine with its peer and address, from
-/// the kernel's socket diagnostics; empty when they cannot be asked.
-std::map<std::uint64_t, SocketFacts> unixSocketTable() {
-    std::map<std::uint64_t, SocketFacts> table;
+}  // namespace
+
+SocketTable unixSocketTable() {
+    SocketTable table;
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd < 0) {
         return table;
@@ -112,7 +106,8 @@ std::map<std::uint64_t, SocketFacts> unixSocketTable() {
                 continue;
             }
             const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(header));
-            SocketFacts facts;
+            UnixSocket facts;
+            facts.pcb = socket->udiag_ino;
             int attributesLeft =
                 static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof(unix_diag_msg)));
             auto* attribute = reinterpret_cast<rtattr*>(const_cast<unix_diag_msg*>(socket) + 1);
@@ -135,6 +130,8 @@ std::map<std::uint64_t, SocketFacts> unixSocketTable() {
     return table;
 }
 
+namespace {
+
 /// The inode of a descriptor that is a socket ("socket:[1234]").
 std::optional<std::uint64_t> socketInode(const std::string& link) {
     std::array<char, 64> target{};
@@ -150,23 +147,27 @@ std::optional<std::uint64_t> socketInode(const std::string& link) {
     return number<std::uint64_t>(text.substr(prefix.size(), text.size() - prefix.size() - 1));
 }
 
+std::vector<std::uint64_t> socketInodes(std::int32_t pid) {
+    std::vector<std::uint64_t> inodes;
+    if (pid <= 0) {
+        return inodes;
+    }
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::int32_t descriptor : descriptors(folder)) {
+        if (auto inode = socketInode(folder + "/" + std::to_string(descriptor))) {
+            inodes.push_back(*inode);
+        }
+    }
+    return inodes;
+}
+
 }  // namespace
 
 std::vector<std::int32_t> processes(const std::set<std::string, std::less<>>& namedAnyOf) {
     std::vector<std::int32_t> found;
-    for (std::int32_t pid : numericEntries("/proc")) {
-        if (pid <= 0) {
-            continue;
-        }
-        std::optional<std::string> name = readFile("/proc/" + std::to_string(pid) + "/comm");
-        if (!name) {
-            continue;
-        }
-        if (!name->empty() && name->back() == '\n') {
-            name->pop_back();
-        }
-        if (namedAnyOf.contains(repairingUTF8(*name))) {
-            found.push_back(pid);
+    for (const ProcessTable::NamedProcess& process : ProcessTable::namedProcesses()) {
+        if (namedAnyOf.contains(process.name)) {
+            found.push_back(process.pid);
         }
     }
     return found;
@@ -175,10 +176,7 @@ std::vector<std::int32_t> processes(const std::set<std::string, std::less<>>& na
 std::vector<std::int32_t> processesInTerminals() {
     std::vector<std::int32_t> found;
     const uid_t user = ::getuid();
-    for (std::int32_t pid : numericEntries("/proc")) {
-        if (pid <= 0) {
-            continue;
-        }
+    for (std::int32_t pid : ProcessTable::processIDs()) {
         std::optional<ProcessTree::ProcessInfo> info = ProcessTree::info(pid);
         if (info && info->userID == user && info->hasTerminal()) {
             found.push_back(pid);
@@ -187,29 +185,24 @@ std::vector<std::int32_t> processesInTerminals() {
     return found;
 }
 
-std::vector<UnixSocket> unixSockets(std::int32_t of) {
+std::vector<UnixSocket> unixSockets(std::int32_t of, const SocketTable& table) {
     std::vector<UnixSocket> sockets;
-    if (of <= 0) {
-        return sockets;
-    }
-    const std::string folder = "/proc/" + std::to_string(of) + "/fd";
-    std::vector<std::uint64_t> inodes;
-    for (std::int32_t descriptor : numericEntries(folder)) {
-        if (auto inode = socketInode(folder + "/" + std::to_string(descriptor))) {
-            inodes.push_back(*inode);
-        }
-    }
-    if (inodes.empty()) {
-        return sockets;
-    }
-    const std::map<std::uint64_t, SocketFacts> table = unixSocketTable();
-    for (std::uint64_t inode : inodes) {
+    for (std::uint64_t inode : socketInodes(of)) {
         // Sockets of other families are not in the table.
-        if (auto facts = table.find(inode); facts != table.end()) {
-            sockets.push_back(UnixSocket{inode, facts->second.peer, facts->second.path});
+        if (auto found = table.find(inode); found != table.end()) {
+            sockets.push_back(found->second);
         }
     }
     return sockets;
+}
+
+std::vector<UnixSocket> unixSockets(std::int32_t of) {
+    // Asking the kernel for every socket is the dear part: only when the
+    // process holds a socket at all.
+    if (socketInodes(of).empty()) {
+        return {};
+    }
+    return unixSockets(of, unixSocketTable());
 }
 
 std::optional<Date> lastInput(std::string_view onTTY) {
@@ -228,4 +221,4 @@ std::optional<Date> lastInput(std::string_view onTTY) {
                                  static_cast<double>(info.st_atim.tv_nsec) / 1e9);
 }
 
-}  // namespace brimlatch::ProcessInspector
+}  // namespace brimlatch::ProcessFacts

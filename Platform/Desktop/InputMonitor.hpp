@@ -27,6 +27,8 @@ class InputMonitor {
         std::function<void(ServerPoint)> pointerMoved;
         /// Buttons numbered as the server numbers them: 1 left, 2 middle, 3 right.
         std::function<void(ServerPoint, int button)> buttonPressed;
+        /// The same numbering; a drag ends with it wherever the pointer is.
+        std::function<void(ServerPoint, int button)> buttonReleased;
         /// The key's unshifted symbol (an X keysym: 0xff1b is Escape).
         std::function<void(std::uint32_t keysym)> keyPressed;
     };

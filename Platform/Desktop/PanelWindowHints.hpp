@@ -25,7 +25,8 @@ class PanelWindowHints {
     /// or keeps it from ever taking it on a click.
     virtual void setTakesFocus(std::uint32_t window, bool takesFocus) = 0;
     /// Clicks reach the window only inside these rectangles, in the window's
-    /// own pixel coordinates; an empty list passes every click through.
+    /// own pixel coordinates; an empty list passes every click through. Set
+    /// again once the window is shown: a window manager may have framed it.
     virtual void setInputRegion(std::uint32_t window, const std::vector<ServerRect>& rects) = 0;
     /// The whole window takes clicks again.
     virtual void clearInputRegion(std::uint32_t window) = 0;

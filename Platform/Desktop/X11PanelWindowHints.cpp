@@ -157,6 +157,34 @@ void X11PanelWindowHints::setTakesFocus(std::uint32_t window, bool takesFocus) {
     settle(x);
 }
 
+std::vector<X11PanelWindowHints::Frame> X11PanelWindowHints::frames(std::uint32_t window) {
+    // A reparenting window manager puts the window into a frame of its own,
+    // which takes the clicks the window lets through unless it is shaped as
+    // the window is; a frameless panel's frame is the window's own size.
+    xcb_connection_t* c = connection_->get();
+    std::vector<Frame> found;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    xcb_window_t current = window;
+    for (int depth = 0; depth < frameDepthLimit; ++depth) {
+        Owned<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) {
+            break;
+        }
+        Owned<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, current), nullptr));
+        if (!geometry) {
+            break;
+        }
+        x += geometry->x + geometry->border_width;
+        y += geometry->y + geometry->border_width;
+        current = tree->parent;
+        found.push_back({current, x, y});
+    }
+    return found;
+}
+
 void X11PanelWindowHints::setInputRegion(std::uint32_t window,
                                          const std::vector<ServerRect>& rects) {
     std::vector<xcb_rectangle_t> region;
@@ -170,15 +198,24 @@ void X11PanelWindowHints::setInputRegion(std::uint32_t window,
         region.push_back({clamped<std::int16_t>(rect.x), clamped<std::int16_t>(rect.y),
                           clamped<std::uint16_t>(rect.width), clamped<std::uint16_t>(rect.height)});
     }
-    xcb_shape_rectangles(connection_->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                         XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
-                         static_cast<std::uint32_t>(region.size()), region.data());
+    auto count = static_cast<std::uint32_t>(region.size());
+    xcb_connection_t* c = connection_->get();
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         window, 0, 0, count, region.data());
+    for (const Frame& frame : frames(window)) {
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             frame.window, clamped<std::int16_t>(frame.x),
+                             clamped<std::int16_t>(frame.y), count, region.data());
+    }
     settle(*connection_);
 }
 
 void X11PanelWindowHints::clearInputRegion(std::uint32_t window) {
-    xcb_shape_mask(connection_->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0,
-                   XCB_NONE);
+    xcb_connection_t* c = connection_->get();
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_NONE);
+    for (const Frame& frame : frames(window)) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame.window, 0, 0, XCB_NONE);
+    }
     settle(*connection_);
 }
 

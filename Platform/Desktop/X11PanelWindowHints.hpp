@@ -2,12 +2,15 @@
 // _SKIP_TASKBAR and _SKIP_PAGER (on every desktop through _NET_WM_DESKTOP),
 // a DOCK or NOTIFICATION window type, the ICCCM input hint for focus, and an
 // XShape input region (SK_INPUT) for click-through. The input shape leaves
-// drawing alone, unlike a bounding shape or a window mask.
+// drawing alone, unlike a bounding shape or a window mask. A window manager's
+// frame around the panel is given the same input region, since some window
+// managers (openbox) do not pass an input shape on to their frames.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Desktop/PanelWindowHints.hpp"
 
@@ -30,8 +33,20 @@ class X11PanelWindowHints : public PanelWindowHints {
     void clearInputRegion(std::uint32_t window) override;
 
   private:
+    /// A window the window manager put the panel into, and the panel's
+    /// offset inside it.
+    struct Frame {
+        std::uint32_t window = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+    /// Frames followed upwards at most; a window manager nests one or two.
+    static constexpr int frameDepthLimit = 4;
+
     explicit X11PanelWindowHints(std::unique_ptr<X11Connection> connection);
     bool isShown(std::uint32_t window);
+    /// The window manager's frames around the window, innermost first.
+    std::vector<Frame> frames(std::uint32_t window);
 
     std::unique_ptr<X11Connection> connection_;
 };

@@ -1,5 +1,7 @@
 #include "Windows/Geometry/ServerScreens.hpp"
 
+#include <cmath>
+
 #include "Windows/Geometry/DisplayIdentity.hpp"
 
 namespace brimlatch::ServerScreens {
@@ -25,6 +27,14 @@ Rect globalRect(const ServerRect& rect, const std::vector<ScreenDescription>& sc
     Origin o = origin(screens);
     return {rect.x - o.left, o.bottom - (static_cast<double>(rect.y) + rect.height),
             static_cast<double>(rect.width), static_cast<double>(rect.height)};
+}
+
+ServerRect serverRect(const Rect& rect, const std::vector<ScreenDescription>& screens) {
+    Origin o = origin(screens);
+    auto pixel = [](double value) { return static_cast<std::int32_t>(std::lround(value)); };
+    std::int32_t left = pixel(rect.minX() + o.left);
+    std::int32_t top = pixel(o.bottom - rect.maxY());
+    return {left, top, pixel(rect.maxX() + o.left) - left, pixel(o.bottom - rect.minY()) - top};
 }
 
 Point globalPoint(std::int32_t x, std::int32_t y, const std::vector<ScreenDescription>& screens) {

@@ -19,6 +19,10 @@ std::vector<AttachedScreen> attachedScreens(const std::vector<ScreenDescription>
 /// A server rectangle in global coordinates, relative to `screens`' first.
 Rect globalRect(const ServerRect& rect, const std::vector<ScreenDescription>& screens);
 
+/// A global rectangle in server pixels, the inverse of globalRect; edges are
+/// rounded to the nearest pixel.
+ServerRect serverRect(const Rect& rect, const std::vector<ScreenDescription>& screens);
+
 /// The centre of the server pixel (x, y) in global coordinates, so that the
 /// pixel lies in exactly the screen that shows it.
 Point globalPoint(std::int32_t x, std::int32_t y, const std::vector<ScreenDescription>& screens);

@@ -4,6 +4,7 @@
 // last told; the model stays the one place of every rule.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ namespace brimlatch {
 
 class NotchViewModelBridge : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each screen's panel makes its own view model")
 
     Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
     Q_PROPERTY(double collapsedWidth READ collapsedWidth NOTIFY collapsedWidthChanged)
@@ -39,6 +42,8 @@ class NotchViewModelBridge : public QObject {
     Q_PROPERTY(
         bool announcementHasUrgent READ announcementHasUrgent NOTIFY announcementHasUrgentChanged)
     Q_PROPERTY(bool isEdge READ isEdge CONSTANT)
+    // The collapsed bar's height on this screen.
+    Q_PROPERTY(double barHeight READ barHeight CONSTANT)
     Q_PROPERTY(StripState stripState READ stripState NOTIFY stripStateChanged)
     // The strip's live position: the drag's while dragging.
     Q_PROPERTY(double stripPosition READ stripPosition NOTIFY stripPositionChanged)
@@ -73,6 +78,7 @@ class NotchViewModelBridge : public QObject {
     bool announcementHasNext() const { return model_.announcementHasNext(); }
     bool announcementHasUrgent() const { return model_.announcementHasUrgent(); }
     bool isEdge() const { return model_.isEdge(); }
+    double barHeight() const { return model_.geometry().barHeight; }
     StripState stripState() const;
     double stripPosition() const;
     bool pointerInside() const { return model_.pointerInside(); }

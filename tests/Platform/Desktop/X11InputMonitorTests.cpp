@@ -60,9 +60,11 @@ class X11InputMonitorTest : public ::testing::Test {
 TEST_F(X11InputMonitorTest, motionAndClicksOverAnotherClientAreReportedWhereTheyHappen) {
     std::vector<ServerPoint> moves;
     std::vector<std::pair<ServerPoint, int>> presses;
+    std::vector<std::pair<ServerPoint, int>> releases;
     InputMonitor::Handlers handlers;
     handlers.pointerMoved = [&](ServerPoint at) { moves.push_back(at); };
     handlers.buttonPressed = [&](ServerPoint at, int button) { presses.push_back({at, button}); };
+    handlers.buttonReleased = [&](ServerPoint at, int button) { releases.push_back({at, button}); };
     ASSERT_TRUE(monitor->start(handlers));
 
     // xdotool places the pointer with a warp, which no device reports; the
@@ -76,8 +78,16 @@ TEST_F(X11InputMonitorTest, motionAndClicksOverAnotherClientAreReportedWhereThey
     EXPECT_EQ(presses.back().first, (ServerPoint{40, 50}));
     EXPECT_EQ(presses.back().second, 1);
     ASSERT_EQ(tool("xdotool", {"click", "3"}).exitCode, 0);
-    ASSERT_TRUE(until([&] { return presses.size() == 2; }));
+    ASSERT_TRUE(until([&] { return presses.size() == 2 && releases.size() == 2; }));
     EXPECT_EQ(presses.back().second, 3);
+    EXPECT_EQ(releases.front(), (std::pair<ServerPoint, int>{{40, 50}, 1}));
+    EXPECT_EQ(releases.back().second, 3);
+
+    // A drag ends where the button goes up, not where it went down.
+    ASSERT_EQ(tool("xdotool", {"mousedown", "1", "mousemove", "90", "60", "mouseup", "1"}).exitCode,
+              0);
+    ASSERT_TRUE(until([&] { return releases.size() == 3; }));
+    EXPECT_EQ(releases.back(), (std::pair<ServerPoint, int>{{90, 60}, 1}));
 
     monitor->stop();
     actor.runPending();

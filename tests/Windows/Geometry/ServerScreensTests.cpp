@@ -76,6 +76,19 @@ TEST(ServerScreens, everyPixelIsOnTheScreenThatShowsIt) {
     }
 }
 
+TEST(ServerScreens, aGlobalRectangleGoesBackToTheServerPixelsItCameFrom) {
+    auto screens = twoScreens();
+    const ServerRect rects[] = {{1280, 0, 1920, 1080}, {0, 200, 1280, 800}, {10, 250, 1, 1}};
+    for (const ServerRect& rect : rects) {
+        EXPECT_EQ(ServerScreens::serverRect(ServerScreens::globalRect(rect, screens), screens),
+                  rect);
+    }
+    // The laptop's top 32 rows, centred on it: its frame is (-1280, 80) to
+    // (0, 880) in global coordinates.
+    EXPECT_EQ(ServerScreens::serverRect(Rect{-700, 848, 120, 32}, screens),
+              (ServerRect{580, 200, 120, 32}));
+}
+
 TEST(ServerScreens, noScreensNoAttachedScreens) {
     EXPECT_TRUE(ServerScreens::attachedScreens({}).empty());
 }

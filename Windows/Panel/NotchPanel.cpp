@@ -1,0 +1,124 @@
+#include "Windows/Panel/NotchPanel.hpp"
+
+#include <QMouseEvent>
+#include <QSurfaceFormat>
+
+namespace brimlatch {
+
+QPointer<NotchPanel> NotchPanel::lastPressed_;
+
+NotchPanel::NotchPanel(PanelWindowHints& hints) : hints_(hints) {
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+             Qt::WindowDoesNotAcceptFocus);
+    QSurfaceFormat format = this->format();
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    setColor(Qt::transparent);
+    setTitle(QStringLiteral("Brimlatch"));
+}
+
+NotchPanel::~NotchPanel() = default;
+
+std::uint32_t NotchPanel::windowID() {
+    return static_cast<std::uint32_t>(winId());
+}
+
+void NotchPanel::place(const ServerRect& frame) {
+    setGeometry(frame.x, frame.y, frame.width, frame.height);
+}
+
+void NotchPanel::present() {
+    if (isVisible()) {
+        return;
+    }
+    // The desktop drops the states of a hidden window, so they are given
+    // again before each showing.
+    applyHints();
+    regionFramed_ = false;
+    show();
+}
+
+void NotchPanel::withdraw() {
+    hide();
+}
+
+void NotchPanel::applyHints() {
+    std::uint32_t id = windowID();
+    hints_.makePanel(id, PanelWindowHints::WindowType::notification);
+    hints_.setTakesFocus(id, canBecomeKey());
+    hints_.setInputRegion(id, region_);
+    regionApplied_ = true;
+}
+
+void NotchPanel::setInputRegion(std::vector<ServerRect> rects) {
+    if (regionApplied_ && rects == region_) {
+        return;
+    }
+    region_ = std::move(rects);
+    hints_.setInputRegion(windowID(), region_);
+    regionApplied_ = true;
+}
+
+void NotchPanel::setAllowsKeyForTextEntry(bool allows) {
+    if (allows != allowsKeyForTextEntry_) {
+        allowsKeyForTextEntry_ = allows;
+        focusRuleChanged();
+    }
+}
+
+void NotchPanel::setAllowsKeyForConversation(bool allows) {
+    if (allows != allowsKeyForConversation_) {
+        allowsKeyForConversation_ = allows;
+        focusRuleChanged();
+    }
+}
+
+void NotchPanel::focusRuleChanged() {
+    bool takesFocus = canBecomeKey();
+    if (flags().testFlag(Qt::WindowDoesNotAcceptFocus) == !takesFocus) {
+        return;
+    }
+    // The toolkit refuses to activate a window flagged against focus, and
+    // rewrites the window's type with its flags: the hints follow.
+    setFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus);
+    applyHints();
+}
+
+NotchPanel* NotchPanel::lastPressed() {
+    return lastPressed_.data();
+}
+
+bool NotchPanel::event(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::RightButton) {
+            lastPressed_ = this;
+        }
+    }
+    bool handled = QQuickWindow::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        refreshOnScreen();
+    }
+    return handled;
+}
+
+void NotchPanel::exposeEvent(QExposeEvent* event) {
+    QQuickWindow::exposeEvent(event);
+    if (isExposed() && !regionFramed_) {
+        // Shown: the window manager has framed the window by now, and the
+        // frame must pass clicks through as the window does.
+        regionFramed_ = true;
+        hints_.setInputRegion(windowID(), region_);
+    }
+    refreshOnScreen();
+}
+
+void NotchPanel::refreshOnScreen() {
+    bool onScreen = isVisible() && isExposed();
+    if (onScreen != onScreen_) {
+        onScreen_ = onScreen;
+        Q_EMIT isOnScreenChanged();
+    }
+}
+
+}  // namespace brimlatch

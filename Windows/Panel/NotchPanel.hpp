@@ -1,0 +1,82 @@
+// One screen's panel window: frameless, transparent, above other windows on
+// every desktop and off the taskbar, never taking the keyboard focus on a
+// click (only while text is typed into it or a conversation takes keys), and
+// taking clicks only inside the rectangles it shows. Its frame never moves
+// while the panel opens and closes.
+#pragma once
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Desktop/PanelWindowHints.hpp"
+#include "Platform/Display/ScreenDescription.hpp"
+
+namespace brimlatch {
+
+class NotchPanel : public QQuickWindow {
+    Q_OBJECT
+    // Shown and not wholly hidden from view; views deep in the panel follow it.
+    Q_PROPERTY(bool isOnScreen READ isOnScreen NOTIFY isOnScreenChanged)
+
+  public:
+    /// `hints` must outlive the panel.
+    explicit NotchPanel(PanelWindowHints& hints);
+    ~NotchPanel() override;
+
+    /// The display server's identifier of the window (made on first use).
+    std::uint32_t windowID();
+    /// Places the window at a frame in server pixels.
+    void place(const ServerRect& frame);
+    /// Shows the window with its panel hints, without taking the focus.
+    void present();
+    void withdraw();
+
+    /// Clicks reach the panel only inside these rectangles (the window's own
+    /// pixels); told to the display server only when they change.
+    void setInputRegion(std::vector<ServerRect> rects);
+    const std::vector<ServerRect>& inputRegion() const { return region_; }
+
+    /// Set by the text field while it edits.
+    bool allowsKeyForTextEntry() const { return allowsKeyForTextEntry_; }
+    void setAllowsKeyForTextEntry(bool allows);
+    /// Set by the conversation page while it takes keys; cleared when the
+    /// model releases its holds.
+    bool allowsKeyForConversation() const { return allowsKeyForConversation_; }
+    void setAllowsKeyForConversation(bool allows);
+    bool canBecomeKey() const { return allowsKeyForTextEntry_ || allowsKeyForConversation_; }
+
+    bool isOnScreen() const { return onScreen_; }
+
+    /// The panel that last got a left or right button press; the text field
+    /// reads it before it takes the focus.
+    static NotchPanel* lastPressed();
+
+  Q_SIGNALS:
+    void isOnScreenChanged();
+
+  protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+
+  private:
+    /// Hints the desktop forgets whenever the window is hidden, and that the
+    /// toolkit rewrites when the window's flags change.
+    void applyHints();
+    void focusRuleChanged();
+    void refreshOnScreen();
+
+    PanelWindowHints& hints_;
+    std::vector<ServerRect> region_;
+    bool regionApplied_ = false;
+    /// The region was given again since the window was last shown.
+    bool regionFramed_ = false;
+    bool allowsKeyForTextEntry_ = false;
+    bool allowsKeyForConversation_ = false;
+    bool onScreen_ = false;
+    static QPointer<NotchPanel> lastPressed_;
+};
+
+}  // namespace brimlatch

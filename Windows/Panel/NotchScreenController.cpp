@@ -1,0 +1,250 @@
+#include "Windows/Panel/NotchScreenController.hpp"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "Core/Runtime/MainActor.hpp"
+#include "Windows/Geometry/DisplayIdentity.hpp"
+#include "Windows/Geometry/ServerScreens.hpp"
+#include "Windows/Panel/NotchPanel.hpp"
+#include "Windows/Panel/PanelFrames.hpp"
+#include "Windows/Panel/PointerFeed.hpp"
+#include "Windows/ViewModel/NotchViewModel.hpp"
+#include "Windows/ViewModel/NotchViewModelBridge.hpp"
+
+namespace brimlatch {
+namespace {
+
+const QUrl panelRootURL(QStringLiteral("qrc:/qt/qml/Brimlatch/Windows/PanelRoot.qml"));
+
+bool isLeftButton(int button) {
+    return button == 1;
+}
+
+}  // namespace
+
+NotchScreenController::NotchScreenController(const std::vector<ScreenDescription>& server,
+                                             std::size_t index, Services services,
+                                             std::optional<EdgeGeometry> edge,
+                                             double defaultStripPosition)
+    : services_(services), server_(server) {
+    MainActor::assertOnMainThread();
+    auto attached = ServerScreens::attachedScreens(server_);
+    const AttachedScreen& self = attached.at(index);
+    geometry_ = NotchGeometry::forScreen(self, attached);
+    screenFrame_ = self.frame;
+    screenID_ = DisplayIdentity::id(self).value_or(self.localizedName);
+    isBuiltIn_ = DisplayIdentity::isBuiltIn(self);
+
+    model_ = std::make_unique<NotchViewModel>(
+        geometry_, services_.store, services_.coordinator, services_.privacy, services_.pickers,
+        services_.defaults, std::move(edge), screenID_, defaultStripPosition);
+    panel_ = std::make_unique<NotchPanel>(services_.hints);
+    model_->window = static_cast<NotchViewModel::WindowIdentity>(panel_.get());
+    model_->onReleaseKey = [panel = panel_.get()] { panel->setAllowsKeyForConversation(false); };
+
+    bridge_ = std::make_unique<NotchViewModelBridge>(*model_);
+    buildRoot(services_.engine);
+
+    placePanel();
+    show();
+    startHoverTracking();
+}
+
+NotchScreenController::~NotchScreenController() {
+    close();
+}
+
+void NotchScreenController::buildRoot(QQmlEngine& engine) {
+    QQmlComponent component(&engine, panelRootURL);
+    if (!component.isReady()) {
+        qWarning("the panel's view could not be built: %s", qPrintable(component.errorString()));
+        return;
+    }
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(bridge_.get())}});
+    root_ = qobject_cast<QQuickItem*>(made);
+    if (!root_) {
+        delete made;
+        qWarning("the panel's view could not be built: %s", qPrintable(component.errorString()));
+        return;
+    }
+    QQmlEngine::setObjectOwnership(root_, QQmlEngine::CppOwnership);
+    QQuickItem* content = panel_->contentItem();
+    root_->setParentItem(content);
+    root_->setSize(content->size());
+    QObject::connect(content, &QQuickItem::widthChanged, root_,
+                     [root = root_, content] { root->setWidth(content->width()); });
+    QObject::connect(content, &QQuickItem::heightChanged, root_,
+                     [root = root_, content] { root->setHeight(content->height()); });
+}
+
+Rect NotchScreenController::constantFrame() const {
+    return PanelFrames::constantFrame(geometry_, screenFrame_, model_->edge());
+}
+
+void NotchScreenController::placePanel() {
+    panel_->place(ServerScreens::serverRect(constantFrame(), server_));
+}
+
+std::vector<Rect> NotchScreenController::visibleRects() const {
+    return PanelFrames::visibleRects(*model_, screenFrame_);
+}
+
+bool NotchScreenController::isOverSurface(Point point) const {
+    return PanelFrames::contains(visibleRects(), point);
+}
+
+bool NotchScreenController::isShown() const {
+    return panel_->isVisible();
+}
+
+void NotchScreenController::show() {
+    updateClickThrough();
+    panel_->present();
+}
+
+void NotchScreenController::hide() {
+    panel_->withdraw();
+}
+
+std::optional<Point> NotchScreenController::pointerLocation() const {
+    return services_.pointer.location();
+}
+
+void NotchScreenController::updateClickThrough() {
+    // While a button is held the region stays, so that a drag leaving the
+    // interface keeps its events; the release brings it up to date.
+    if (services_.pointer.anyButtonPressed() && panel_->isVisible()) {
+        return;
+    }
+    ServerRect frame = ServerScreens::serverRect(constantFrame(), server_);
+    std::vector<ServerRect> region;
+    for (const Rect& rect : visibleRects()) {
+        ServerRect shown = ServerScreens::serverRect(rect, server_);
+        region.push_back({shown.x - frame.x, shown.y - frame.y, shown.width, shown.height});
+    }
+    panel_->setInputRegion(std::move(region));
+}
+
+void NotchScreenController::updateHover(bool moved) {
+    if (closed_) {
+        return;
+    }
+    updateClickThrough();
+    bool visible = isShown();
+    std::optional<Point> at = visible ? pointerLocation() : std::nullopt;
+    if (!model_->isEdge()) {
+        if (visible) {
+            bool inside = at && isOverSurface(*at);
+            if (inside != pointerInside_) {
+                pointerInside_ = inside;
+                model_->setHovering(inside);
+            }
+            if (moved) {
+                inside ? model_->pointerMoved() : model_->pointerMovedOutside();
+            }
+        } else {
+            if (pointerInside_) {
+                pointerInside_ = false;
+                model_->setHovering(false);
+            }
+            if (moved) {
+                model_->pointerMovedOutside();
+            }
+        }
+        return;
+    }
+    bool hovering = visible && at && isOverSurface(*at);
+    if (hovering && !model_->pointerInside() && model_->strip().is<StripInteraction::idle>() &&
+        services_.pointer.anyButtonPressed()) {
+        // A drag that arrives from elsewhere does not count as arriving.
+        hovering = false;
+    }
+    model_->setHovering(hovering);
+    auto frames = model_->edgeFrames();
+    if (hovering && model_->presentation() == PanelPresentation::collapsed && frames) {
+        auto mark = frames->mark(*at);
+        model_->setHoveredStripBrand(mark ? std::optional<std::optional<AgentBrand>>(mark->brand)
+                                          : std::nullopt);
+        return;
+    }
+    if (model_->hoveredStripBrand()) {
+        model_->setHoveredStripBrand(std::nullopt);
+    }
+}
+
+void NotchScreenController::startHoverTracking() {
+    PointerFeed& pointer = services_.pointer;
+    hoverMonitors_.push_back(pointer.moved().connect(
+        self_.bind([](NotchScreenController& self, Point) { self.updateHover(true); })));
+    // A release ends a hold on the click-through region.
+    hoverMonitors_.push_back(pointer.released().connect(
+        self_.bind([](NotchScreenController& self, Point, int) { self.updateClickThrough(); })));
+    model_->onPresentationChange = self_.bind([](NotchScreenController& self, PanelPresentation) {
+        MainActor::current().post(
+            self.self_.bind([](NotchScreenController& self) { self.updateClickThrough(); }));
+    });
+    model_->onAnnouncementRegionChange = self_.bind([](NotchScreenController& self) {
+        MainActor::current().post(
+            self.self_.bind([](NotchScreenController& self) { self.updateHover(false); }));
+    });
+    if (model_->isEdge()) {
+        startEdgeTracking();
+    }
+}
+
+void NotchScreenController::startEdgeTracking() {
+    PointerFeed& pointer = services_.pointer;
+    // A press anywhere but on this panel closes an open strip that nothing
+    // holds open: in another application or in another window of ours.
+    edgeMonitors_.push_back(
+        pointer.pressed().connect(self_.bind([](NotchScreenController& self, Point at, int) {
+            NotchViewModel& model = *self.model_;
+            bool onThisPanel = self.isShown() && self.isOverSurface(at);
+            if (model.isEdge() && model.strip().is<StripInteraction::open>() && !model.holdOpen() &&
+                !onThisPanel) {
+                model.closeStrip("pressed outside");
+            }
+        })));
+    // A strip drag ends wherever the button goes up.
+    edgeMonitors_.push_back(
+        pointer.released().connect(self_.bind([](NotchScreenController& self, Point, int button) {
+            if (isLeftButton(button)) {
+                MainActor::current().post(self.self_.bind(
+                    [](NotchScreenController& self) { self.model_->pointerReleased(); }));
+            }
+        })));
+    model_->onPresentationChange = self_.bind([](NotchScreenController& self, PanelPresentation) {
+        MainActor::current().post(
+            self.self_.bind([](NotchScreenController& self) { self.updateHover(false); }));
+    });
+}
+
+void NotchScreenController::setHoldOpen(bool hold) {
+    model_->setHoldOpen(hold);
+}
+
+void NotchScreenController::close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    hoverMonitors_.clear();
+    edgeMonitors_.clear();
+    model_->onPresentationChange = nullptr;
+    model_->onAnnouncementRegionChange = nullptr;
+    model_->onReleaseKey = nullptr;
+    model_->panelWillClose();
+    // The views go before the bridge and the model they read.
+    delete root_;
+    root_ = nullptr;
+    panel_->withdraw();
+    panel_->close();
+    bridge_.reset();
+}
+
+}  // namespace brimlatch

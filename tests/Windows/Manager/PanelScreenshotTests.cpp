@@ -1,0 +1,64 @@
+// The panels with the demo sessions on the test desktop, photographed: the
+// picture is written beside the build for people to look at, and the test
+// reads its pixels where each screen's collapsed bar must be.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include "Core/Store/MockData.hpp"
+#include "UI/Latch/Palette.hpp"
+#include "tests/Support/BuildPaths.hpp"
+#include "tests/Windows/Manager/PanelDesktop.hpp"
+
+namespace brimlatch {
+namespace {
+
+class PanelScreenshotTest : public testing::PanelDesktopTest {};
+
+TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEachScreen) {
+    // A compositor, so that the panels' transparent parts show the desktop
+    // beneath them (its grey), as on a user's desktop.
+    testing::X11Peer compositor(testing::panelDisplay(), "xcompmgr");
+    MockData::populate(store);
+    startManager();
+    QColor bar = latch::Palette::sheet();
+    auto isBar = [&](const QImage& image, int x, int y) {
+        QColor pixel = image.pixelColor(x, y);
+        return std::abs(pixel.red() - bar.red()) <= 2 &&
+               std::abs(pixel.green() - bar.green()) <= 2 &&
+               std::abs(pixel.blue() - bar.blue()) <= 2;
+    };
+    QImage shot;
+    // The panels draw on a later frame than they are shown.
+    bool drawn = until([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return !shot.isNull() && isBar(shot, 640, 16) && isBar(shot, 1280 + 640, 16);
+    });
+    auto folder = testing::bundlePath().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    auto file = folder / "panels.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
+    std::cout << "the panels' picture: " << file.string() << "\n";
+    ASSERT_TRUE(drawn) << "no bar at the top centre of each screen; see " << file;
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        const NotchScreenController& panel = controller(i);
+        int centre = static_cast<int>(1280 * i + 640);
+        int half = static_cast<int>(panel.model().collapsedWidth() / 2);
+        int height = static_cast<int>(panel.geometry().barHeight);
+        EXPECT_GT(half, 28) << "the demo sessions widen the bar beyond its centre";
+        // Inside the bar near each end and its bottom row.
+        EXPECT_TRUE(isBar(shot, centre - half + half / 2, height / 2)) << i;
+        EXPECT_TRUE(isBar(shot, centre + half - half / 2, height / 2)) << i;
+        EXPECT_TRUE(isBar(shot, centre, height - 1)) << i;
+        // The bar stops at its height and its width: the desktop shows there.
+        EXPECT_FALSE(isBar(shot, centre, height + 4)) << i;
+        EXPECT_FALSE(isBar(shot, centre - half - 4, height / 2)) << i;
+    }
+}
+
+}  // namespace
+}  // namespace brimlatch

@@ -17,6 +17,8 @@ QMetaProperty onScreen(const QWindow* window) {
 
 PanelVisibility::PanelVisibility(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, false);
+    // Made inside a window already: no scene change will tell of it.
+    follow(window());
 }
 
 bool PanelVisibility::isPanel(const QWindow* window) {

@@ -170,5 +170,36 @@ TEST_F(NotchWindowManagerDesktopTest, movingThePanelsToTheEdgeCarriesTheOpenShee
     EXPECT_FALSE(manager->hotKey().hasHotKey()) << "the last edge panel gave the hot key back";
 }
 
+TEST_F(NotchWindowManagerDesktopTest,
+       theHotKeyOpensTheStripUnderThePointerAndAPressElsewhereClosesIt) {
+    defaults.setString("panelHome", "edge");
+    startManager();
+    ASSERT_TRUE(controller(1).model().isEdge());
+    ASSERT_TRUE(manager->hotKey().hasHotKey());
+
+    // The pointer on the right screen: its strip opens.
+    ASSERT_EQ(tool("xdotool", {"mousemove", "1700", "400", "key", "ctrl+alt+super+c"}).exitCode, 0);
+    ASSERT_TRUE(until([&] { return controller(1).model().strip().is<StripInteraction::open>(); }))
+        << "the hot key did not open the strip";
+    EXPECT_TRUE(controller(0).model().strip().is<StripInteraction::idle>());
+
+    // A press in another application closes it; one held open stays.
+    manager->setHoldOpen(true, screenID(0x02));
+    click(1500, 700);
+    for (int i = 0; i < 20; ++i) {
+        until([] { return false; }, std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(controller(1).model().strip().is<StripInteraction::open>())
+        << "a held strip closed on a press elsewhere";
+    manager->setHoldOpen(false, std::nullopt);
+    click(1500, 700);
+    EXPECT_TRUE(until([&] { return !controller(1).model().strip().is<StripInteraction::open>(); }))
+        << "a press elsewhere left the strip open";
+
+    defaults.setBoolean("edgeHotKey", false);
+    EXPECT_TRUE(until([&] { return !manager->hotKey().hasHotKey(); }))
+        << "switching the hot key off kept it";
+}
+
 }  // namespace
 }  // namespace brimlatch

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Windows/Manager/PanelDesktop.hpp"
 
@@ -199,6 +201,31 @@ TEST_F(NotchWindowManagerDesktopTest,
     defaults.setBoolean("edgeHotKey", false);
     EXPECT_TRUE(until([&] { return !manager->hotKey().hasHotKey(); }))
         << "switching the hot key off kept it";
+}
+
+TEST_F(NotchWindowManagerDesktopTest, thePanelTakesTheFocusOnlyWhileTextIsTypedIntoIt) {
+    startManager();
+    auto other = terminal("other", "40x10+100+300");
+    ASSERT_TRUE(other);
+    ASSERT_EQ(tool("wmctrl", {"-a", "other"}).exitCode, 0);
+    ASSERT_TRUE(until([&] { return activeWindow() == other; }));
+    NotchPanel& panel = controller(0).panel();
+
+    panel.requestActivate();
+    until([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_NE(focus(), panel.windowID()) << "the panel took the focus without text entry";
+
+    panel.setAllowsKeyForTextEntry(true);
+    panel.requestActivate();
+    ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == &panel; }))
+        << "text entry could not take the focus";
+    EXPECT_EQ(focus(), panel.windowID());
+
+    // A click in another window takes the focus back from the panel.
+    click(200, 380);
+    EXPECT_TRUE(until([&] { return activeWindow() == other && focus() != panel.windowID(); }))
+        << "the panel kept the focus after a click elsewhere";
+    panel.setAllowsKeyForTextEntry(false);
 }
 
 }  // namespace

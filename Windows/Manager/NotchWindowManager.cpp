@@ -51,6 +51,18 @@ NotchWindowManager::NotchWindowManager(SessionStore& store, AttentionCoordinator
       pickers_(pickers),
       defaults_(defaults),
       desktop_(std::move(desktop)) {
+    // A facility left out is one the desktop does not offer.
+    auto standIn = [](auto& slot, auto make) {
+        if (!slot) {
+            slot = make();
+        }
+    };
+    standIn(desktop_.screens, [] { return std::make_unique<NoScreens>(); });
+    standIn(desktop_.hints, [] { return std::make_unique<NoPanelWindowHints>(); });
+    standIn(desktop_.pointer, [] { return std::make_unique<UnavailableInputMonitor>(); });
+    standIn(desktop_.clicks, [] { return std::make_unique<UnavailableInputMonitor>(); });
+    standIn(desktop_.fullScreen, [] { return std::make_unique<NoFullScreenWindows>(); });
+    standIn(desktop_.hotKey, [] { return std::make_unique<UnavailableEdgeHotKey>(); });
     desktop_.hotKey->action =
         self_.bind([](NotchWindowManager& self) { self.toggleFromKeyboard(); });
 }

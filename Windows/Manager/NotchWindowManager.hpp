@@ -79,7 +79,8 @@ class NotchWindowManager {
         friend bool operator==(const EdgePlacement&, const EdgePlacement&) = default;
     };
 
-    /// The services are kept, not owned; nothing is built before start().
+    /// The services are kept, not owned; nothing is built before start(). A
+    /// facility missing from `desktop` is taken as one the desktop lacks.
     NotchWindowManager(SessionStore& store, AttentionCoordinator& coordinator,
                        PrivacyGuard* privacy, NotchPickerState& pickers, UserDefaults& defaults,
                        Desktop desktop);

@@ -60,6 +60,8 @@ TEST_F(NotchWindowManagerDesktopTest, eachScreenGetsAPanelHangingFromItsTopCentr
             nullptr);
         ASSERT_TRUE(position);
         EXPECT_EQ(geometry->width, 840);
+        // The sheet's cap (640 for 800 visible points), the bar and 40 below.
+        EXPECT_EQ(geometry->height, 640 + 32 + 40);
         EXPECT_EQ(position->dst_x, static_cast<int>(1280 * i + 640 - 420));
         EXPECT_EQ(position->dst_y, 0);
         std::free(geometry);

@@ -230,5 +230,37 @@ TEST_F(NotchWindowManagerDesktopTest, thePanelTakesTheFocusOnlyWhileTextIsTypedI
     panel.setAllowsKeyForTextEntry(false);
 }
 
+TEST_F(NotchWindowManagerDesktopTest, hidingAPanelInTheMiddleOfAnAnnouncementEndsIt) {
+    testing::addSession(store, "asks", testing::permissionStatus(), "/work/asks");
+    startManager();
+    manager->announceOnBar("asks");
+    manager->announceOnBar("no such session");
+    actor.advance(NotchViewModel::gatheringDelay);
+    actor.runPending();
+    using Phase = NotchViewModel::AnnouncementPhase;
+    ASSERT_TRUE(controller(0).model().announcementPhase().is<Phase::playing>());
+    ASSERT_TRUE(controller(1).model().announcementPhase().is<Phase::playing>());
+
+    defaults.setString("displayMode", "display:" + screenID(0x02));
+    ASSERT_TRUE(until([&] { return !controller(0).isShown(); }));
+    EXPECT_TRUE(controller(0).model().announcementPhase().is<Phase::idle>())
+        << "the hidden screen kept playing";
+    EXPECT_TRUE(controller(1).model().announcementPhase().is<Phase::playing>());
+}
+
+TEST_F(NotchWindowManagerDesktopTest, aHoldForNoScreenHoldsThePanelUnderThePointer) {
+    startManager();
+    ASSERT_EQ(tool("xdotool", {"mousemove", "1900", "500"}).exitCode, 0);
+    manager->setHoldOpen(true, std::nullopt);
+    EXPECT_FALSE(controller(0).model().holdOpen());
+    EXPECT_TRUE(controller(1).model().holdOpen());
+
+    // An unknown screen falls back the same way; releasing lets go of all.
+    manager->setHoldOpen(true, "not attached");
+    manager->setHoldOpen(false, screenID(0x02));
+    EXPECT_FALSE(controller(0).model().holdOpen());
+    EXPECT_FALSE(controller(1).model().holdOpen());
+}
+
 }  // namespace
 }  // namespace brimlatch

@@ -262,5 +262,28 @@ TEST_F(NotchWindowManagerDesktopTest, aHoldForNoScreenHoldsThePanelUnderThePoint
     EXPECT_FALSE(controller(1).model().holdOpen());
 }
 
+TEST_F(NotchWindowManagerDesktopTest, thePointerOnTheBarHoversItUntilThePanelIsHidden) {
+    startManager();
+    NotchViewModel& model = controller(0).model();
+    int told = 0;
+    Connection counting = model.changed().connect([&](NotchViewModel::Property property) {
+        told += property == NotchViewModel::Property::isPointerOnBar;
+    });
+    // A warp is no motion a device reports; the small move after it is.
+    ASSERT_EQ(tool("xdotool", {"mousemove", "640", "10", "mousemove_relative", "1", "1"}).exitCode,
+              0);
+    ASSERT_TRUE(until([&] { return model.isPointerOnBar(); })) << "the bar never saw the pointer";
+    actor.advance(NotchViewModel::hoverDelay);
+    EXPECT_TRUE(model.isHovering());
+
+    defaults.setString("displayMode", "display:" + screenID(0x02));
+    ASSERT_TRUE(until([&] { return !controller(0).isShown(); }));
+    EXPECT_FALSE(model.isPointerOnBar());
+    EXPECT_EQ(told, 2) << "on, then off once";
+    ASSERT_EQ(tool("xdotool", {"mousemove_relative", "2", "0"}).exitCode, 0);
+    until([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(told, 2) << "a hidden panel's bar is not hovered again";
+}
+
 }  // namespace
 }  // namespace brimlatch

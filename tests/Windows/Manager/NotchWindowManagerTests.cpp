@@ -219,9 +219,10 @@ TEST_F(NotchWindowManagerDesktopTest, thePanelTakesTheFocusOnlyWhileTextIsTypedI
 
     panel.setAllowsKeyForTextEntry(true);
     panel.requestActivate();
-    ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == &panel; }))
-        << "text entry could not take the focus";
-    EXPECT_EQ(focus(), panel.windowID());
+    // The toolkit and the display server each learn of the focus in turn.
+    EXPECT_TRUE(until([&] {
+        return QGuiApplication::focusWindow() == &panel && focus() == panel.windowID();
+    })) << "text entry could not take the focus";
 
     // A click in another window takes the focus back from the panel.
     click(200, 380);

@@ -1,18 +1,14 @@
 // The steps of event application that the adapter's other aspects carry out:
-// tool-call bookkeeping, turn endings, notifications, desktop hosts,
-// subagents, transcript following and enrichment. Each step here leaves the
-// card and the helper as they are, except that a request left to a desktop
-// host is let go at once, so that no agent ever waits on nobody.
+// tool-call bookkeeping, turn endings, notifications, desktop hosts and
+// subagents. Each step here leaves the card and the helper as they are,
+// except that a request left to a desktop host is let go at once, so that no
+// agent ever waits on nobody.
 
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
 
-void HookAdapter::ensureTailer(const HookEvent&) {}
-void HookAdapter::resolveProvenanceIfNeeded(const std::string&) {}
-void HookAdapter::resolveCheckoutIfNeeded(const std::string&) {}
-void HookAdapter::resolveDesktopSessionIfNeeded(const std::string&) {}
 void HookAdapter::trackToolCall(const HookEvent&) {}
 void HookAdapter::applyPlanUpdate(const HookEvent&) {}
 void HookAdapter::openTool(const std::string&) {}

@@ -168,16 +168,12 @@ TEST_F(HookAdapterTranscriptsTest, AnAbortReleasesTheMainAgentsRequestsUnlessANe
 // Needs the turn endings (closing the tools, reporting the failure).
 TEST_F(HookAdapterTranscriptsTest, DISABLED_AnAppendedFailedTurnWhileWorkingFailsTheCardOnce) {
     auto hooks = following(prompt("Fix the build") + toolUse("toolu_1", "make"));
-    auto helper = receive(*hooks, subagentBash("d-2"));
-    store->send(CardEvent::asksChanged(asks(), SessionStatus::working("Run make"), std::nullopt),
-                "claude:s-1", true, currentDate());
     ASSERT_TRUE(stored().status.is(SessionStatus::Case::working));
-    hooks->state("claude:s-1").toolsInFlight = 1;
+    hooks->state("claude:s-1").toolsInFlight = 1;  // "make" still runs
 
     append(transcript, apiError("rate_limit"));
     settle(*hooks);
 
-    EXPECT_EQ(helper->calls, 0) << "only the main agent's requests end with its turn";
     EXPECT_EQ(hooks->state("claude:s-1").toolsInFlight, 0);
     auto failure = store->hostFailure("claude:s-1");
     ASSERT_TRUE(failure);

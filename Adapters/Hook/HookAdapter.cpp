@@ -79,9 +79,11 @@ void HookAdapter::stop() {
             held->tailer.reset();
         }
         held->idleDoneTimer.cancel();
+        held->subagentSweep.cancel();
     }
     cleanupTimer_.cancel();
     graceTimers_.clear();
+    recoveryTimers_.clear();
     routeTimers_.clear();
 }
 

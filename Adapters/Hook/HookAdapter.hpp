@@ -12,9 +12,10 @@
 // decision), HookAdapterTranscripts.cpp (following transcripts),
 // HookAdapterHousekeeping.cpp (the clean-up tick: sweeping the store and
 // healing hook entries), HookAdapterRestore.cpp (restore after launch),
-// HookAdapterEnrichment.cpp (admission proof, titles, git, desktop sessions)
-// and HookAdapterSteps.cpp (the steps of event application that the adapter's
-// other aspects carry out). Main actor only.
+// HookAdapterEnrichment.cpp (admission proof, titles, git, desktop sessions),
+// HookAdapterNotifications.cpp, HookAdapterDesktopHosts.cpp,
+// HookAdapterTools.cpp, HookAdapterTurns.cpp, HookAdapterInference.cpp and
+// HookAdapterSubagents.cpp. Main actor only.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Actions/Answers/DecisionResolver.hpp"
@@ -218,6 +220,32 @@ class HookAdapter : public GatewayAdapter,
     /// Whether the same call was denied less than 120 s before `now`.
     bool wasJustDenied(const HookEvent& event, const std::string& sessionID, Date now) const;
 
+    // Notifications, desktop hosts, tool calls, turn endings, idle inference
+    // and subagents: HookAdapterNotifications.cpp, HookAdapterDesktopHosts.cpp,
+    // HookAdapterTools.cpp, HookAdapterTurns.cpp, HookAdapterInference.cpp and
+    // HookAdapterSubagents.cpp.
+
+    /// Most open tool calls remembered per session, newest kept.
+    static constexpr std::size_t openToolCallLimit = 64;
+    /// A call counted in flight for longer than this is presumed lost.
+    static constexpr std::chrono::seconds lostToolCallAge{1800};
+    /// CPU time a watched process may spend while the idle timer runs and
+    /// still count as idle.
+    static constexpr std::uint64_t busyCPUThreshold = 20'000'000;
+    /// The start of a tool result confirming that a next-step box was shown.
+    static constexpr std::string_view shownNextStepMarker = "Shown in the next-step box.";
+    /// The prompt tags that mark a prompt put into the session by the agent's
+    /// own tooling rather than typed, in the order they are tried.
+    static const std::vector<std::string>& injectedPromptTags();
+
+    /// The tool a permission message names ("Tool X requires …", "… to use
+    /// X"); nothing when it names none.
+    static std::optional<std::string> toolName(std::string_view fromPermissionMessage);
+    /// Whether the prompt was put into the session by the agent's tooling.
+    static bool isInjectedPrompt(const std::optional<std::string>& prompt);
+    /// Two events are about the same call: same agent, tool and tool detail.
+    static bool sameCall(const HookEvent& one, const HookEvent& other);
+
     // Transcripts, housekeeping, restore after launch and enrichment.
 
     /// How often the clean-up tick sweeps the store; every tenth tick also
@@ -314,13 +342,12 @@ class HookAdapter : public GatewayAdapter,
     void closeTool(const std::string& sessionID);
     void closeAllTools(const std::string& sessionID);
     void recordNextStepIfShown(const HookEvent& event);
-    bool isInjectedPrompt(const std::optional<std::string>& prompt) const;
     std::optional<std::string> takeHelperJob(const std::string& sessionID,
                                              const std::optional<std::string>& type);
     void applyPermissionState(const HookEvent& event);
     void applyNotification(const HookEvent& event);
     void releaseAnsweredInHost(const HookEvent& startedBy);
-    bool answersHostPrompt(const HookEvent& event) const;
+    bool answersHostPrompt(const HookEvent& event);
     void raiseDesktopWaitIfNeeded(const HookEvent& event);
     void holdForDesktop(const std::shared_ptr<PendingDecision>& decision);
     bool recordSubagentActivity(const HookEvent& event);
@@ -330,6 +357,15 @@ class HookAdapter : public GatewayAdapter,
                          const std::optional<std::string>& error, bool quietly);
     void endTurnRequests(const std::string& sessionID);
     void armIdleDoneIfNeeded(const std::string& sessionID);
+
+    // Tool calls, idle inference and subagents (beyond the steps above).
+    /// Whether a call is counted in flight; gives up on one open too long.
+    bool hasToolInFlight(const std::string& sessionID, Date now);
+    void invalidateIdleDoneTimer(const std::string& sessionID);
+    /// The idle timer fired: marks the turn done, removes a card whose
+    /// process is gone, or re-arms while a tool or the process is busy.
+    void markIdleSessionDone(const std::string& sessionID);
+    void retireSilentSubagents(const std::string& sessionID, Date since, const std::string& reason);
 
     // Transcripts, housekeeping, restore after launch and enrichment.
     /// Starts a follower of `path` for the session unless it has one.

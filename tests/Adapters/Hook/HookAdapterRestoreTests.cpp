@@ -122,7 +122,7 @@ TEST_F(HookAdapterRestoreTest, ARunningTurnRecoversAsWorkingOnlyWhileItsLastActi
 
 // Needs the turn endings (reporting the failure).
 TEST_F(HookAdapterRestoreTest,
-       DISABLED_ATranscriptWhoseLastTurnFailedRecoversIdleThenFailedQuietly) {
+       ATranscriptWhoseLastTurnFailedRecoversIdleThenFailedQuietly) {
     const fs::path file = folder / "failed.jsonl";
     writeFixture(file, prompt("Fix the build") + apiError("rate_limit"));
     restored("claude:s-1", SessionStatus::working(), file.string());

@@ -166,7 +166,7 @@ TEST_F(HookAdapterTranscriptsTest, AnAbortReleasesTheMainAgentsRequestsUnlessANe
 }
 
 // Needs the turn endings (closing the tools, reporting the failure).
-TEST_F(HookAdapterTranscriptsTest, DISABLED_AnAppendedFailedTurnWhileWorkingFailsTheCardOnce) {
+TEST_F(HookAdapterTranscriptsTest, AnAppendedFailedTurnWhileWorkingFailsTheCardOnce) {
     auto hooks = following(prompt("Fix the build") + toolUse("toolu_1", "make"));
     ASSERT_TRUE(stored().status.is(SessionStatus::Case::working));
     hooks->state("claude:s-1").toolsInFlight = 1;  // "make" still runs

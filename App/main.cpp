@@ -20,7 +20,7 @@
 int main(int argc, char** argv) {
     // System-log lines also go to standard error, where a user starting the
     // application from a terminal sees why it stopped or what failed.
-    ::openlog("Brimlatch", LOG_PERROR, LOG_USER);
+    ::openlog("Brimlatch", LOG_PID | LOG_PERROR, LOG_USER);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brimlatch");
     QApplication::setOrganizationDomain("brimlatch.app");

@@ -219,10 +219,13 @@ TEST_F(ApplicationProcessTest, StartsInstallsHooksKeepingTheUsersBytesAndSavesAt
     for (auto& session : saved) {
         session["terminal"]["ownerPID"] = ::getpid();
     }
-    std::ofstream(support / "sessions.json", std::ios::trunc) << saved.dump();
+    // Indented, unlike anything the store writes, to tell its save apart.
+    const std::string handWritten = saved.dump(2);
+    std::ofstream(support / "sessions.json", std::ios::trunc) << handWritten;
     auto again = start({});
     ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << again->errors();
     ASSERT_EQ(again->terminate(), 0) << again->errors();
+    EXPECT_NE(readFile(support / "sessions.json"), handWritten);
     // Restoring gives a bare identifier its engine's namespace.
     std::set<std::string> bare;
     for (const auto& id : savedIDs()) {
@@ -287,6 +290,36 @@ TEST_F(ApplicationProcessTest, AHeldPermissionRequestIsReleasedEmptyWhenTheAppli
     auto [out, status] = helper.wait();
     EXPECT_EQ(out, "");
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(ApplicationProcessTest, OnlyAgentsWhoseFoldersExistGetAnAdapter) {
+    // Qwen's folder exists, Codex's does not: a Qwen request is held on its
+    // card, while a Codex request finds no adapter and goes back to the
+    // agent's own prompt at once.
+    fs::create_directories(home / ".qwen");
+    auto app = start({});
+    ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << app->errors();
+    auto ask = [&](const std::string& engine, const std::string& session) {
+        json payload = {{"hook_event_name", "PermissionRequest"},
+                        {"session_id", session},
+                        {"cwd", home.path().string()},
+                        {"tool_name", "Bash"},
+                        {"tool_input", {{"command", "ls"}}}};
+        return std::make_unique<SpindrelRun>(
+            std::vector<std::string>{"--engine", engine, "--decide-on", "PermissionRequest"},
+            payload.dump());
+    };
+    auto codex = ask("codex", "c1");
+    ASSERT_TRUE(eventually([&] { return codex->hasEnded(); }, 15s)) << app->errors();
+    auto [codexOut, codexStatus] = codex->wait();
+    EXPECT_EQ(codexOut, "");
+    EXPECT_EQ(codexStatus, 0);
+
+    auto qwen = ask("qwen", "q1");
+    ASSERT_TRUE(eventually([&] { return savedIDs().contains("qwen:q1"); })) << app->errors();
+    EXPECT_FALSE(qwen->hasEnded());
+    EXPECT_FALSE(savedIDs().contains("codex:c1"));
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 
 TEST_F(ApplicationProcessTest, AFolderInTheSocketsPlaceFailsOnlyTheHookServer) {

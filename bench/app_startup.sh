@@ -61,14 +61,17 @@ pid=$!
 wait_for_socket
 sleep 1.5
 kill -TERM "$pid"; wait "$pid"
-python3 - "$support/sessions.json" <<'PY'
+# A saved session comes back only while its terminal's owner may still run:
+# this shell stands in for every one.
+python3 - "$support/sessions.json" "$$" <<'PY'
 import json, sys
-path = sys.argv[1]
+path, owner = sys.argv[1], int(sys.argv[2])
 demo = json.load(open(path))
 grown = []
 for n in range(200):
     session = json.loads(json.dumps(demo[n % len(demo)]))
     session["id"] = f'{session["id"]}-{n}'
+    session["terminal"]["ownerPID"] = owner
     grown.append(session)
 json.dump(grown, open(path + ".200", "w"))
 PY
@@ -93,7 +96,14 @@ pid=$!
 wait_for_socket
 sleep 3
 echo "resident memory with 200 sessions: $(( $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status") / 1024 )) MiB"
-echo "CPU time after 3 s: $(ps -o time= -p "$pid")"
+# At rest only the periodic checks run (the hook leases' 2 s tick, the 15 s
+# process scan, the 30 s screen-sharing check).
+rest=${REST_SECONDS:-30}
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+before=$(ticks)
+sleep "$rest"
+after=$(ticks)
+echo "CPU at rest: $(( (after - before) * 1000 / $(getconf CLK_TCK) )) ms over $rest s"
 kill -TERM "$pid"; wait "$pid"
 INSIDE
 "${namespace[@]}" bash "$work/inside.sh" "$app" "$runs" "$work"

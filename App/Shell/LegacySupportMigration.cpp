@@ -57,7 +57,20 @@ void moveEntry(const fs::path& from, const fs::path& to) {
     if (error.value() != EXDEV) {
         throw fs::filesystem_error("could not move", from, to, error);
     }
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    // Across volumes the entry is copied under a temporary name first, so a
+    // copy that fails halfway never stands in the current folder as if it
+    // were whole, and the former entry stays for the next launch.
+    fs::path partial = to;
+    partial += ".moving";
+    std::error_code ignored;
+    fs::remove_all(partial, ignored);
+    try {
+        fs::copy(from, partial, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::rename(partial, to);
+    } catch (...) {
+        fs::remove_all(partial, ignored);
+        throw;
+    }
     fs::remove_all(from);
 }
 

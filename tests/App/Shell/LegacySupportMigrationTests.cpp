@@ -1,5 +1,7 @@
 #include "App/Shell/LegacySupportMigration.hpp"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -109,6 +111,23 @@ TEST_F(MigrationTest, ACurrentFolderThatCannotBeMadeIsLoggedAndNothingMoves) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].rfind("could not move the old support folder: ", 0), 0u);
     EXPECT_EQ(read(former / "sessions.json"), "[]");
+}
+
+TEST(MigrationMove, AnEntryMovesWholeAcrossVolumes) {
+    // /dev/shm is a memory file system, unlike the temporary folder's disk.
+    std::error_code error;
+    fs::path other = fs::path("/dev/shm") / ("brimlatch-move-" + std::to_string(::getpid()));
+    fs::create_directories(other / "sub", error);
+    if (error || fs::status(other).type() != fs::file_type::directory) {
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    }
+    write(other / "sub/a.json", "a");
+    TempFolder target;
+    LegacySupportMigration::moveEntry(other / "sub", target / "sub");
+    EXPECT_EQ(read(target / "sub/a.json"), "a");
+    EXPECT_FALSE(fs::exists(other / "sub"));
+    EXPECT_FALSE(fs::exists(target / "sub.moving"));
+    fs::remove_all(other, error);
 }
 
 }  // namespace

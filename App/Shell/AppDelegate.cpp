@@ -150,6 +150,11 @@ void AppDelegate::startHookAdapters() {
     auto add = [this](AgentEngine engine, std::shared_ptr<const EngineProfile> profile) {
         auto adapter = std::make_shared<HookAdapter>(*store_, std::move(engine), std::move(profile),
                                                      defaults_);
+        adapter->refreshIntegrationHealth = [] {
+            if (auto health = AppServices::integrationHealth().get()) {
+                health->refresh();
+            }
+        };
         adapter->start();
         gateway_->adapters[adapter->engine().idNamespace] = adapter;
         adapters_.push_back(std::move(adapter));
@@ -184,8 +189,9 @@ void AppDelegate::startHookSocket() {
     } catch (const std::exception& failure) {
         systemLog(std::string("hook server failed to start: ") + failure.what());
     }
-    // Each adapter resumes its restored sessions here, in list order, once
-    // the adapters can.
+    for (const auto& adapter : adapters_) {
+        adapter->resumeRestoredSessions();
+    }
 }
 
 void AppDelegate::startWindows() {

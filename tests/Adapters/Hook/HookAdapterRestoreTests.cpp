@@ -121,8 +121,7 @@ TEST_F(HookAdapterRestoreTest, ARunningTurnRecoversAsWorkingOnlyWhileItsLastActi
 }
 
 // Needs the turn endings (reporting the failure).
-TEST_F(HookAdapterRestoreTest,
-       ATranscriptWhoseLastTurnFailedRecoversIdleThenFailedQuietly) {
+TEST_F(HookAdapterRestoreTest, ATranscriptWhoseLastTurnFailedRecoversIdleThenFailedQuietly) {
     const fs::path file = folder / "failed.jsonl";
     writeFixture(file, prompt("Fix the build") + apiError("rate_limit"));
     restored("claude:s-1", SessionStatus::working(), file.string());

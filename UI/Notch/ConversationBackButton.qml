@@ -14,6 +14,7 @@ Rectangle {
     implicitHeight: 26
     radius: height / 2
     color: mouse.containsMouse ? Qt.rgba(56 / 255, 56 / 255, 60 / 255, 1) : LatchPalette.tile2
+    Accessible.description: "Back to all sessions (Esc)"
     Accessible.role: Accessible.Button
     Accessible.name: "All sessions, " + count
 

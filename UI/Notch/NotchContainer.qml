@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Brimlatch.Latch
 import Brimlatch.Notch
 
@@ -138,12 +137,10 @@ Item {
                 enabled: !root.isOpen
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
-                    if (mouse.button === Qt.RightButton) {
-                        menu.items = containerModel.menuItems();
-                        menu.popup();
-                    } else {
+                    if (mouse.button === Qt.RightButton)
+                        menu.popup(press.mapToItem(root, mouse.x, mouse.y));
+                    else
                         containerModel.click();
-                    }
                 }
             }
         }
@@ -181,26 +178,69 @@ Item {
         }
     }
 
-    Menu {
+    // Clicks anywhere else close the menu.
+    MouseArea {
+        anchors.fill: parent
+        visible: menu.visible
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: menu.visible = false
+    }
+
+    // The bar's menu: snooze or stop snoozing, and the settings.
+    Rectangle {
         id: menu
 
         property var items: []
 
+        function popup(at: point) {
+            menu.items = containerModel.menuItems();
+            menu.x = Math.min(at.x, root.width - menu.width);
+            menu.y = at.y;
+            menu.visible = true;
+        }
+
+        function choose(index: int) {
+            menu.visible = false;
+            containerModel.chooseMenuItem(index);
+        }
+
         objectName: "barMenu"
+        visible: false
+        width: Math.max(snoozeItem.implicitWidth, settingsItem.implicitWidth) + 10
+        height: entries.implicitHeight + 10
+        radius: 8
+        color: LatchPalette.tile2
+        border.color: Qt.rgba(1, 1, 1, 0.12)
 
-        MenuItem {
-            objectName: "snoozeItem"
-            text: menu.items.length > 0 ? menu.items[0] : ""
-            onTriggered: containerModel.chooseMenuItem(0)
-        }
+        Column {
+            id: entries
 
-        MenuSeparator {
-        }
+            x: 5
+            y: 5
+            width: parent.width - 10
+            spacing: 2
 
-        MenuItem {
-            objectName: "settingsItem"
-            text: menu.items.length > 2 ? menu.items[2] : ""
-            onTriggered: containerModel.chooseMenuItem(2)
+            BarMenuItem {
+                id: snoozeItem
+
+                objectName: "snoozeItem"
+                text: menu.items.length > 0 ? menu.items[0] : ""
+                onTriggered: menu.choose(0)
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Qt.rgba(1, 1, 1, 0.12)
+            }
+
+            BarMenuItem {
+                id: settingsItem
+
+                objectName: "settingsItem"
+                text: menu.items.length > 2 ? menu.items[2] : ""
+                onTriggered: menu.choose(2)
+            }
         }
     }
 }

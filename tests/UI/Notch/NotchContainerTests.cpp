@@ -53,6 +53,13 @@ class NotchContainerScene {
         settle();
     }
 
+    ~NotchContainerScene() {
+        // Popups hand their items to deleteLater, which the application's
+        // event loop would run.
+        root_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QQuickItem* root() const { return root_.get(); }
     QQmlEngine& engine() { return engine_; }
 
@@ -182,6 +189,8 @@ TEST(NotchContainer, theBarMenuStopsASnoozeOnlyWhileOneRuns) {
     settle();
     EXPECT_EQ(desk.world.coordinator.snoozedUntil(), std::nullopt);
     EXPECT_EQ(scene.find<QObject>("settingsItem")->property("text").toString(), "Settings…");
+    scene.find<QObject>("barMenu")->setProperty("visible", false);
+    settle();
 }
 
 TEST(NotchContainer, theBarGivesWayWhenPressedAndSwellsUnderThePointer) {
@@ -269,6 +278,24 @@ TEST(NotchContainer, aSpotlightOfFourShowsThreeCardsAndTheRowToTheRest) {
     settle();
     EXPECT_FALSE(scene.find("countsWorded")->isVisible());
     EXPECT_TRUE(scene.find("countsNumbers")->isVisible());
+}
+
+TEST(NotchContainer, aClickOnThePlayingHaloOpensASpotlightOfItsSessions) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    desk.model->announce(desk.world.eventOf("brim"));
+    desk.world.advance(NotchViewModel::gatheringDelay);
+    desk.world.actor.drainBackground();
+    desk.world.advance(std::chrono::milliseconds(500));
+    settle();
+    auto* view = scene.find<halo::BarHaloSlot>("haloSlot")->view();
+    ASSERT_NE(view, nullptr);
+    // Beside the resting bar, on the opened body: the halo's own.
+    const QPointF body = view->mapToScene({view->width() / 2 - 185 / 2 - 120, 10});
+    scene.mouse(QEvent::MouseButtonPress, body);
+    scene.mouse(QEvent::MouseButtonRelease, body);
+    EXPECT_EQ(desk.model->presentation(), PanelPresentation::expanded);
+    EXPECT_EQ(desk.model->sheetContent(), (SheetContent{SheetContent::spotlight{{"brim"}}}));
 }
 
 TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {

@@ -25,10 +25,6 @@
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "Windows/ViewModel/PanelCarry.hpp"
 
-// The panels' QML module is built into this library without a plugin: its
-// types are registered here, before the first panel's view is built.
-void qml_register_types_Brimlatch_Windows();
-
 namespace brimlatch {
 namespace {
 
@@ -89,8 +85,6 @@ void NotchWindowManager::start() {
         return;
     }
     started_ = true;
-    static const bool registered = (qml_register_types_Brimlatch_Windows(), true);
-    (void)registered;
     engine_ = std::make_unique<QQmlEngine>();
     pointer_ = std::make_unique<PointerFeed>(*desktop_.pointer,
                                              [this] { return desktop_.screens->screens(); });

@@ -18,7 +18,7 @@
 namespace brimlatch {
 namespace {
 
-const QUrl panelRootURL(QStringLiteral("qrc:/qt/qml/Brimlatch/Windows/PanelRoot.qml"));
+const QUrl panelRootURL(QStringLiteral("qrc:/qt/qml/Brimlatch/Notch/PanelRoot.qml"));
 
 bool isLeftButton(int button) {
     return button == 1;

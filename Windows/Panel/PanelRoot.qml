@@ -1,19 +1,24 @@
 import QtQuick
 import Brimlatch.Latch
-import Brimlatch.Windows
+import Brimlatch.Notch
 
-// The root of a screen's panel window. For now it draws the collapsed bar:
-// a dark rounded shape at the top centre, as wide as the view model's
-// collapsed width and as tall as the screen's bar.
+// The root of a screen's panel window: the notch column hanging from the top
+// edge in notch mode. An edge panel shows the collapsed bar's shape until
+// its own container takes this place.
 Item {
     id: root
 
     required property NotchViewModelBridge viewModel
 
-    Rectangle {
-        id: bar
+    NotchContainer {
+        anchors.fill: parent
+        visible: !root.viewModel.isEdge
+        viewModel: root.viewModel.isEdge ? null : root.viewModel
+    }
 
-        objectName: "collapsedBar"
+    Rectangle {
+        objectName: "edgeBar"
+        visible: root.viewModel.isEdge
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.viewModel.collapsedWidth

@@ -12,6 +12,7 @@
 #include "tests/Windows/PanelDesktop.hpp"
 
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 // The toolkit's desktop integration keeps a D-Bus connection buffer for the
 // life of the process; it is not ours to free.

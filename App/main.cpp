@@ -3,6 +3,7 @@
 // loop; at quit the termination handler before anything is torn down.
 #include <syslog.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 
 #include <cstdio>
@@ -12,10 +13,15 @@
 #include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/AppRuntime.hpp"
 #include "App/Shell/DBusScreenLock.hpp"
+#include "App/Shell/QtDisplayConfiguration.hpp"
 #include "App/Shell/QuitSignals.hpp"
 #include "Platform/Desktop/ScreenLock.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+
+// The panels' views are static QML modules linked into the program.
+Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 int main(int argc, char** argv) {
     // System-log lines also go to standard error, where a user starting the
@@ -39,6 +45,8 @@ int main(int argc, char** argv) {
     brimlatch::UserDefaults::installStandard(&defaults);
     brimlatch::DBusScreenLock screenLock;
     brimlatch::ScreenLock::install(&screenLock);
+    brimlatch::QtDisplayConfiguration displays;
+    brimlatch::DisplayConfiguration::install(&displays);
     brimlatch::QuitSignals quitSignals;
 
     auto delegate = std::make_unique<brimlatch::AppDelegate>(defaults);
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
     // A second copy quits without its save: the running copy's files are
     // not its to write.
     delegate.reset();
+    brimlatch::DisplayConfiguration::install(nullptr);
     brimlatch::ScreenLock::install(nullptr);
     brimlatch::UserDefaults::installStandard(nullptr);
     return status;

@@ -1,8 +1,5 @@
 #include "App/Shell/AppDelegate.hpp"
 
-#include <QQmlApplicationEngine>
-#include <QUrl>
-
 #include <system_error>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
@@ -36,6 +33,7 @@
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
+#include "Windows/Manager/NotchWindowManager.hpp"
 
 namespace brimlatch {
 
@@ -67,6 +65,10 @@ AppDelegate::~AppDelegate() {
         store_->onDoneUnread = nullptr;
     }
     privacy_->onChange = nullptr;
+    if (coordinator_) {
+        coordinator_->isPanelShowingSheet = nullptr;
+        coordinator_->onBarAnnouncement = nullptr;
+    }
 }
 
 AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& launch) {
@@ -195,13 +197,15 @@ void AppDelegate::startHookSocket() {
 }
 
 void AppDelegate::startWindows() {
-    // The notch windows start here. Until they exist, a placeholder window
-    // stands in their place.
-    windows_ = std::make_unique<QQmlApplicationEngine>();
-    windows_->load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-    if (windows_->rootObjects().isEmpty()) {
-        systemLog("the main window could not be loaded");
-    }
+    notch_ = std::make_unique<NotchWindowManager>(*store_, *coordinator_, privacy_.get(),
+                                                  AppServices::pickers(), defaults_,
+                                                  NotchWindowManager::Desktop::system());
+    NotchWindowManager* notch = notch_.get();
+    coordinator_->isPanelShowingSheet = [notch] { return notch->isShowingSheet(); };
+    coordinator_->onBarAnnouncement = [notch](const std::string& sessionID) {
+        notch->announceOnBar(sessionID);
+    };
+    notch_->start();
 }
 
 void AppDelegate::startStatusItem() {

@@ -15,8 +15,6 @@
 
 #include "App/Shell/LaunchProvisioning.hpp"
 
-class QQmlApplicationEngine;
-
 namespace brimlatch {
 
 class AttentionCoordinator;
@@ -25,6 +23,7 @@ class HookAdapter;
 class HookGateway;
 class InstanceLock;
 class IntegrationHealth;
+class NotchWindowManager;
 class PrivacyGuard;
 class SessionStore;
 class StatusItemController;
@@ -70,13 +69,14 @@ class AppDelegate {
     std::shared_ptr<SessionStore> store_;
     std::shared_ptr<PrivacyGuard> privacy_;
     std::unique_ptr<InstanceLock> instanceLock_;
-    std::unique_ptr<QQmlApplicationEngine> windows_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::shared_ptr<IntegrationHealth> integrationHealth_;
     std::vector<std::shared_ptr<HookAdapter>> adapters_;
     std::unique_ptr<HookGateway> gateway_;
     std::unique_ptr<FallbackDetector> detector_;
     std::shared_ptr<AttentionCoordinator> coordinator_;
+    // Last, so that the panels go before what they show.
+    std::unique_ptr<NotchWindowManager> notch_;
     LaunchProvisioning::Result launchProvisioning_;
 };
 

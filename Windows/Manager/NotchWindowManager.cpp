@@ -86,6 +86,8 @@ void NotchWindowManager::start() {
     }
     started_ = true;
     engine_ = std::make_unique<QQmlEngine>();
+    // The views' modules are compiled into the program, under this prefix.
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     pointer_ = std::make_unique<PointerFeed>(*desktop_.pointer,
                                              [this] { return desktop_.screens->screens(); });
     pointer_->start();

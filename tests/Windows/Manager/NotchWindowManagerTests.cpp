@@ -80,13 +80,8 @@ TEST_F(NotchWindowManagerDesktopTest, onlyTheBarTakesClicksAndAClickNeverFocuses
     NotchPanel& panel = controller(0).panel();
     Bar bar = leftBar(controller(0));
     ASSERT_GT(bar.width, 0);
-    click(bar.left + bar.width / 2, bar.height / 2);
-    ASSERT_TRUE(until([&] { return NotchPanel::lastPressed() == &panel; }))
-        << "the click inside the bar did not reach the panel";
-    EXPECT_EQ(activeWindow(), elsewhere) << "clicking the panel took the focus";
-    EXPECT_NE(focus(), panel.windowID());
-
-    // One pixel below the bar, still inside the panel's window: the terminal.
+    // While the bar is collapsed, one pixel below it, still inside the
+    // panel's window, is the terminal's.
     click(bar.left + bar.width / 2, bar.height);
     EXPECT_TRUE(until([&] { return activeWindow() == beneath; }))
         << "the click below the bar did not reach the terminal beneath";
@@ -96,6 +91,15 @@ TEST_F(NotchWindowManagerDesktopTest, onlyTheBarTakesClicksAndAClickNeverFocuses
     click(bar.left - 1, bar.height / 2);
     EXPECT_TRUE(until([&] { return activeWindow() == beneath; }))
         << "the click beside the bar did not reach the terminal beneath";
+
+    // The bar itself takes the click, without taking the focus.
+    ASSERT_EQ(tool("wmctrl", {"-a", "elsewhere"}).exitCode, 0);
+    ASSERT_TRUE(until([&] { return activeWindow() == elsewhere; }));
+    click(bar.left + bar.width / 2, bar.height / 2);
+    ASSERT_TRUE(until([&] { return NotchPanel::lastPressed() == &panel; }))
+        << "the click inside the bar did not reach the panel";
+    EXPECT_EQ(activeWindow(), elsewhere) << "clicking the panel took the focus";
+    EXPECT_NE(focus(), panel.windowID());
 }
 
 TEST_F(NotchWindowManagerDesktopTest, choosingOneDisplayHidesTheOthersWithoutNewWindows) {

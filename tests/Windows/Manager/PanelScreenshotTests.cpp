@@ -50,8 +50,9 @@ TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEa
         int half = static_cast<int>(panel.model().collapsedWidth() / 2);
         int height = static_cast<int>(panel.geometry().barHeight);
         EXPECT_GT(half, 28) << "the demo sessions widen the bar beyond its centre";
-        // Inside the bar near each end and its bottom row.
-        EXPECT_TRUE(isBar(shot, centre - half + half / 2, height / 2)) << i;
+        // Inside the bar near each end (below the marks on the left) and its
+        // bottom row.
+        EXPECT_TRUE(isBar(shot, centre - half + half / 2, height - 2)) << i;
         EXPECT_TRUE(isBar(shot, centre + half - half / 2, height / 2)) << i;
         EXPECT_TRUE(isBar(shot, centre, height - 1)) << i;
         // The bar stops at its height and its width: the desktop shows there.

@@ -29,8 +29,8 @@ Rect local(const Rect& screenRect, const Rect& windowFrame) {
             screenRect.width, screenRect.height};
 }
 
-EdgeSpineShape spine(PanelPresentation presentation, bool compact, bool stripIsIdle,
-                     const std::optional<EdgeFrames>& frames) {
+latch::EdgeSpineShape spine(PanelPresentation presentation, bool compact, bool stripIsIdle,
+                            const std::optional<EdgeFrames>& frames) {
     const bool left = frames && frames->edge.side == ScreenSide::left;
     switch (presentation) {
         case PanelPresentation::peeking:

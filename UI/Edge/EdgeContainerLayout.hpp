@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "UI/Attention/PanelPresentation.hpp"
-#include "UI/Edge/EdgeSpineShape.hpp"
+#include "UI/Latch/EdgeSpineShape.hpp"
 #include "Windows/Geometry/EdgeFrames.hpp"
 
 namespace brimlatch::EdgeContainerLayout {
@@ -29,8 +29,8 @@ Rect currentRect(PanelPresentation presentation, const EdgeFrames& frames, bool 
 Rect local(const Rect& screenRect, const Rect& windowFrame);
 
 /// The outline's flare and radius; `frames` absent in notch mode.
-EdgeSpineShape spine(PanelPresentation presentation, bool compact, bool stripIsIdle,
-                     const std::optional<EdgeFrames>& frames);
+latch::EdgeSpineShape spine(PanelPresentation presentation, bool compact, bool stripIsIdle,
+                            const std::optional<EdgeFrames>& frames);
 
 /// The numbers whose change springs the surface: the state (0 thin, 1
 /// detailed, 2 peeking, 3 expanded), the detailed strip's height and the

@@ -4,6 +4,7 @@
 
 using namespace brimlatch;
 using P = PanelPresentation;
+using brimlatch::latch::EdgeSpineShape;
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(EdgeContainerLayout, localRectanglesAreMeasuredFromTheWindowsTopLeft) {
 using Kind = EdgeSpineShape::Element::Kind;
 
 TEST(EdgeSpineShape, theOutlineFlaresIntoTheScreenEdgeAndRoundsTheInnerCorners) {
-    const auto path = EdgeSpineShape{10, 30, false}.path({0, 0, 380, 400});
+    const auto path = EdgeSpineShape{10, 30, false}.path(QRectF{0, 0, 380, 400});
     const std::vector<EdgeSpineShape::Element> expected = {
         {Kind::move, {380, 0}, {}},   {Kind::quad, {370, 10}, {380, 10}},
         {Kind::line, {30, 10}, {}},   {Kind::quad, {0, 40}, {0, 10}},
@@ -124,22 +125,22 @@ TEST(EdgeSpineShape, theOutlineFlaresIntoTheScreenEdgeAndRoundsTheInnerCorners) 
 }
 
 TEST(EdgeSpineShape, aFlareBeyondHalfTheHeightIsCappedAndTheCornersVanish) {
-    const auto path = EdgeSpineShape{30, 14, false}.path({0, 0, 40, 20});
+    const auto path = EdgeSpineShape{30, 14, false}.path(QRectF{0, 0, 40, 20});
     // f = 10, r = max(0, min(14, 30, 0)) = 0.
-    EXPECT_EQ(path[1].to, (Point{30, 10}));
-    EXPECT_EQ(path[3].to, (Point{0, 10}));
-    EXPECT_EQ(path[5].to, (Point{0, 10}));
+    EXPECT_EQ(path[1].to, (QPointF{30, 10}));
+    EXPECT_EQ(path[3].to, (QPointF{0, 10}));
+    EXPECT_EQ(path[5].to, (QPointF{0, 10}));
 }
 
 TEST(EdgeSpineShape, onTheLeftEdgeTheOutlineIsMirrored) {
-    const Rect rect{0, 0, 40, 100};
+    const QRectF rect{0, 0, 40, 100};
     const auto right = EdgeSpineShape{6, 14, false}.path(rect);
     const auto left = EdgeSpineShape{6, 14, true}.path(rect);
     ASSERT_EQ(left.size(), right.size());
-    EXPECT_EQ(left[0].to, (Point{0, 0})) << "the top corner on the screen edge";
+    EXPECT_EQ(left[0].to, (QPointF{0, 0})) << "the top corner on the screen edge";
     for (std::size_t index = 0; index + 1 < left.size(); ++index) {
-        EXPECT_EQ(left[index].to.x, 40 - right[index].to.x);
-        EXPECT_EQ(left[index].to.y, right[index].to.y);
+        EXPECT_EQ(left[index].to.x(), 40 - right[index].to.x());
+        EXPECT_EQ(left[index].to.y(), right[index].to.y());
     }
 }
 

@@ -5,9 +5,11 @@
 
 #include <vector>
 
-#include "Windows/Geometry/Rect.hpp"
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
 
-namespace brimlatch {
+namespace brimlatch::latch {
 
 struct EdgeSpineShape {
     double flare = 0;
@@ -17,18 +19,20 @@ struct EdgeSpineShape {
     struct Element {
         enum class Kind { move, line, quad, close };
         Kind kind;
-        Point to;
+        QPointF to;
         /// The control point of a quadratic curve.
-        Point control;
+        QPointF control;
         friend bool operator==(const Element&, const Element&) = default;
     };
 
     /// The outline in `rect`'s own coordinates, y growing downwards. The
     /// flare is capped at half the height and the radius at what the flare
     /// leaves, so no size ever crosses the path over itself.
-    std::vector<Element> path(const Rect& rect) const;
+    std::vector<Element> path(const QRectF& rect) const;
+    /// The same outline as a painter path.
+    QPainterPath painterPath(const QRectF& rect) const;
 
     friend bool operator==(const EdgeSpineShape&, const EdgeSpineShape&) = default;
 };
 
-}  // namespace brimlatch
+}  // namespace brimlatch::latch

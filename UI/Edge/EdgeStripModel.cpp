@@ -49,6 +49,7 @@ void EdgeStripModel::refresh() {
     left_ = frames && frames->edge.side == ScreenSide::left;
     showsDetails_ = EdgeContainerLayout::detailed(compact, stripIdle_);
     collapsed_ = presentation == PanelPresentation::collapsed;
+    peeking_ = presentation == PanelPresentation::peeking;
     concealed_ = model_.isBarConcealed(defaults_.boolean(hidesWhenIdleKey, false));
 
     const auto thin = EdgeStripContent::thinStrip(sessions);

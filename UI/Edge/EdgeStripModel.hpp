@@ -60,6 +60,8 @@ class EdgeStripModel : public QObject {
     Q_PROPERTY(QRectF hairline READ hairline NOTIFY changed)
     Q_PROPERTY(bool concealed READ concealed NOTIFY changed)
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY changed)
+    // A click anywhere on the peek behaves as a click on the strip.
+    Q_PROPERTY(bool peeking READ peeking NOTIFY changed)
     Q_PROPERTY(double shadowOffsetX READ shadowOffsetX NOTIFY changed)
 
   public:
@@ -97,6 +99,7 @@ class EdgeStripModel : public QObject {
     QRectF hairline() const { return hairline_; }
     bool concealed() const { return concealed_; }
     bool collapsed() const { return collapsed_; }
+    bool peeking() const { return peeking_; }
     double shadowOffsetX() const { return left_ ? 6 : -6; }
 
     // The strip's press-and-drag gesture, in window y (down from the top).
@@ -146,6 +149,7 @@ class EdgeStripModel : public QObject {
     QRectF hairline_;
     bool concealed_ = false;
     bool collapsed_ = true;
+    bool peeking_ = false;
 };
 
 }  // namespace brimlatch

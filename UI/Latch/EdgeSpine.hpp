@@ -17,7 +17,7 @@ class EdgeSpine : public QQuickPaintedItem {
 
     Q_PROPERTY(double flare READ flare WRITE setFlare NOTIFY shapeChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY shapeChanged)
-    Q_PROPERTY(bool left READ left WRITE setLeft NOTIFY shapeChanged)
+    Q_PROPERTY(bool leftEdge READ left WRITE setLeft NOTIFY shapeChanged)
     Q_PROPERTY(QColor colour READ colour WRITE setColour NOTIFY colourChanged)
 
   public:

@@ -46,6 +46,7 @@ class EdgeStripViewTest : public ::testing::Test {
             "import QtQuick\nimport Brimlatch.Latch\n"
             "EdgeStrip { width: 8; height: 240 }",
             QUrl("qrc:/Strip.qml"));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{"strip", QVariant::fromValue<QObject*>(strip.get())}})));
         ASSERT_TRUE(view) << component.errorString().toStdString();

@@ -57,6 +57,8 @@ TEST(NotchTextFieldOnADesktop, typesAndLetsGoAsAUserWould) {
                            {"QT_QUICK_BACKEND", "software"},
                            {"LSAN_OPTIONS", "suppressions=" + suppressions.string()},
                            {desktopVariable, display.name()}};
+    // The second run is one case of its own, whatever shard this one is.
+    options.unsetEnvironment = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER"};
     options.timeout = std::chrono::seconds(240);
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
     const auto run =

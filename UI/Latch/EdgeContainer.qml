@@ -127,6 +127,11 @@ Item {
             strip: root.strip
             opacity: root.strip.collapsed ? 1 : 0
             enabled: root.strip.collapsed
+            onMenuRequested: (x, y) => {
+                menu.x = root.strip.left ? x : Math.max(0, x - menu.width);
+                menu.y = Math.max(0, Math.min(root.height - menu.height, y));
+                menu.visible = true;
+            }
 
             Behavior on opacity  {
                 NumberAnimation {
@@ -155,5 +160,22 @@ Item {
 
     EdgeStripLabel {
         strip: root.strip
+    }
+
+    // A click anywhere else puts the menu away.
+    MouseArea {
+        anchors.fill: parent
+        visible: menu.visible
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: menu.visible = false
+    }
+
+    EdgeStripMenu {
+        id: menu
+
+        objectName: "menu"
+        visible: false
+        strip: root.strip
+        onDismissed: visible = false
     }
 }

@@ -12,6 +12,9 @@ Item {
     property var strip
     property real pressY: 0
 
+    // A right click asks for the menu at this point of the window.
+    signal menuRequested(real x, real y)
+
     opacity: root.strip.opacity
     Accessible.role: Accessible.Button
     Accessible.name: root.strip.accessibilityLabel
@@ -115,12 +118,23 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: mouse => {
-            root.pressY = root.mapToItem(null, mouse.x, mouse.y).y;
+            const point = root.mapToItem(null, mouse.x, mouse.y);
+            if (mouse.button === Qt.RightButton) {
+                root.menuRequested(point.x, point.y);
+                return;
+            }
+            root.pressY = point.y;
             root.strip.press(root.pressY, root.pressY);
         }
-        onPositionChanged: mouse => root.strip.press(root.pressY, root.mapToItem(null, mouse.x, mouse.y).y)
-        onReleased: root.strip.release()
+        onPositionChanged: mouse => {
+            if (mouse.buttons & Qt.LeftButton)
+                root.strip.press(root.pressY, root.mapToItem(null, mouse.x, mouse.y).y);
+        }
+        onReleased: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                root.strip.release();
+        }
     }
 }

@@ -3,6 +3,7 @@
 // shows only while the bar is concealed, a click on the peek opens the panel.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -56,6 +57,19 @@ class EdgeContainerViewTest : public ::testing::Test {
         }
         QCoreApplication::processEvents();
     }
+    void mouse(QEvent::Type type, QQuickItem* item, Qt::MouseButton button) {
+        const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::MouseButtons{button} : Qt::MouseButtons{};
+        QMouseEvent event(type, scene, scene, window.mapToGlobal(scene), button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        QCoreApplication::processEvents();
+    }
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+        mouse(QEvent::MouseButtonPress, item, button);
+        mouse(QEvent::MouseButtonRelease, item, button);
+    }
     QRectF surface() {
         QQuickItem* item = find(view.get(), "surface");
         return {item->x(), item->y(), item->width(), item->height()};
@@ -96,6 +110,34 @@ TEST_F(EdgeContainerViewTest, aConcealedBarLeavesOnlyTheHairline) {
     }
     QQuickItem* surfaceItem = find(view.get(), "surface");
     EXPECT_FALSE(surfaceItem->isEnabled()) << "clicks pass through";
+}
+
+TEST_F(EdgeContainerViewTest, aRightClickOnTheStripOffersTheMenuWhoseChoiceMovesTheStrip) {
+    world.add("a", SessionStatus::idle());
+    show();
+    QQuickItem* menu = find(view.get(), "menu");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isVisible());
+    click(find(view.get(), "strip"), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_LE(menu->x() + menu->width(), surface().x() + surface().width())
+        << "on the right edge the menu opens towards the screen";
+
+    QList<QQuickItem*> items;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "menuItem") {
+            items.append(item);
+        }
+        for (QQuickItem* child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(menu);
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[1]->property("title").toString(), "Move to the Left Edge");
+    click(items[1]);
+    EXPECT_EQ(world.defaults.optionalString("edgeSide"), "left");
+    EXPECT_FALSE(menu->isVisible());
 }
 
 }  // namespace

@@ -1,22 +1,32 @@
-// The application's entry: wires the main actor, the background workers and
-// settings, then runs Qt's event loop.
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QUrl>
+// The application's entry: the application object, the main actor and the
+// background workers, the settings, then the start-up sequence and Qt's event
+// loop; at quit the termination handler before anything is torn down.
+#include <syslog.h>
+
+#include <QApplication>
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
+#include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/AppRuntime.hpp"
-#include "Core/Store/MockData.hpp"
-#include "Core/Store/SessionStore.hpp"
+#include "App/Shell/DBusScreenLock.hpp"
+#include "App/Shell/QuitSignals.hpp"
+#include "Platform/Desktop/ScreenLock.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName("Brimlatch");
-    QGuiApplication::setOrganizationDomain("brimlatch.app");
+    // System-log lines also go to standard error, where a user starting the
+    // application from a terminal sees why it stopped or what failed.
+    ::openlog("Brimlatch", LOG_PID | LOG_PERROR, LOG_USER);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Brimlatch");
+    QApplication::setOrganizationDomain("brimlatch.app");
+    // The tray item and the notch are the application; closing a window
+    // (a dialog, later the settings) must not quit it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
 #ifndef NDEBUG
     brimlatch::setDiagnosticSink([](std::string_view line) {
@@ -27,20 +37,23 @@ int main(int argc, char** argv) {
     brimlatch::AppRuntime runtime;
     brimlatch::UserDefaults defaults(brimlatch::UserDefaults::standardFile());
     brimlatch::UserDefaults::installStandard(&defaults);
+    brimlatch::DBusScreenLock screenLock;
+    brimlatch::ScreenLock::install(&screenLock);
+    brimlatch::QuitSignals quitSignals;
 
-    brimlatch::SessionStore store;
-    if (QGuiApplication::arguments().contains(QStringLiteral("--mock-data"))) {
-        brimlatch::MockData::populate(store);
+    auto delegate = std::make_unique<brimlatch::AppDelegate>(defaults);
+    brimlatch::AppDelegate::Launch launch;
+    launch.mockData = QApplication::arguments().contains(QStringLiteral("--mock-data"));
+    int status = 0;
+    if (delegate->applicationDidFinishLaunching(launch) ==
+        brimlatch::AppDelegate::Outcome::finished) {
+        status = QApplication::exec();
+        delegate->applicationWillTerminate();
     }
-
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
-        brimlatch::systemLog("the main window could not be loaded");
-        return 1;
-    }
-    int status = QGuiApplication::exec();
-    store.saveImmediately();
+    // A second copy quits without its save: the running copy's files are
+    // not its to write.
+    delegate.reset();
+    brimlatch::ScreenLock::install(nullptr);
     brimlatch::UserDefaults::installStandard(nullptr);
     return status;
 }

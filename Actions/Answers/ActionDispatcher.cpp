@@ -204,6 +204,11 @@ void setStore(std::weak_ptr<SessionStore> store) {
     state().store = std::move(store);
 }
 
+std::shared_ptr<SessionStore> store() {
+    MainActor::assertOnMainThread();
+    return state().store.lock();
+}
+
 void setServices(Services services) {
     MainActor::assertOnMainThread();
     state().services = std::move(services);

@@ -127,6 +127,8 @@ inline constexpr std::chrono::milliseconds bulkReceiptLifetime{1100};
 
 // Set up at start-up.
 void setStore(std::weak_ptr<SessionStore> store);
+/// The store set at start-up while it lives, else nothing.
+std::shared_ptr<SessionStore> store();
 void setServices(Services services);
 void setHostApprovalAnswerer(HostApprovalAnswerer answerer);
 /// The resolver that answers for a session-identifier namespace; a later

@@ -65,12 +65,25 @@ void HookAdapter::start() {
     if (auto self = weak_from_this().lock()) {
         ActionDispatcher::registerResolver(engine_.idNamespace, std::move(self));
     }
+    // The first sweep comes a full interval after start.
+    scheduleCleanupTick();
 }
 
 void HookAdapter::stop() {
     MainActor::assertOnMainThread();
+    // States, held requests and the resolver stay: only what runs on its own
+    // stops.
+    for (const auto& [id, held] : states_) {
+        if (held->tailer) {
+            held->tailer->stop();
+            held->tailer.reset();
+        }
+        held->idleDoneTimer.cancel();
+        held->subagentSweep.cancel();
+    }
     cleanupTimer_.cancel();
     graceTimers_.clear();
+    recoveryTimers_.clear();
     routeTimers_.clear();
 }
 

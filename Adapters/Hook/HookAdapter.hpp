@@ -9,8 +9,13 @@
 // routing it), HookAdapterHeld.cpp (held requests as the card's asks),
 // HookAdapterRelease.cpp (ending a request without an answer),
 // HookAdapterAnswers.cpp (turning the user's answer into the agent's
-// decision) and HookAdapterSteps.cpp (the steps of event application that the
-// adapter's other aspects carry out). Main actor only.
+// decision), HookAdapterTranscripts.cpp (following transcripts),
+// HookAdapterHousekeeping.cpp (the clean-up tick: sweeping the store and
+// healing hook entries), HookAdapterRestore.cpp (restore after launch),
+// HookAdapterEnrichment.cpp (admission proof, titles, git, desktop sessions),
+// HookAdapterNotifications.cpp, HookAdapterDesktopHosts.cpp,
+// HookAdapterTools.cpp, HookAdapterTurns.cpp, HookAdapterInference.cpp and
+// HookAdapterSubagents.cpp. Main actor only.
 #pragma once
 
 #include <chrono>
@@ -20,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Actions/Answers/DecisionResolver.hpp"
@@ -33,6 +39,7 @@
 #include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
 #include "Ingestion/Hooks/GatewayAdapter.hpp"
+#include "Ingestion/Indexes/RecoveredSessionRecord.hpp"
 #include "Ingestion/Transcripts/ContextLimits.hpp"
 #include "Ingestion/Transcripts/TranscriptTailer.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
@@ -213,6 +220,62 @@ class HookAdapter : public GatewayAdapter,
     /// Whether the same call was denied less than 120 s before `now`.
     bool wasJustDenied(const HookEvent& event, const std::string& sessionID, Date now) const;
 
+    // Notifications, desktop hosts, tool calls, turn endings, idle inference
+    // and subagents: HookAdapterNotifications.cpp, HookAdapterDesktopHosts.cpp,
+    // HookAdapterTools.cpp, HookAdapterTurns.cpp, HookAdapterInference.cpp and
+    // HookAdapterSubagents.cpp.
+
+    /// Most open tool calls remembered per session, newest kept.
+    static constexpr std::size_t openToolCallLimit = 64;
+    /// A call counted in flight for longer than this is presumed lost.
+    static constexpr std::chrono::seconds lostToolCallAge{1800};
+    /// CPU time a watched process may spend while the idle timer runs and
+    /// still count as idle.
+    static constexpr std::uint64_t busyCPUThreshold = 20'000'000;
+    /// The start of a tool result confirming that a next-step box was shown.
+    static constexpr std::string_view shownNextStepMarker = "Shown in the next-step box.";
+    /// The prompt tags that mark a prompt put into the session by the agent's
+    /// own tooling rather than typed, in the order they are tried.
+    static const std::vector<std::string>& injectedPromptTags();
+
+    /// The tool a permission message names ("Tool X requires …", "… to use
+    /// X"); nothing when it names none.
+    static std::optional<std::string> toolName(std::string_view fromPermissionMessage);
+    /// Whether the prompt was put into the session by the agent's tooling.
+    static bool isInjectedPrompt(const std::optional<std::string>& prompt);
+    /// Two events are about the same call: same agent, tool and tool detail.
+    static bool sameCall(const HookEvent& one, const HookEvent& other);
+
+    // Transcripts, housekeeping, restore after launch and enrichment.
+
+    /// How often the clean-up tick sweeps the store; every tenth tick also
+    /// heals the engine's hook entries.
+    static constexpr std::chrono::seconds cleanupInterval{60};
+    static constexpr int healPeriod = 10;
+    /// Age after which a session that was never admitted counts as stale.
+    static constexpr std::chrono::seconds neverAdmittedAge{300};
+    /// How long a recovering card waits for its first transcript reading.
+    static constexpr std::chrono::seconds recoveryGrace{30};
+    /// How far back the engine's own records are asked for sessions.
+    static constexpr std::chrono::seconds recoveryLookBack{1800};
+    /// A running turn whose last activity is older is not taken as running.
+    static constexpr std::chrono::seconds runningTurnFreshness{1800};
+
+    /// Called after a heal rewrote the engine's hook entries; the
+    /// application sets it to refresh the integration health it shows.
+    std::function<void()> refreshIntegrationHealth;
+
+    /// Follows the transcripts of this engine's restored sessions again,
+    /// drops the ones whose transcript is gone or that the engine ran for
+    /// itself, and takes up the engine's recent sessions. Once after launch.
+    void resumeRestoredSessions();
+    /// Creates cards for sessions found in the engine's own records and
+    /// follows their transcripts.
+    void recover(const std::vector<RecoveredSessionRecord>& records);
+    /// Asks the engine's index for the session's title, at most once at a
+    /// time, until one is found.
+    void resolveSessionTitleIfNeeded(const std::string& sessionID);
+
   private:
     // Intake.
     /// One approval-route look-up in progress.
@@ -279,13 +342,12 @@ class HookAdapter : public GatewayAdapter,
     void closeTool(const std::string& sessionID);
     void closeAllTools(const std::string& sessionID);
     void recordNextStepIfShown(const HookEvent& event);
-    bool isInjectedPrompt(const std::optional<std::string>& prompt) const;
     std::optional<std::string> takeHelperJob(const std::string& sessionID,
                                              const std::optional<std::string>& type);
     void applyPermissionState(const HookEvent& event);
     void applyNotification(const HookEvent& event);
     void releaseAnsweredInHost(const HookEvent& startedBy);
-    bool answersHostPrompt(const HookEvent& event) const;
+    bool answersHostPrompt(const HookEvent& event);
     void raiseDesktopWaitIfNeeded(const HookEvent& event);
     void holdForDesktop(const std::shared_ptr<PendingDecision>& decision);
     bool recordSubagentActivity(const HookEvent& event);
@@ -295,6 +357,37 @@ class HookAdapter : public GatewayAdapter,
                          const std::optional<std::string>& error, bool quietly);
     void endTurnRequests(const std::string& sessionID);
     void armIdleDoneIfNeeded(const std::string& sessionID);
+
+    // Tool calls, idle inference and subagents (beyond the steps above).
+    /// Whether a call is counted in flight; gives up on one open too long.
+    bool hasToolInFlight(const std::string& sessionID, Date now);
+    void invalidateIdleDoneTimer(const std::string& sessionID);
+    /// The idle timer fired: marks the turn done, removes a card whose
+    /// process is gone, or re-arms while a tool or the process is busy.
+    void markIdleSessionDone(const std::string& sessionID);
+    void retireSilentSubagents(const std::string& sessionID, Date since, const std::string& reason);
+
+    // Transcripts, housekeeping, restore after launch and enrichment.
+    /// Starts a follower of `path` for the session unless it has one.
+    void attachTailer(const std::string& sessionID, const std::string& path);
+    void applyTranscript(const TranscriptSnapshot& snapshot, const std::string& sessionID);
+    /// Merges the sessions Claude's desktop app made by rewinding into this one.
+    void foldRewoundSessions(const std::string& sessionID, const std::string& localID);
+    /// The main agent's held requests (no subagent asked them).
+    std::vector<std::shared_ptr<PendingDecision>> mainAgentDecisions(
+        const std::string& sessionID) const;
+    void scheduleCleanupTick();
+    void sweepStaleSessions(Date now);
+    void removeSwept(const std::string& sessionID);
+    void healHooksIfNeeded();
+    void dropRestoredHelperSessions();
+    void recoverEngineSessions();
+    void beginRecovery(const std::string& sessionID);
+    void applyRecovery(const TranscriptSnapshot& snapshot, const std::string& sessionID);
+    /// Whether the state under the key is still the one with that serial.
+    bool holdsState(const std::string& sessionID, std::uint64_t serial) const;
+    /// Pending ends of recovery graces.
+    std::vector<TimerHandle> recoveryTimers_;
 
     SessionStore& store_;
     AgentEngine engine_;

@@ -143,20 +143,6 @@ void HookAdapter::ensureSession(const HookEvent& event) {
     });
 }
 
-void HookAdapter::scheduleFirstActivityGrace(const std::string& sessionID) {
-    std::erase_if(graceTimers_, [](const TimerHandle& timer) { return !timer.isActive(); });
-    auto settle = self_.bind([sessionID](HookAdapter& self) {
-        const auto& sessions = self.store_.sessions();
-        auto found = sessions.find(sessionID);
-        if (found == sessions.end() || found->second.awaitsFirstActivity != true) {
-            return;  // activity came in time, or the session went
-        }
-        self.store_.send(CardEvent::touched(), sessionID, false, currentDate(),
-                         [](Session& session) { session.awaitsFirstActivity.reset(); });
-    });
-    graceTimers_.push_back(MainActor::current().after(firstActivityGrace, std::move(settle)));
-}
-
 std::optional<std::int64_t> HookAdapter::agentPID(const std::string& sessionID) const {
     const auto& sessions = store_.sessions();
     auto found = sessions.find(sessionID);

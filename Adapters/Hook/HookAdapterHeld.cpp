@@ -15,11 +15,6 @@ namespace brimlatch {
 
 namespace {
 
-/// Two events ask about the same call: same agent, same tool, same detail.
-bool sameCall(const HookEvent& one, const HookEvent& other) {
-    return one.agentID == other.agentID && one.toolName == other.toolName && one.tool == other.tool;
-}
-
 /// A shell command's stated purpose changes with every retelling; the call
 /// is the same without it.
 std::optional<ToolDetail> withoutPurpose(const std::optional<ToolDetail>& tool) {
@@ -37,6 +32,10 @@ bool within(Date at, Date now) {
 }
 
 }  // namespace
+
+bool HookAdapter::sameCall(const HookEvent& one, const HookEvent& other) {
+    return one.agentID == other.agentID && one.toolName == other.toolName && one.tool == other.tool;
+}
 
 void HookAdapter::present(const std::shared_ptr<PendingDecision>& decision) {
     const HookEvent& event = decision->event;

@@ -1,6 +1,17 @@
 #include "Adapters/Hook/HookSessionState.hpp"
 
+#include <atomic>
+
 namespace brimlatch {
+
+namespace {
+std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> made{0};
+    return ++made;
+}
+}  // namespace
+
+HookSessionState::HookSessionState() : serial(nextSerial()) {}
 
 void HookSessionState::close() {
     if (tailer) {

@@ -58,7 +58,7 @@ class HookSessionState {
     static constexpr std::size_t recentCallLimit = 512;
     static constexpr std::size_t helperJobLimit = 16;
 
-    HookSessionState() = default;
+    HookSessionState();
     HookSessionState(const HookSessionState&) = delete;
     HookSessionState& operator=(const HookSessionState&) = delete;
 
@@ -93,6 +93,11 @@ class HookSessionState {
     bool titleResolved = false;
     TranscriptProgress transcript;
     std::optional<std::int64_t> contextMaxTokens;
+
+    // Identity for late answers (look-ups, recovery grace): a state made
+    // after another was forgotten may take its address, never its serial.
+    /// Unique among the states made in this process.
+    const std::uint64_t serial;
 
     /// Stops the follower and the timers, then lets every held request go
     /// (shown ones first) so that each agent asks in its own terminal, and

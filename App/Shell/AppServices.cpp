@@ -30,6 +30,16 @@ StartupSlot<SoundPlaying>& soundPlayer() {
     return lasting<SoundPlaying>();
 }
 
+StartupSlot<IntegrationHealth>& integrationHealth() {
+    return lasting<IntegrationHealth>();
+}
+
+std::function<void()>& openSettings() {
+    MainActor::assertOnMainThread();
+    static auto* opener = new std::function<void()>();
+    return *opener;
+}
+
 namespace {
 
 template <class T>

@@ -5,12 +5,15 @@
 // and are never destroyed, so no service is torn down after the main actor.
 #pragma once
 
+#include <functional>
+
 #include "App/Shell/ServiceSlot.hpp"
 
 namespace brimlatch {
 
 class AnswerFeedback;
 class AttentionCoordinator;
+class IntegrationHealth;
 class JumpFeedback;
 class NotchPickerState;
 class PrivacyGuard;
@@ -21,6 +24,10 @@ namespace AppServices {
 StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
 StartupSlot<SoundPlaying>& soundPlayer();
+StartupSlot<IntegrationHealth>& integrationHealth();
+/// Opens the settings window at the page shown last; empty until the
+/// settings window publishes it. Main actor only.
+std::function<void()>& openSettings();
 
 /// Shared by every panel: at most one picker open in the process.
 NotchPickerState& pickers();

@@ -5,6 +5,7 @@
 
 #include "Conversation/Model/ConversationLimits.hpp"
 #include "Conversation/Readers/LineJSON.hpp"
+#include "Conversation/Readers/LineSkim.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
@@ -50,15 +51,21 @@ struct LineBuilder {
     }
 };
 
-void readSystem(const json& record, LineBuilder& out) {
-    const std::string* subtype = LineJSON::string(LineJSON::member(&record, "subtype"));
-    if (subtype == nullptr) {
+using Value = LineSkim::Value;
+
+bool isBlankOrAbsent(const std::optional<std::string>& text) {
+    return !text || isBlank(*text);
+}
+
+void readSystem(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
+    const std::optional<std::string> subtype = skim.string(record["subtype"]);
+    if (!subtype) {
         return;
     }
     if (*subtype == "compact_boundary") {
         out.add(Entry::Compacted{});
     } else if (*subtype == "turn_duration") {
-        std::optional<double> duration = LineJSON::number(LineJSON::member(&record, "durationMs"));
+        std::optional<double> duration = skim.number(record["durationMs"]);
         if (duration) {
             *duration /= 1000.0;
         }
@@ -66,11 +73,13 @@ void readSystem(const json& record, LineBuilder& out) {
     }
 }
 
-void readAttachment(const json& record, LineBuilder& out) {
-    const json* attachment = LineJSON::object(LineJSON::member(&record, "attachment"));
-    const std::string* type = LineJSON::string(LineJSON::member(attachment, "type"));
-    const std::string* prompt = LineJSON::string(LineJSON::member(attachment, "prompt"));
-    if (type == nullptr || *type != "queued_command" || prompt == nullptr) {
+void readAttachment(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
+    const Value attachment = record["attachment"];
+    if (!skim.isObject(attachment)) {
+        return;
+    }
+    const std::optional<std::string> prompt = skim.string(skim.member(attachment, "prompt"));
+    if (skim.string(skim.member(attachment, "type")) != "queued_command" || !prompt) {
         return;
     }
     // A queued prompt is shown as the person typed it, however long.
@@ -79,70 +88,75 @@ void readAttachment(const json& record, LineBuilder& out) {
     }
 }
 
-void readAssistant(const json& record, LineBuilder& out) {
-    const json* message = LineJSON::object(LineJSON::member(&record, "message"));
-    const json* content = LineJSON::member(message, "content");
-    if (content == nullptr) {
+// The message's "content", when the line has a message object.
+Value messageContent(const LineSkim& skim, const SkimmedMembers& record) {
+    const Value message = record["message"];
+    if (!skim.isObject(message)) {
+        return std::nullopt;
+    }
+    return skim.member(message, "content");
+}
+
+void readAssistant(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
+    const Value content = messageContent(skim, record);
+    if (!content) {
         return;
     }
-    if (LineJSON::boolean(LineJSON::member(&record, "isApiErrorMessage")).value_or(false)) {
-        const std::string text = LineJSON::joined(LineJSON::textsOfTextBlocks(content), "\n");
+    if (skim.boolean(record["isApiErrorMessage"]).value_or(false)) {
+        const std::string text = LineJSON::joined(skim.textsOfTextBlocks(content), "\n");
         out.add(Entry::Failed{text.empty() ? std::nullopt : std::optional<std::string>(text)});
         return;
     }
-    if (LineJSON::array(content) == nullptr) {
-        return;
-    }
-    for (const json& block : *content) {
-        const std::string* type = LineJSON::string(LineJSON::member(&block, "type"));
-        if (type == nullptr) {
+    for (const JSONSkimmer::Range block : skim.elements(content)) {
+        const std::optional<std::string> type = skim.string(skim.member(block, "type"));
+        if (!type) {
             continue;
         }
         if (*type == "text") {
-            const std::string* text = LineJSON::string(LineJSON::member(&block, "text"));
-            if (text == nullptr || isBlank(*text)) {
+            const std::optional<std::string> text = skim.string(skim.member(block, "text"));
+            if (isBlankOrAbsent(text)) {
                 continue;
             }
             out.add(Entry::Prose{ConversationLimits::clip(*text, ReaderLimits::textBytes), false});
         } else if (*type == "thinking" || *type == "redacted_thinking") {
-            const std::string* text = LineJSON::string(LineJSON::member(&block, "thinking"));
+            const std::optional<std::string> text = skim.string(skim.member(block, "thinking"));
             std::optional<std::string> kept;
-            if (text != nullptr && !isBlank(*text)) {
+            if (!isBlankOrAbsent(text)) {
                 kept = ConversationLimits::clip(*text, ReaderLimits::textBytes);
             }
             out.add(Entry::Thinking{std::move(kept), std::nullopt});
         } else if (*type == "tool_use") {
-            const std::string* name = LineJSON::string(LineJSON::member(&block, "name"));
-            if (name == nullptr) {
+            const std::optional<std::string> name = skim.string(skim.member(block, "name"));
+            if (!name) {
                 continue;
             }
-            const std::string* id = LineJSON::string(LineJSON::member(&block, "id"));
-            const json* input = LineJSON::object(LineJSON::member(&block, "input"));
+            std::optional<json> input = skim.parsed(skim.member(block, "input"));
+            if (!input || !input->is_object()) {
+                input = json::object();
+            }
             out.add(
-                Entry::Tool{ToolCall::make(*name, input ? *input : json::object(),
-                                           id ? std::optional<std::string>(*id) : std::nullopt)});
+                Entry::Tool{ToolCall::make(*name, *input, skim.string(skim.member(block, "id")))});
         }
     }
 }
 
-void readUser(const json& record, LineBuilder& out) {
-    if (LineJSON::boolean(LineJSON::member(&record, "isMeta")).value_or(false)) {
+void readUser(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
+    if (skim.boolean(record["isMeta"]).value_or(false)) {
         return;
     }
-    const json* message = LineJSON::object(LineJSON::member(&record, "message"));
-    const json* content = LineJSON::member(message, "content");
-    if (content == nullptr) {
+    const Value content = messageContent(skim, record);
+    if (!content) {
         return;
     }
-    if (LineJSON::boolean(LineJSON::member(&record, "isCompactSummary")).value_or(false)) {
-        const std::string* summary = LineJSON::string(content);
+    if (skim.boolean(record["isCompactSummary"]).value_or(false)) {
+        const std::optional<std::string> summary = skim.string(content);
         out.add(Entry::Compacted{summary ? std::optional<std::string>(ConversationLimits::clip(
                                                *summary, ReaderLimits::textBytes))
                                          : std::nullopt});
         return;
     }
-    const bool machineWritten = TranscriptParser::isMachineWritten(record);
-    if (const std::string* text = LineJSON::string(content)) {
+    const bool machineWritten = ClaudeConversationReader::isMachineWritten(skim, record);
+    if (const std::optional<std::string> text = skim.string(content)) {
         if (isInterruption(*text)) {
             out.add(Entry::Interrupted{});
         } else if (machineWritten) {
@@ -153,19 +167,15 @@ void readUser(const json& record, LineBuilder& out) {
         }
         return;
     }
-    if (LineJSON::array(content) == nullptr) {
-        return;
-    }
     bool interrupted = false;
     bool started = false;
-    for (const json& block : *content) {
-        const std::string* type = LineJSON::string(LineJSON::member(&block, "type"));
-        if (type == nullptr) {
+    for (const JSONSkimmer::Range block : skim.elements(content)) {
+        const std::optional<std::string> type = skim.string(skim.member(block, "type"));
+        if (!type) {
             continue;
         }
         if (*type == "text") {
-            const std::string* found = LineJSON::string(LineJSON::member(&block, "text"));
-            const std::string text = found ? *found : std::string();
+            const std::string text = skim.string(skim.member(block, "text")).value_or("");
             if (isInterruption(text)) {
                 interrupted = true;
             } else if (machineWritten) {
@@ -178,14 +188,14 @@ void readUser(const json& record, LineBuilder& out) {
                                       false});
             }
         } else if (*type == "tool_result") {
-            const std::string* callID = LineJSON::string(LineJSON::member(&block, "tool_use_id"));
-            if (callID == nullptr) {
+            const std::optional<std::string> callID =
+                skim.string(skim.member(block, "tool_use_id"));
+            if (!callID) {
                 continue;
             }
-            const bool isError =
-                LineJSON::boolean(LineJSON::member(&block, "is_error")).value_or(false);
+            const bool isError = skim.boolean(skim.member(block, "is_error")).value_or(false);
             std::optional<std::string> output =
-                ClaudeConversationReader::resultText(LineJSON::member(&block, "content"));
+                ClaudeConversationReader::resultText(skim, skim.member(block, "content"));
             if (output) {
                 output = ConversationLimits::clip(*output, ReaderLimits::outputBytes);
             }
@@ -201,77 +211,83 @@ void readUser(const json& record, LineBuilder& out) {
 }  // namespace
 
 ConversationLine ClaudeConversationReader::read(std::string_view line, std::uint64_t offset) const {
-    static constexpr std::string_view members[] = {"type",
-                                                   "isSidechain",
-                                                   "uuid",
-                                                   "parentUuid",
-                                                   "logicalParentUuid",
-                                                   "timestamp",
-                                                   "subtype",
-                                                   "durationMs",
-                                                   "attachment",
-                                                   "message",
-                                                   "isMeta",
-                                                   "isCompactSummary",
-                                                   "isApiErrorMessage",
-                                                   "origin",
-                                                   "promptSource"};
-    const std::optional<json> object = LineJSON::parseObject(line, members);
-    if (!object) {
+    if (line.empty()) {
         return {};
     }
-    return readRecord(*object, offset);
+    try {
+        return JSONSkimmer::skim(line, [&](const JSONSkimmer& skimmer) {
+            return read(LineSkim(skimmer), offset, includesSidechain);
+        });
+    } catch (const JSONSkimmer::Failure&) {
+        return {};
+    }
 }
 
-ConversationLine ClaudeConversationReader::readRecord(const json& record,
-                                                      std::uint64_t offset) const {
+ConversationLine ClaudeConversationReader::read(const LineSkim& skim, std::uint64_t offset,
+                                                bool includesSidechain) {
     static constexpr std::array<std::string_view, 4> recordTypes = {"user", "assistant",
                                                                     "attachment", "system"};
-    const std::string* type = LineJSON::string(LineJSON::member(&record, "type"));
-    if (type == nullptr ||
-        std::find(recordTypes.begin(), recordTypes.end(), *type) == recordTypes.end()) {
+    const Value root = skim.skimmer().root();
+    if (!skim.isObject(root)) {
         return {};
     }
-    if (!includesSidechain &&
-        LineJSON::boolean(LineJSON::member(&record, "isSidechain")).value_or(false)) {
+    const SkimmedMembers record(skim, root);
+    const std::optional<std::string> type = skim.string(record["type"]);
+    if (!type || std::find(recordTypes.begin(), recordTypes.end(), *type) == recordTypes.end()) {
+        return {};
+    }
+    if (!includesSidechain && skim.boolean(record["isSidechain"]).value_or(false)) {
         return {};
     }
     LineBuilder out{offset, std::nullopt, {}};
-    if (const std::string* uuid = LineJSON::string(LineJSON::member(&record, "uuid"))) {
-        out.line.uuid = *uuid;
+    if (std::optional<std::string> uuid = skim.string(record["uuid"])) {
+        out.line.uuid = std::move(*uuid);
     }
-    const std::string* parent = LineJSON::string(LineJSON::member(&record, "parentUuid"));
-    if (parent == nullptr) {
-        parent = LineJSON::string(LineJSON::member(&record, "logicalParentUuid"));
+    std::optional<std::string> parent = skim.string(record["parentUuid"]);
+    if (!parent) {
+        parent = skim.string(record["logicalParentUuid"]);
     }
-    if (parent != nullptr) {
-        out.line.parent = *parent;
+    if (parent) {
+        out.line.parent = std::move(*parent);
     }
     out.line.isMessage = *type == "user" || *type == "assistant";
-    if (const std::string* timestamp = LineJSON::string(LineJSON::member(&record, "timestamp"))) {
+    if (const std::optional<std::string> timestamp = skim.string(record["timestamp"])) {
         out.at = TranscriptParser::rowDate(*timestamp);
     }
     if (*type == "system") {
-        readSystem(record, out);
+        readSystem(skim, record, out);
     } else if (*type == "attachment") {
-        readAttachment(record, out);
+        readAttachment(skim, record, out);
     } else if (*type == "assistant") {
-        readAssistant(record, out);
+        readAssistant(skim, record, out);
     } else {
-        readUser(record, out);
+        readUser(skim, record, out);
     }
     return std::move(out.line);
 }
 
-std::optional<std::string> ClaudeConversationReader::resultText(const json* content) {
-    if (const std::string* text = LineJSON::string(content)) {
-        return *text;
-    }
-    if (LineJSON::array(content) != nullptr) {
-        const std::vector<std::string> texts = LineJSON::textsOfTextBlocks(content);
-        if (!texts.empty()) {
-            return LineJSON::joined(texts, "\n");
+bool ClaudeConversationReader::isMachineWritten(const LineSkim& skim, const SkimmedMembers& line) {
+    const LineSkim::Value origin = line["origin"];
+    if (const std::optional<std::string> kind = skim.string(skim.member(origin, "kind"))) {
+        if (*kind == "human") {
+            return false;
         }
+        if (*kind == "plugin") {
+            return !skim.boolean(skim.member(origin, "asUser")).value_or(false);
+        }
+        return true;
+    }
+    return skim.string(line["promptSource"]) == "system";
+}
+
+std::optional<std::string> ClaudeConversationReader::resultText(const LineSkim& skim,
+                                                                LineSkim::Value content) {
+    if (std::optional<std::string> text = skim.string(content)) {
+        return text;
+    }
+    const std::vector<std::string> texts = skim.textsOfTextBlocks(content);
+    if (!texts.empty()) {
+        return LineJSON::joined(texts, "\n");
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "Conversation/Model/ConversationLimits.hpp"
 #include "Conversation/Model/LineDelta.hpp"
 #include "Conversation/Readers/LineJSON.hpp"
+#include "Conversation/Readers/LineSkim.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Payload/ToolNaming.hpp"
 #include "Core/Payload/ToolParameter.hpp"
@@ -19,24 +20,19 @@ namespace brimlatch {
 
 namespace {
 
-using json = nlohmann::ordered_json;
 using Entry = ConversationEntry;
+using Value = LineSkim::Value;
 
-using LineJSON::optionalString;
-
-bool isFailed(const json& item) {
-    const std::string* status = LineJSON::string(LineJSON::member(&item, "status"));
-    return status != nullptr && *status == "failed";
+bool isFailed(const LineSkim& skim, Value item) {
+    return skim.string(skim.member(item, "status")) == "failed";
 }
 
 // The "text" of every object element of an array member, whatever its type.
-std::string textsOf(const json* list) {
+std::string textsOf(const LineSkim& skim, Value list) {
     std::vector<std::string> texts;
-    if (LineJSON::array(list) != nullptr) {
-        for (const json& element : *list) {
-            if (const std::string* text = LineJSON::string(LineJSON::member(&element, "text"))) {
-                texts.push_back(*text);
-            }
+    for (const JSONSkimmer::Range element : skim.elements(list)) {
+        if (std::optional<std::string> text = skim.string(skim.member(element, "text"))) {
+            texts.push_back(std::move(*text));
         }
     }
     return LineJSON::joined(texts, "\n");
@@ -80,12 +76,11 @@ class LineReading {
     std::vector<Entry> entries_;
 };
 
-std::optional<double> itemDuration(const json& item, std::optional<double> started,
+std::optional<double> itemDuration(const LineSkim& skim, Value item, std::optional<double> started,
                                    std::optional<double> completed) {
-    const json* duration = LineJSON::object(LineJSON::member(&item, "duration"));
-    if (auto secs = LineJSON::integer(LineJSON::member(duration, "secs"))) {
-        const std::int64_t nanos =
-            LineJSON::integer(LineJSON::member(duration, "nanos")).value_or(0);
+    const Value duration = skim.member(item, "duration");
+    if (auto secs = skim.integer(skim.member(duration, "secs"))) {
+        const std::int64_t nanos = skim.integer(skim.member(duration, "nanos")).value_or(0);
         return static_cast<double>(*secs) + static_cast<double>(nanos) / 1'000'000'000.0;
     }
     if (started && completed && *started <= *completed) {
@@ -94,122 +89,122 @@ std::optional<double> itemDuration(const json& item, std::optional<double> start
     return std::nullopt;
 }
 
-ToolCall commandCall(const json& item, std::optional<double> duration) {
-    const std::string command = CodexConversationReader::displayCommand(
-        LineJSON::stringsOf(LineJSON::member(&item, "command")));
+ToolCall commandCall(const LineSkim& skim, Value item, std::optional<double> duration) {
+    const std::string command =
+        CodexConversationReader::displayCommand(skim.stringsOf(skim.member(item, "command")));
     ToolCall call;
-    call.id = optionalString(LineJSON::member(&item, "id"));
+    call.id = skim.string(skim.member(item, "id"));
     call.name = "exec";
     call.kind = ToolCall::Kind::run;
     call.target = ToolCall::oneLine(command);
     call.fullTarget = command;
     call.detail = ToolCall::Detail{
         ToolCall::Detail::Command{ConversationLimits::clip(command, ReaderLimits::detailBytes)}};
-    const json* parsed = LineJSON::array(LineJSON::member(&item, "parsed_cmd"));
-    if (parsed != nullptr && parsed->size() == 1) {
-        const json& only = parsed->front();
-        const std::string* type = LineJSON::string(LineJSON::member(&only, "type"));
-        std::optional<std::string> path = optionalString(LineJSON::member(&only, "path"));
+    const std::vector<JSONSkimmer::Range> parsed = skim.elements(skim.member(item, "parsed_cmd"));
+    if (parsed.size() == 1) {
+        const Value only = parsed.front();
+        const std::optional<std::string> type = skim.string(skim.member(only, "type"));
+        std::optional<std::string> path = skim.string(skim.member(only, "path"));
         if (!path) {
-            path = optionalString(LineJSON::member(&only, "name"));
+            path = skim.string(skim.member(only, "name"));
         }
-        const std::optional<std::string> query = optionalString(LineJSON::member(&only, "query"));
-        if (type != nullptr && *type == "read") {
+        const std::optional<std::string> query = skim.string(skim.member(only, "query"));
+        if (type == "read") {
             if (path) {
                 call.kind = ToolCall::Kind::read;
                 call.target = PathText::lastPathComponent(*path);
             }
-        } else if (type != nullptr && *type == "search") {
+        } else if (type == "search") {
             call.kind = ToolCall::Kind::search;
             if (query) {
                 call.target = *query;
             } else if (path) {
                 call.target = *path;
             }
-        } else if (type != nullptr && *type == "list_files") {
+        } else if (type == "list_files") {
             call.kind = ToolCall::Kind::list;
             if (path) {
                 call.target = *path;
             }
         }
     }
-    std::optional<std::string> output =
-        optionalString(LineJSON::member(&item, "aggregated_output"));
+    std::optional<std::string> output = skim.string(skim.member(item, "aggregated_output"));
     if (output) {
         output = ConversationLimits::clip(*output, ReaderLimits::outputBytes);
     }
-    call.result = ToolCall::Result{std::move(output), isFailed(item), duration,
-                                   LineJSON::integer(LineJSON::member(&item, "exit_code"))};
+    call.result = ToolCall::Result{std::move(output), isFailed(skim, item), duration,
+                                   skim.integer(skim.member(item, "exit_code"))};
     return call;
 }
 
-void fileChangeCalls(const json& item, std::optional<double> duration, std::optional<Date> at,
-                     LineReading& out) {
-    const json* changes = LineJSON::object(LineJSON::member(&item, "changes"));
-    if (changes == nullptr) {
+void fileChangeCalls(const LineSkim& skim, Value item, std::optional<double> duration,
+                     std::optional<Date> at, LineReading& out) {
+    const Value changes = skim.member(item, "changes");
+    if (!skim.isObject(changes)) {
         return;
     }
-    const std::optional<std::string> itemID = optionalString(LineJSON::member(&item, "id"));
-    for (const auto& [path, change] : changes->items()) {
-        const json* body = LineJSON::object(&change);
-        const std::string* type = LineJSON::string(LineJSON::member(body, "type"));
+    const std::optional<std::string> itemID = skim.string(skim.member(item, "id"));
+    for (const JSONSkimmer::Member& change : skim.members(changes)) {
+        const std::string& path = change.key;
+        const Value body = change.value;
+        const std::optional<std::string> type = skim.string(skim.member(body, "type"));
         ToolCall call;
         if (itemID) {
             call.id = *itemID + ":" + path;
         }
         call.name = "apply_patch";
-        call.kind =
-            type != nullptr && *type == "add" ? ToolCall::Kind::write : ToolCall::Kind::edit;
+        call.kind = type == "add" ? ToolCall::Kind::write : ToolCall::Kind::edit;
         call.target = PathText::lastPathComponent(path);
         call.fullTarget = path;
-        if (const std::string* diff = LineJSON::string(LineJSON::member(body, "unified_diff"))) {
+        if (const std::optional<std::string> diff =
+                skim.string(skim.member(body, "unified_diff"))) {
             const LineDelta::Counts counts = LineDelta::count(*diff);
             call.added = counts.added;
             call.removed = counts.removed;
             call.detail = ToolCall::Detail{ToolCall::Detail::UnifiedDiff{
                 path, ConversationLimits::clip(*diff, ReaderLimits::detailBytes)}};
-        } else if (const std::string* content =
-                       LineJSON::string(LineJSON::member(body, "content"))) {
+        } else if (const std::optional<std::string> content =
+                       skim.string(skim.member(body, "content"))) {
             const std::int64_t lines = segmentCount(*content);
-            const bool deleted = type != nullptr && *type == "delete";
+            const bool deleted = type == "delete";
             call.added = deleted ? 0 : lines;
             call.removed = deleted ? lines : 0;
             call.detail = ToolCall::Detail{ToolCall::Detail::File{
                 path, ConversationLimits::clip(*content, ReaderLimits::detailBytes)}};
         }
-        call.result = ToolCall::Result{std::nullopt, isFailed(item), duration, std::nullopt};
+        call.result = ToolCall::Result{std::nullopt, isFailed(skim, item), duration, std::nullopt};
         out.add(Entry::Tool{std::move(call)}, at);
     }
 }
 
-ToolCall mcpCall(const json& item, std::optional<double> duration) {
-    const std::string server = optionalString(LineJSON::member(&item, "server")).value_or("mcp");
-    const std::string tool = optionalString(LineJSON::member(&item, "tool")).value_or("tool");
+ToolCall mcpCall(const LineSkim& skim, Value item, std::optional<double> duration) {
+    const std::string server = skim.string(skim.member(item, "server")).value_or("mcp");
+    const std::string tool = skim.string(skim.member(item, "tool")).value_or("tool");
     ToolCall call;
-    call.id = optionalString(LineJSON::member(&item, "id"));
+    call.id = skim.string(skim.member(item, "id"));
     call.name = "mcp__" + server + "__" + tool;
     call.kind = ToolCall::Kind::mcp;
     call.target = ToolNaming::display(call.name);
-    if (const std::string* arguments = LineJSON::string(LineJSON::member(&item, "arguments"))) {
+    if (const std::optional<std::string> arguments = skim.string(skim.member(item, "arguments"))) {
         const std::optional<nlohmann::json> parsed = LineJSON::parseValue(*arguments);
         if (parsed && parsed->is_object() && !parsed->empty()) {
             call.detail =
                 ToolCall::Detail{ToolCall::Detail::Parameters{ToolParameter::flatten(*parsed)}};
         }
     }
-    call.result = ToolCall::Result{std::nullopt, isFailed(item), duration, std::nullopt};
+    call.result = ToolCall::Result{std::nullopt, isFailed(skim, item), duration, std::nullopt};
     return call;
 }
 
-std::optional<ToolCall> webCall(const json& item, std::optional<double> duration) {
-    const json* action = LineJSON::object(LineJSON::member(&item, "action"));
-    const std::optional<std::string> address = optionalString(LineJSON::member(action, "url"));
-    std::optional<std::string> query = optionalString(LineJSON::member(&item, "query"));
-    if (!query && action != nullptr) {
-        query = optionalString(LineJSON::member(action, "query"));
+std::optional<ToolCall> webCall(const LineSkim& skim, Value item, std::optional<double> duration) {
+    const Value action = skim.member(item, "action");
+    const std::optional<std::string> address = skim.string(skim.member(action, "url"));
+    std::optional<std::string> query = skim.string(skim.member(item, "query"));
+    if (!query) {
+        query = skim.string(skim.member(action, "query"));
     }
     ToolCall call;
-    call.id = optionalString(LineJSON::member(&item, "id"));
+    call.id = skim.string(skim.member(item, "id"));
     call.name = "web";
     if (address) {
         call.kind = ToolCall::Kind::web;
@@ -226,15 +221,15 @@ std::optional<ToolCall> webCall(const json& item, std::optional<double> duration
     return call;
 }
 
-void readItem(const json& item, std::optional<Date> at, std::optional<double> started,
-              std::optional<double> completed, LineReading& out) {
-    const std::optional<double> duration = itemDuration(item, started, completed);
-    const std::string* type = LineJSON::string(LineJSON::member(&item, "type"));
-    if (type == nullptr) {
+void readItem(const LineSkim& skim, Value item, std::optional<Date> at,
+              std::optional<double> started, std::optional<double> completed, LineReading& out) {
+    const std::optional<std::string> type = skim.string(skim.member(item, "type"));
+    if (!type) {
         return;
     }
+    const std::optional<double> duration = itemDuration(skim, item, started, completed);
     if (*type == "UserMessage" || *type == "AgentMessage") {
-        const std::string text = trimmed(textsOf(LineJSON::member(&item, "content")));
+        const std::string text = trimmed(textsOf(skim, skim.member(item, "content")));
         if (text.empty()) {
             return;
         }
@@ -242,42 +237,41 @@ void readItem(const json& item, std::optional<Date> at, std::optional<double> st
         if (*type == "UserMessage") {
             out.add(Entry::Prompt{std::move(clipped), false}, at);
         } else {
-            const std::string* phase = LineJSON::string(LineJSON::member(&item, "phase"));
-            out.add(Entry::Prose{std::move(clipped), phase != nullptr && *phase == "final_answer"},
-                    at);
+            const bool final = skim.string(skim.member(item, "phase")) == "final_answer";
+            out.add(Entry::Prose{std::move(clipped), final}, at);
         }
     } else if (*type == "Reasoning") {
         const std::string text =
-            LineJSON::joined(LineJSON::stringsOf(LineJSON::member(&item, "summary_text")), "\n\n");
+            LineJSON::joined(skim.stringsOf(skim.member(item, "summary_text")), "\n\n");
         out.add(Entry::Thinking{text.empty() ? std::nullopt
                                              : std::optional<std::string>(ConversationLimits::clip(
                                                    text, ReaderLimits::textBytes)),
                                 duration},
                 at);
     } else if (*type == "CommandExecution") {
-        out.add(Entry::Tool{commandCall(item, duration)}, at);
+        out.add(Entry::Tool{commandCall(skim, item, duration)}, at);
     } else if (*type == "FileChange") {
-        fileChangeCalls(item, duration, at, out);
+        fileChangeCalls(skim, item, duration, at, out);
     } else if (*type == "McpToolCall") {
-        out.add(Entry::Tool{mcpCall(item, duration)}, at);
+        out.add(Entry::Tool{mcpCall(skim, item, duration)}, at);
     } else if (*type == "Extension") {
-        if (auto call = webCall(item, duration)) {
+        if (auto call = webCall(skim, item, duration)) {
             out.add(Entry::Tool{std::move(*call)}, at);
         }
     } else if (*type == "Plan") {
-        const std::string* text = LineJSON::string(LineJSON::member(&item, "text"));
-        if (text != nullptr && !text->empty()) {
+        const std::optional<std::string> text = skim.string(skim.member(item, "text"));
+        if (text && !text->empty()) {
             out.add(Entry::PlanText{ConversationLimits::clip(*text, ReaderLimits::textBytes)}, at);
         }
     } else if (*type == "ContextCompaction") {
         out.add(Entry::Compacted{}, at);
     } else if (*type == "ImageView") {
-        const std::string* path = LineJSON::string(LineJSON::member(&item, "path"));
-        if (path == nullptr) {
+        const std::optional<std::string> path = skim.string(skim.member(item, "path"));
+        if (!path) {
             return;
         }
         ToolCall call;
-        call.id = optionalString(LineJSON::member(&item, "id"));
+        call.id = skim.string(skim.member(item, "id"));
         call.name = "view_image";
         call.kind = ToolCall::Kind::image;
         call.target = PathText::lastPathComponent(*path);
@@ -290,106 +284,105 @@ void readItem(const json& item, std::optional<Date> at, std::optional<double> st
 }  // namespace
 
 ConversationLine CodexConversationReader::read(std::string_view line, std::uint64_t offset) const {
-    // A line without a payload is its own payload, so the payload's members
-    // are kept at the top too.
-    static constexpr std::string_view members[] = {
-        "type",    "payload",   "timestamp", "message", "duration_ms",   "role",
-        "content", "id",        "phase",     "item",    "started_at_ms", "completed_at_ms",
-        "name",    "arguments", "call_id",   "output"};
-    const std::optional<json> object = LineJSON::parseObject<json>(line, members);
-    if (!object) {
+    if (line.empty()) {
         return {};
     }
-    return readRecord(*object, offset);
+    try {
+        return JSONSkimmer::skim(line, [&](const JSONSkimmer& skimmer) {
+            return read(LineSkim(skimmer), offset, legacy);
+        });
+    } catch (const JSONSkimmer::Failure&) {
+        return {};
+    }
 }
 
-ConversationLine CodexConversationReader::readRecord(const json& record,
-                                                     std::uint64_t offset) const {
-    const std::string* recordType = LineJSON::string(LineJSON::member(&record, "type"));
-    const json* payload = LineJSON::member(&record, "payload");
-    if (payload == nullptr) {
-        payload = &record;
+ConversationLine CodexConversationReader::read(const LineSkim& skim, std::uint64_t offset,
+                                               bool legacy) {
+    const Value root = skim.skimmer().root();
+    if (!skim.isObject(root)) {
+        return {};
     }
-    const std::string* payloadType = LineJSON::string(LineJSON::member(payload, "type"));
+    const SkimmedMembers record(skim, root);
+    const std::optional<std::string> recordType = skim.string(record["type"]);
+    // A line without a payload is its own payload.
+    const Value payloadValue = record["payload"];
+    const std::optional<SkimmedMembers> ownPayload =
+        payloadValue ? std::optional<SkimmedMembers>(std::in_place, skim, payloadValue)
+                     : std::nullopt;
+    const SkimmedMembers& payload = ownPayload ? *ownPayload : record;
+    const std::optional<std::string> payloadType = skim.string(payload["type"]);
     std::optional<Date> lineTime;
-    if (const std::string* timestamp = LineJSON::string(LineJSON::member(&record, "timestamp"))) {
+    if (const std::optional<std::string> timestamp = skim.string(record["timestamp"])) {
         lineTime = TranscriptParser::rowDate(*timestamp);
     }
     LineReading out(offset, lineTime);
-    const auto is = [](const std::string* text, std::string_view value) {
-        return text != nullptr && *text == value;
-    };
 
-    if (is(recordType, "compacted")) {
-        std::optional<std::string> summary = optionalString(LineJSON::member(payload, "message"));
+    if (recordType == "compacted") {
+        std::optional<std::string> summary = skim.string(payload["message"]);
         if (summary) {
             summary = ConversationLimits::clip(*summary, ReaderLimits::textBytes);
         }
         out.add(Entry::Compacted{std::move(summary)});
-    } else if (is(payloadType, "task_complete")) {
-        std::optional<double> duration = LineJSON::number(LineJSON::member(payload, "duration_ms"));
+    } else if (payloadType == "task_complete") {
+        std::optional<double> duration = skim.number(payload["duration_ms"]);
         if (duration) {
             *duration /= 1000.0;
         }
         out.add(Entry::TurnEnded{duration});
-    } else if (is(payloadType, "turn_aborted")) {
+    } else if (payloadType == "turn_aborted") {
         out.add(Entry::Interrupted{});
-    } else if (is(payloadType, "message") && is(recordType, "response_item")) {
-        if (!is(LineJSON::string(LineJSON::member(payload, "role")), "assistant")) {
+    } else if (payloadType == "message" && recordType == "response_item") {
+        if (skim.string(payload["role"]) != "assistant") {
             return out.finish();
         }
-        const std::string text = trimmed(textsOf(LineJSON::member(payload, "content")));
+        const std::string text = trimmed(textsOf(skim, payload["content"]));
         if (text.empty()) {
             return out.finish();
         }
-        out.setKey(optionalString(LineJSON::member(payload, "id")));
-        out.add(
-            Entry::Prose{ConversationLimits::clip(text, ReaderLimits::textBytes),
-                         is(LineJSON::string(LineJSON::member(payload, "phase")), "final_answer")});
-    } else if (is(payloadType, "item_completed") && !legacy) {
-        const json* item = LineJSON::object(LineJSON::member(payload, "item"));
-        if (item == nullptr) {
+        out.setKey(skim.string(payload["id"]));
+        out.add(Entry::Prose{ConversationLimits::clip(text, ReaderLimits::textBytes),
+                             skim.string(payload["phase"]) == "final_answer"});
+    } else if (payloadType == "item_completed" && !legacy) {
+        const Value item = payload["item"];
+        if (!skim.isObject(item)) {
             return out.finish();
         }
-        if (is(LineJSON::string(LineJSON::member(item, "type")), "AgentMessage")) {
-            out.setKey(optionalString(LineJSON::member(item, "id")));
+        if (skim.string(skim.member(item, "type")) == "AgentMessage") {
+            out.setKey(skim.string(skim.member(item, "id")));
         }
-        const std::optional<double> started =
-            LineJSON::number(LineJSON::member(payload, "started_at_ms"));
-        const std::optional<double> completed =
-            LineJSON::number(LineJSON::member(payload, "completed_at_ms"));
+        const std::optional<double> started = skim.number(payload["started_at_ms"]);
+        const std::optional<double> completed = skim.number(payload["completed_at_ms"]);
         const std::optional<Date> itemTime = unixMilliseconds(started ? started : completed);
-        readItem(*item, itemTime, started, completed, out);
-    } else if ((is(payloadType, "user_message") || is(payloadType, "agent_message")) && legacy) {
-        const std::string* message = LineJSON::string(LineJSON::member(payload, "message"));
-        if (message == nullptr || trimmed(*message).empty()) {
+        readItem(skim, item, itemTime, started, completed, out);
+    } else if ((payloadType == "user_message" || payloadType == "agent_message") && legacy) {
+        const std::optional<std::string> message = skim.string(payload["message"]);
+        if (!message || trimmed(*message).empty()) {
             return out.finish();
         }
         std::string clipped = ConversationLimits::clip(*message, ReaderLimits::textBytes);
-        if (is(payloadType, "user_message")) {
+        if (payloadType == "user_message") {
             out.add(Entry::Prompt{std::move(clipped), false});
         } else {
             out.add(Entry::Prose{std::move(clipped), false});
         }
-    } else if (is(payloadType, "function_call") && legacy) {
-        const std::string* name = LineJSON::string(LineJSON::member(payload, "name"));
-        if (name == nullptr) {
+    } else if (payloadType == "function_call" && legacy) {
+        const std::optional<std::string> name = skim.string(payload["name"]);
+        if (!name) {
             return out.finish();
         }
         nlohmann::json arguments = nlohmann::json::object();
-        if (const std::string* text = LineJSON::string(LineJSON::member(payload, "arguments"))) {
+        if (const std::optional<std::string> text = skim.string(payload["arguments"])) {
             if (std::optional<nlohmann::json> parsed = LineJSON::parseObject(*text)) {
                 arguments = std::move(*parsed);
             }
         }
-        out.add(Entry::Tool{
-            legacyCall(*name, arguments, optionalString(LineJSON::member(payload, "call_id")))});
-    } else if (is(payloadType, "function_call_output") && legacy) {
-        const std::string* callID = LineJSON::string(LineJSON::member(payload, "call_id"));
-        if (callID == nullptr) {
+        out.add(Entry::Tool{legacyCall(*name, arguments, skim.string(payload["call_id"]))});
+    } else if (payloadType == "function_call_output" && legacy) {
+        const std::optional<std::string> callID = skim.string(payload["call_id"]);
+        if (!callID) {
             return out.finish();
         }
-        std::optional<std::string> output = optionalString(LineJSON::member(payload, "output"));
+        std::optional<std::string> output = skim.string(payload["output"]);
         if (output) {
             output = ConversationLimits::clip(*output, ReaderLimits::outputBytes);
         }

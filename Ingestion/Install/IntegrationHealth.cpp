@@ -31,6 +31,14 @@ void IntegrationHealth::setHookInstallFailures(std::map<std::string, std::string
     hookInstallFailuresChanged_.emit();
 }
 
+void IntegrationHealth::setHookHelperFailure(std::optional<std::string> failure) {
+    if (failure == hookHelperFailure_) {
+        return;
+    }
+    hookHelperFailure_ = std::move(failure);
+    hookInstallFailuresChanged_.emit();
+}
+
 void IntegrationHealth::apply(CodexHookTrust::Status status) {
     setCodexTrust(std::move(status));
 }

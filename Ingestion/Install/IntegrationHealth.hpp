@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ class IntegrationHealth {
         return hookInstallFailures_;
     }
     void setHookInstallFailures(std::map<std::string, std::string> failures);
+    /// Why the hook helper could not be installed by the latest provisioning
+    /// pass, which then wrote no hook entry at all; nothing when it was.
+    /// Told through hookInstallFailuresChanged.
+    const std::optional<std::string>& hookHelperFailure() const { return hookHelperFailure_; }
+    void setHookHelperFailure(std::optional<std::string> failure);
     Signal<>& codexTrustChanged() { return codexTrustChanged_; }
     Signal<>& hookInstallFailuresChanged() { return hookInstallFailuresChanged_; }
 
@@ -66,6 +72,7 @@ class IntegrationHealth {
   private:
     CodexHookTrust::Status codexTrust_;
     std::map<std::string, std::string> hookInstallFailures_;
+    std::optional<std::string> hookHelperFailure_;
     UserDefaults& defaults_;
     Signal<> codexTrustChanged_;
     Signal<> hookInstallFailuresChanged_;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -23,6 +24,13 @@
 namespace brimlatch::ProcessFacts {
 
 namespace {
+
+// The kernel's own fit test, without its comparison of a signed length with
+// an unsigned one.
+bool messageFits(const nlmsghdr* header, int left) {
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr) &&
+           static_cast<std::int64_t>(header->nlmsg_len) <= left;
+}
 
 template <typename Number>
 std::optional<Number> number(std::string_view text) {
@@ -97,7 +105,7 @@ SocketTable unixSocketTable() {
         }
         auto* header = reinterpret_cast<nlmsghdr*>(buffer.data());
         int left = static_cast<int>(received);
-        for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+        for (; messageFits(header, left); header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
                 done = true;
                 break;

@@ -25,6 +25,7 @@ constexpr Entry table[] = {
     {"ellipsis", "ellipsis"},
     {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill"},
     {"hand.raised.fill", "hand-raised-fill"},
+    {"moon", "moon"},
     {"paperplane.fill", "paperplane-fill"},
     {"play.fill", "play-fill"},
     {"questionmark", "questionmark"},

@@ -452,6 +452,11 @@ void NotchViewModel::markAllRead() {
     }
 }
 
+void NotchViewModel::clearMarkedRead() {
+    MainActor::assertOnMainThread();
+    assign(markedRead_, std::optional<SessionStore::MarkedRead>{}, Property::markedRead);
+}
+
 void NotchViewModel::undoMarkAllRead() {
     MainActor::assertOnMainThread();
     if (!markedRead_) {

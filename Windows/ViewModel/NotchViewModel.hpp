@@ -125,6 +125,10 @@ class NotchViewModel {
     NotchViewModel(const NotchViewModel&) = delete;
     NotchViewModel& operator=(const NotchViewModel&) = delete;
 
+    /// The store and coordinator the model reads, for the views it drives.
+    SessionStore& store() const { return store_; }
+    AttentionCoordinator& coordinator() const { return coordinator_; }
+
     // Observed state.
     const NotchGeometry& geometry() const { return geometry_; }
     /// The pointer has rested on the bar for 0.18 s.
@@ -198,6 +202,8 @@ class NotchViewModel {
     void chooseMachine(const MachineFilter& machine);
     void markAllRead();
     void undoMarkAllRead();
+    /// Forgets the last mark-all-read without undoing it (the panel closed).
+    void clearMarkedRead();
 
     // Bar announcements (NotchViewModelAnnouncements.cpp).
     const AnnouncementPhase& announcementPhase() const { return announcementPhase_; }

@@ -4,6 +4,7 @@
 // last told; the model stays the one place of every rule.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ namespace brimlatch {
 
 class NotchViewModelBridge : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A panel's view model comes from its screen controller")
 
     Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
     Q_PROPERTY(double collapsedWidth READ collapsedWidth NOTIFY collapsedWidthChanged)

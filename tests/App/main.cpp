@@ -1,11 +1,11 @@
-// View and Qt tests need one application object for the whole run.
+// View, menu and Qt tests need one application object for the whole run.
 #include <gtest/gtest.h>
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

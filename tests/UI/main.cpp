@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",

@@ -1,6 +1,8 @@
 // Held requests of the hook adapter: shown on the card, answered with the
 // engine's exact decision bytes, handed back, released by the session's own
 // events, and taken in or routed at intake.
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Adapters/Engines/CodexEngineProfile.hpp"
@@ -284,6 +286,7 @@ TEST_F(HookAdapterHeldTest, ADeniedCallAskedAgainWithinTwoMinutesIsMarked) {
     auto hooks = claude();
     HookEvent denied = bash("d-1", "make deploy");
     denied.tool = ToolDetail(ToolDetail::Bash{"make deploy", "Deploy it", false});
+    denied.ttyOwnerPID = ::getpid();  // a live terminal: the clean-up sweep keeps the session
     receive(*hooks, denied);
     hooks->resolveDecision(Control::deny(), "claude:s-1", "d-1");
 

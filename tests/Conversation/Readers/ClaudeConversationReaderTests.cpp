@@ -226,10 +226,14 @@ TEST(ClaudeConversationReader, MembersItDoesNotReadChangeNothing) {
     line["toolUseResult"] = {{"file", {{"content", std::string(100'000, 'f')}}}};
     line["snapshot"] = json::array({1, 2, 3});
     EXPECT_EQ(readLine(line.dump()), plain);
-    // A member the reader skips must still be valid JSON.
-    std::string broken = line.dump();
-    broken.insert(broken.find("\"snapshot\":[") + 12, "oops");
-    EXPECT_EQ(readLine(broken), ConversationLine{});
+    // The reader looks only where it reads: damage inside a member it skips
+    // leaves the line readable, damage where it reads empties it.
+    std::string elsewhere = line.dump();
+    elsewhere.insert(elsewhere.find("\"snapshot\":[") + 12, "oops");
+    EXPECT_EQ(readLine(elsewhere), plain);
+    std::string inMessage = line.dump();
+    inMessage.insert(inMessage.find("\"content\":\"hi\"") + 14, ",,");
+    EXPECT_EQ(readLine(inMessage), ConversationLine{}) << inMessage;
 }
 
 TEST(ClaudeConversationReader, TextIsRepairedAndClipped) {

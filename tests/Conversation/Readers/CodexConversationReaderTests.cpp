@@ -200,6 +200,31 @@ TEST(CodexConversationReader, Commands) {
     EXPECT_EQ(search.target, "foo");
 }
 
+TEST(CodexConversationReader, OnlyWhatTheReaderLooksAtMustBeWellFormed) {
+    const std::string message =
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"said"},"timestamp":"2025-03-01T10:00:00Z")";
+    struct Case {
+        std::string line;
+        std::size_t entries;
+    };
+    const std::vector<Case> cases{
+        // Damage inside a member nobody reads leaves the line readable.
+        {message + R"(,"rate_limits":{"primary":[1,,2]}})", 1},
+        // The first of a repeated member counts, also for the payload.
+        {R"({"type":"event_msg","payload":{"type":"agent_message","message":"said","message":7}})",
+         1},
+        // Damage in the payload the reader lists empties the line.
+        {R"({"type":"event_msg","payload":{"type":"agent_message",,"message":"said"}})", 0},
+        {message, 0},  // the root object never closes
+        // Nothing after the root object is looked at.
+        {std::string("{\"payload\":{\"type\":\"agent_message\",\"message\":\"said\"}}\0 x", 56), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodexConversationReader(true).read(c.line, 0).entries.size(), c.entries)
+            << c.line;
+    }
+}
+
 TEST(CodexConversationReader, FileChangesInTheirOwnOrder) {
     const ConversationLine line = readLine(
         completed({{"type", "FileChange"},

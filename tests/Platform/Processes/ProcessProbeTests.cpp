@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Platform/Processes/ProcessProbe.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ProcessRunner.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch {
@@ -31,6 +35,51 @@ TEST(ProcessProbe, OurOwnProcessHasACPUTimeAndImpossibleIdsHaveNone) {
     EXPECT_EQ(ProcessProbe::cpuTime(0), std::nullopt);
     EXPECT_EQ(ProcessProbe::cpuTime(-3), std::nullopt);
     EXPECT_EQ(ProcessProbe::cpuTime(std::int64_t{1} << 40), std::nullopt);
+}
+
+TEST(ProcessProbe, ASpinningChildGathersCPUTimeWhileASleepingOneAndAGoneOneDoNot) {
+    using namespace std::chrono_literals;
+    testing::PtyChild busy("/bin/sh", {"-c", "while :; do :; done"});
+    testing::PtyChild asleep("/bin/sleep", {"600"});
+    // The spinning shell has to do its work for real; wait for it, bounded.
+    auto spinFor = [&](std::uint64_t nanoseconds) {
+        auto from = ProcessProbe::cpuTime(busy.pid());
+        for (int tries = 0; from && tries < 1000; ++tries) {
+            auto now = ProcessProbe::cpuTime(busy.pid());
+            if (now && *now >= *from + nanoseconds) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    // Starting the sleeper costs it CPU time, which a loaded machine may
+    // spread out: wait until its reading holds still, bounded.
+    auto settled = [&]() -> std::optional<std::uint64_t> {
+        for (int tries = 0; tries < 100; ++tries) {
+            const auto first = ProcessProbe::cpuTime(asleep.pid());
+            std::this_thread::sleep_for(50ms);
+            const auto second = ProcessProbe::cpuTime(asleep.pid());
+            if (first && first == second) {
+                return second;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(spinFor(50'000'000));
+    // By now the sleeper sleeps: it spends nothing while the spinner runs on.
+    auto before = settled();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(spinFor(50'000'000));
+    auto after = ProcessProbe::cpuTime(asleep.pid());
+    ASSERT_TRUE(after);
+    EXPECT_LT(*after - *before, 20'000'000u);
+    EXPECT_TRUE(ProcessProbe::isAlive(asleep.pid()));
+
+    testing::PtyChild done("/bin/true", {});
+    ASSERT_EQ(done.wait(10s), 0);
+    EXPECT_EQ(ProcessProbe::cpuTime(done.pid()), std::nullopt);
+    EXPECT_FALSE(ProcessProbe::isAlive(done.pid()));
 }
 
 }  // namespace

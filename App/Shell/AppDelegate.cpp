@@ -1,0 +1,232 @@
+#include "App/Shell/AppDelegate.hpp"
+
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+#include <system_error>
+
+#include "Actions/Answers/ActionDispatcher.hpp"
+#include "Actions/Answers/AnswerFeedback.hpp"
+#include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Jump/TerminalBinder.hpp"
+#include "Adapters/Engines/CatalogEngineProfile.hpp"
+#include "Adapters/Engines/ClaudeEngineProfile.hpp"
+#include "Adapters/Engines/CodexEngineProfile.hpp"
+#include "Adapters/Engines/CursorEngineProfile.hpp"
+#include "Adapters/Engines/GeminiEngineProfile.hpp"
+#include "Adapters/Engines/QwenEngineProfile.hpp"
+#include "Adapters/Fallback/FallbackDetector.hpp"
+#include "Adapters/Hook/HookAdapter.hpp"
+#include "App/Shell/AppServices.hpp"
+#include "App/Shell/InstanceLock.hpp"
+#include "App/Shell/LegacySupportMigration.hpp"
+#include "App/Shell/StatusItemController.hpp"
+#include "Conversation/Model/ConversationCenter.hpp"
+#include "Core/Agents/AgentCatalog.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Core/Store/MockData.hpp"
+#include "Core/Store/SessionStore.hpp"
+#include "Core/Visibility/DoNotDisturbState.hpp"
+#include "Core/Visibility/PrivacyGuard.hpp"
+#include "Ingestion/Hooks/HookGateway.hpp"
+#include "Ingestion/Install/IntegrationHealth.hpp"
+#include "Platform/Desktop/RunningApplications.hpp"
+#include "Platform/Settings/UserDefaults.hpp"
+#include "Shared/Hooks/HookCleanup.hpp"
+#include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Text/Diagnostics.hpp"
+#include "UI/Attention/AttentionCoordinator.hpp"
+
+namespace brimlatch {
+
+namespace {
+
+/// A registry slot's view of an object whose life the registry does not own.
+template <class T>
+std::shared_ptr<T> unowned(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+/// Any file-system entry counts, an empty folder too.
+bool present(const std::filesystem::path& path) {
+    return HookProvisioner::existsOnDisk(path);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(UserDefaults& defaults)
+    : defaults_(defaults),
+      store_(std::make_shared<SessionStore>()),
+      privacy_(std::make_shared<PrivacyGuard>(defaults)) {}
+
+AppDelegate::~AppDelegate() {
+    // The store's hook and the registry outlive this object; nothing they
+    // hold may reach what goes now.
+    if (store_) {
+        store_->onAlert = nullptr;
+        store_->onDoneUnread = nullptr;
+    }
+    privacy_->onChange = nullptr;
+}
+
+AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& launch) {
+    MainActor::assertOnMainThread();
+    // Single instance: the lock lives in the support folder and is held for
+    // the life of the process.
+    instanceLock_ = InstanceLock::acquire();
+    if (!instanceLock_) {
+        systemLog("another instance is already running; exiting.");
+        return Outcome::anotherInstance;
+    }
+    if (launch.mockData) {
+        MockData::populate(*store_);
+    }
+    LegacySupportMigration::run(LegacySupportMigration::legacyDirectory(), AppPaths::appSupport());
+    HookCleanup::recordInstalledApp(AppPaths::runningBundle());
+    launchProvisioning_ = LaunchProvisioning::provision(defaults_, true);
+
+    restore();
+    startAttention();
+    startHookAdapters();
+    startHookSocket();
+    // The Claude Code bridge, OpenCode, Herdr, remote machines and the glance
+    // watcher take their places here, in that order, as they are built.
+
+    detector_ = std::make_unique<FallbackDetector>(*store_, RunningApplications::system());
+    detector_->start();
+
+    startWindows();
+    // The first-launch show, onboarding and the move offer follow the
+    // windows once they exist.
+    startStatusItem();
+    startIntegrationHealth();
+    return Outcome::finished;
+}
+
+void AppDelegate::restore() {
+    SessionStore::conversationForgetter() = ConversationCenter::forgetter();
+    ActionDispatcher::setStore(store_);
+    ActionDispatcher::Services services;
+    services.answerFeedback = unowned(AppServices::answerFeedback());
+    services.jumpFeedback = unowned(AppServices::jumpFeedback());
+    ActionDispatcher::setServices(std::move(services));
+
+    store_->restoreSessions();
+    auto applications = RunningApplications::system();
+    std::vector<std::pair<std::string, TerminalBinding>> changed;
+    for (const auto& [id, session] : store_->sessions()) {
+        TerminalBinding binding = session.terminal;
+        TerminalBinder::dropBackgroundBinding(binding, *applications);
+        if (!(binding == session.terminal)) {
+            changed.emplace_back(id, std::move(binding));
+        }
+    }
+    Date now = currentDate();
+    for (auto& [id, binding] : changed) {
+        store_->send(
+            CardEvent::touched(), id, true, now,
+            [binding = std::move(binding)](Session& session) { session.terminal = binding; });
+    }
+}
+
+void AppDelegate::startAttention() {
+    coordinator_ = std::make_shared<AttentionCoordinator>(*store_, defaults_);
+    coordinator_->privacy = privacy_;
+    AppServices::privacy().set(privacy_);
+    AppServices::coordinator().set(coordinator_);
+    MainActor::current().post([] { DoNotDisturbState::shared().refreshFromSystem(); });
+    // Usage, jump rules and sounds are published here once they exist.
+    LaunchProvisioning::startSupportProbe(defaults_);
+    std::weak_ptr<AttentionCoordinator> coordinator = coordinator_;
+    store_->onAlert = [coordinator](const AlertSignal& signal) {
+        if (auto live = coordinator.lock()) {
+            live->handleAlert(signal);
+        }
+    };
+}
+
+void AppDelegate::startHookAdapters() {
+    gateway_ = std::make_unique<HookGateway>();
+    auto add = [this](AgentEngine engine, std::shared_ptr<const EngineProfile> profile) {
+        auto adapter = std::make_shared<HookAdapter>(*store_, std::move(engine), std::move(profile),
+                                                     defaults_);
+        adapter->refreshIntegrationHealth = [] {
+            if (auto health = AppServices::integrationHealth().get()) {
+                health->refresh();
+            }
+        };
+        adapter->start();
+        gateway_->adapters[adapter->engine().idNamespace] = adapter;
+        adapters_.push_back(std::move(adapter));
+    };
+    add(AgentRegistry::engine(AgentKind::claudeCode), std::make_shared<ClaudeEngineProfile>());
+    if (present(AppPaths::codexDirectory())) {
+        add(AgentRegistry::engine(AgentKind::codex), std::make_shared<CodexEngineProfile>());
+        // The ChatGPT desktop link joins the Codex adapter here once it exists.
+    }
+    if (present(AppPaths::home(".cursor"))) {
+        add(AgentRegistry::engine(AgentKind::cursor), std::make_shared<CursorEngineProfile>());
+    }
+    if (present(AppPaths::geminiDirectory())) {
+        add(AgentRegistry::engine(AgentKind::gemini), std::make_shared<GeminiEngineProfile>());
+    }
+    if (present(AppPaths::qwenDirectory())) {
+        add(AgentRegistry::engine(AgentKind::qwen), std::make_shared<QwenEngineProfile>());
+    }
+    for (auto& spec : AgentCatalog::hookAgents()) {
+        if (present(spec.configDirectory)) {
+            auto engine = spec.engine();
+            add(std::move(engine), std::make_shared<CatalogEngineProfile>(std::move(spec)));
+        }
+    }
+}
+
+void AppDelegate::startHookSocket() {
+    std::error_code ignored;
+    std::filesystem::remove(AppPaths::appSupport() / "retry-grants", ignored);
+    try {
+        gateway_->start();
+    } catch (const std::exception& failure) {
+        systemLog(std::string("hook server failed to start: ") + failure.what());
+    }
+    for (const auto& adapter : adapters_) {
+        adapter->resumeRestoredSessions();
+    }
+}
+
+void AppDelegate::startWindows() {
+    // The notch windows start here. Until they exist, a placeholder window
+    // stands in their place.
+    windows_ = std::make_unique<QQmlApplicationEngine>();
+    windows_->load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    if (windows_->rootObjects().isEmpty()) {
+        systemLog("the main window could not be loaded");
+    }
+}
+
+void AppDelegate::startStatusItem() {
+    statusItem_ = std::make_unique<StatusItemController>(true, defaults_);
+    StatusItemController* item = statusItem_.get();
+    privacy_->onChange = [item] { item->refreshPrivacyItem(); };
+    statusItem_->refreshPrivacyItem();
+}
+
+void AppDelegate::startIntegrationHealth() {
+    integrationHealth_ = std::make_shared<IntegrationHealth>(defaults_);
+    AppServices::integrationHealth().set(integrationHealth_);
+    LaunchProvisioning::record(launchProvisioning_, *integrationHealth_);
+    integrationHealth_->refresh();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    MainActor::assertOnMainThread();
+    if (gateway_) {
+        gateway_->stop();
+    }
+    if (detector_) {
+        detector_->stop();
+    }
+    store_->saveImmediately();
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,83 @@
+// The composition root: makes each long-lived service once, keeps the strong
+// references, publishes the shared ones in the service registry, wires the
+// callbacks through which they talk to each other, and starts them in a
+// fixed order; at quit it stops them in a fixed order and saves the store.
+// Every callback installed on another object holds its target weakly.
+// Main actor only.
+#pragma once
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Shell/LaunchProvisioning.hpp"
+
+class QQmlApplicationEngine;
+
+namespace brimlatch {
+
+class AttentionCoordinator;
+class FallbackDetector;
+class HookAdapter;
+class HookGateway;
+class InstanceLock;
+class IntegrationHealth;
+class PrivacyGuard;
+class SessionStore;
+class StatusItemController;
+class UserDefaults;
+
+class AppDelegate {
+  public:
+    struct Launch {
+        /// "--mock-data": the demo sessions fill the store first.
+        bool mockData = false;
+    };
+    enum class Outcome {
+        /// Every step ran.
+        finished,
+        /// Another copy runs: nothing was started, the application must quit.
+        anotherInstance,
+    };
+
+    /// Creates the store and the privacy guard over `defaults`, which must
+    /// outlive this object.
+    explicit AppDelegate(UserDefaults& defaults);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    /// The start-up sequence.
+    Outcome applicationDidFinishLaunching(const Launch& launch);
+    /// Stops what owns sockets, processes and timers, then saves the store.
+    void applicationWillTerminate();
+
+    const std::shared_ptr<SessionStore>& store() const { return store_; }
+
+  private:
+    void restore();
+    void startAttention();
+    void startHookAdapters();
+    void startHookSocket();
+    void startWindows();
+    void startStatusItem();
+    void startIntegrationHealth();
+
+    UserDefaults& defaults_;
+    std::shared_ptr<SessionStore> store_;
+    std::shared_ptr<PrivacyGuard> privacy_;
+    std::unique_ptr<InstanceLock> instanceLock_;
+    std::unique_ptr<QQmlApplicationEngine> windows_;
+    std::unique_ptr<StatusItemController> statusItem_;
+    std::shared_ptr<IntegrationHealth> integrationHealth_;
+    std::vector<std::shared_ptr<HookAdapter>> adapters_;
+    std::unique_ptr<HookGateway> gateway_;
+    std::unique_ptr<FallbackDetector> detector_;
+    std::shared_ptr<AttentionCoordinator> coordinator_;
+    LaunchProvisioning::Result launchProvisioning_;
+};
+
+}  // namespace brimlatch

@@ -1,0 +1,44 @@
+#include "App/Shell/UpdateNotice.hpp"
+
+#include <utility>
+
+#include "Core/Runtime/MainActor.hpp"
+
+namespace brimlatch {
+
+void UpdateNotice::updateReady(std::string version, std::function<void()> install) {
+    readyVersion_ = std::move(version);
+    install_ = std::move(install);
+    if (onChange) {
+        onChange();
+    }
+}
+
+void UpdateNotice::clear() {
+    if (!readyVersion_ && !install_) {
+        return;
+    }
+    readyVersion_.reset();
+    install_ = nullptr;
+    if (onChange) {
+        onChange();
+    }
+}
+
+bool UpdateNoticeDelegate::willInstallOnQuit(const std::string& version,
+                                             std::function<void()> installNow) {
+    MainActor::assertOnMainThread();
+    notice_.updateReady(version, [installNow = std::move(installNow)] {
+        if (installNow) {
+            installNow();
+        }
+    });
+    return true;
+}
+
+void UpdateNoticeDelegate::didAbort() {
+    MainActor::assertOnMainThread();
+    notice_.clear();
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,24 @@
+import QtQuick
+import Brimlatch.Latch
+
+// An agent brand's mark until the session card's icons arrive: a disc with
+// the brand's initial.
+Rectangle {
+    id: root
+
+    property string initial: "?"
+    property real size: 20
+
+    width: size
+    height: size
+    radius: size / 2
+    color: LatchPalette.tile2
+
+    Text {
+        anchors.centerIn: parent
+        text: root.initial
+        color: LatchPalette.text1
+        font.pixelSize: Math.round(root.size * 0.45)
+        font.bold: true
+    }
+}

@@ -1,0 +1,122 @@
+// The notch column's view of the screen's view model, the session store and
+// the attention coordinator, for the container's QML: the bar's marks and
+// wings, its menu, its swell target, and what the sheet shows. Every rule
+// lives in the C++ it calls; this only reads and forwards, and tells QML of
+// any change of what it reads. It also carries the panel's lifecycle.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+#include "Core/Runtime/Signal.hpp"
+#include "Windows/ViewModel/NotchViewModelBridge.hpp"
+
+namespace brimlatch {
+
+class NotchViewModel;
+class PanelLifecycle;
+struct SpotlightContent;
+
+class NotchContainerModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(brimlatch::NotchViewModelBridge* viewModel READ viewModel WRITE setViewModel NOTIFY
+                   viewModelChanged)
+    Q_PROPERTY(double barHeight READ barHeight NOTIFY viewModelChanged)
+    Q_PROPERTY(double gapWidth READ gapWidth NOTIFY viewModelChanged)
+    Q_PROPERTY(double openWidth READ openWidth NOTIFY viewModelChanged)
+    Q_PROPERTY(double listCeiling READ listCeiling NOTIFY viewModelChanged)
+    Q_PROPERTY(double markSize READ markSize NOTIFY viewModelChanged)
+    // One entry per agent group: brand, initial, waitingCount, waitingKind
+    // (-1 for none), badgeWidth, size.
+    Q_PROPERTY(QVariantList marks READ marks NOTIFY changed)
+    Q_PROPERTY(bool showsWorkingRing READ showsWorkingRing NOTIFY changed)
+    Q_PROPERTY(bool showsCompanion READ showsCompanion NOTIFY changed)
+    Q_PROPERTY(bool introIsRunning READ introIsRunning NOTIFY changed)
+    // The whole column is hidden and lets clicks through ("hidesWhenIdle").
+    Q_PROPERTY(bool isConcealed READ isConcealed NOTIFY changed)
+    // The collapsed bar clears its marks while an announcement takes it.
+    Q_PROPERTY(bool hidesMarks READ hidesMarks NOTIFY changed)
+    Q_PROPERTY(bool isSnoozed READ isSnoozed NOTIFY changed)
+    Q_PROPERTY(int displayCount READ displayCount NOTIFY changed)
+    Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY changed)
+    Q_PROPERTY(bool showsSessionFilter READ showsSessionFilter NOTIFY changed)
+    Q_PROPERTY(QString conversationTitle READ conversationTitle NOTIFY changed)
+    // PanelSheetChoice::Content as its index.
+    Q_PROPERTY(int sheetContent READ sheetContent NOTIFY changed)
+    Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY changed)
+    Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY changed)
+    Q_PROPERTY(QStringList spotlightCards READ spotlightCards NOTIFY changed)
+    Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY changed)
+    // Per counter above 0: count, word, colour.
+    Q_PROPERTY(QVariantList tally READ tally NOTIFY changed)
+    // The list's rows: title, state.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+
+  public:
+    enum Sheet { Nothing, UsageNotice, AttentionPeek, ShowList, OnboardingCard, Main };
+    Q_ENUM(Sheet)
+
+    explicit NotchContainerModel(QObject* parent = nullptr);
+    ~NotchContainerModel() override;
+
+    NotchViewModelBridge* viewModel() const { return viewModel_; }
+    void setViewModel(NotchViewModelBridge* viewModel);
+
+    double barHeight() const;
+    double gapWidth() const;
+    double openWidth() const;
+    double listCeiling() const;
+    double markSize() const;
+    QVariantList marks() const;
+    bool showsWorkingRing() const;
+    bool showsCompanion() const;
+    bool introIsRunning() const;
+    bool isConcealed() const;
+    bool hidesMarks() const;
+    bool isSnoozed() const;
+    int displayCount() const;
+    bool showsConversation() const;
+    bool showsSessionFilter() const;
+    QString conversationTitle() const;
+    int sheetContent() const;
+    QString peekTitle() const;
+    bool showsSpotlight() const;
+    QStringList spotlightCards() const;
+    QString showAllLabel() const;
+    QVariantList tally() const;
+    QVariantList rows() const;
+
+    /// The bar menu's items as they read now ("" for the divider): the snooze
+    /// item follows the stored end even before anything clears it.
+    Q_INVOKABLE QStringList menuItems() const;
+    Q_INVOKABLE void chooseMenuItem(int index);
+    /// A click on the bar: the machine picker closes first.
+    Q_INVOKABLE void click();
+    /// The bar's swell target: [scaleX, scaleY, animated, response, damping].
+    Q_INVOKABLE QVariantList barTarget(bool isPressed, bool reduceMotion) const;
+    Q_INVOKABLE void closeConversation();
+    Q_INVOKABLE void showAll();
+
+  Q_SIGNALS:
+    void viewModelChanged();
+    void changed();
+
+  private:
+    NotchViewModel* model() const;
+    std::unique_ptr<SpotlightContent> spotlight() const;
+
+    QPointer<NotchViewModelBridge> viewModel_;
+    std::unique_ptr<PanelLifecycle> lifecycle_;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace brimlatch

@@ -1,0 +1,334 @@
+// The notch column offscreen over a real view model, store and coordinator on
+// the virtual clock: the collapsed bar's marks and menu, the press swell, what
+// the sheet shows, and the halo drawn over the bar. With BRIMLATCH_SHOT_DIR
+// set, the pictures are also written there for people to look at.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+#include "UI/Halo/BarHaloSlot.hpp"
+#include "UI/Halo/BarHaloView.hpp"
+#include "Windows/ViewModel/NotchViewModelBridge.hpp"
+#include "tests/Windows/ViewModel/ViewModelWorld.hpp"
+
+using namespace brimlatch;
+using namespace brimlatch::testing;
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+class NotchContainerScene {
+  public:
+    NotchContainerScene(NotchViewModelBridge& bridge, int width = 900, int height = 420) {
+        engine_.addImportPath("qrc:/qt/qml");
+        QQmlComponent component(&engine_);
+        component.setData(
+            "import QtQuick\nimport Brimlatch.Notch\n"
+            "NotchContainer { animates: false }",
+            QUrl("qrc:/NotchContainerTest.qml"));
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!root_) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        root_->setSize({double(width), double(height)});
+        root_->setProperty("viewModel", QVariant::fromValue(&bridge));
+        window_.resize(width, height);
+        window_.setColor(QColor(90, 110, 140));
+        root_->setParentItem(window_.contentItem());
+        window_.show();
+        settle();
+    }
+
+    ~NotchContainerScene() {
+        // Popups hand their items to deleteLater, which the application's
+        // event loop would run.
+        root_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QQuickItem* root() const { return root_.get(); }
+    QQmlEngine& engine() { return engine_; }
+
+    template <class T = QQuickItem>
+    T* find(const char* name) const {
+        return root_ ? root_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    /// The visible items of that name, through the item tree (a repeater's
+    /// items are not its object children).
+    QList<QQuickItem*> all(const char* name) const {
+        QList<QQuickItem*> found;
+        collect(root_.get(), QString::fromLatin1(name), found);
+        return found;
+    }
+
+    void mouse(QEvent::Type type, QPointF scene, Qt::MouseButton button = Qt::LeftButton) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::MouseButtons{} : Qt::MouseButtons{button};
+        QMouseEvent event(type, scene, scene, window_.mapToGlobal(scene), button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&window_, &event);
+        settle();
+    }
+
+    /// The window's picture, also written to $BRIMLATCH_SHOT_DIR/<name>.png.
+    QImage grab(const char* name) {
+        settle();
+        QImage image = window_.grabWindow();
+        const QByteArray folder = qgetenv("BRIMLATCH_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+        }
+        return image;
+    }
+
+    /// The setting as the views read it.
+    void setReduceMotion(bool on) {
+        const int type = qmlTypeId("Brimlatch.Latch", 1, 0, "LatchSettings");
+        auto* settings = engine_.singletonInstance<QObject*>(type);
+        ASSERT_NE(settings, nullptr);
+        settings->setProperty("reduceMotion", on);
+        settle();
+    }
+
+  private:
+    static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+        if (!item || !item->isVisible()) {
+            return;
+        }
+        if (item->objectName() == name) {
+            found.append(item);
+        }
+        for (auto* child : item->childItems()) {
+            collect(child, name, found);
+        }
+    }
+
+    QQmlEngine engine_;
+    QQuickWindow window_;
+    std::unique_ptr<QQuickItem> root_;
+};
+
+/// A bar on a screen of `barHeight` with a Claude session asking and a
+/// Codex one working.
+struct Desk {
+    ViewModelWorld world;
+    std::unique_ptr<NotchViewModel> model;
+    std::unique_ptr<NotchViewModelBridge> bridge;
+
+    explicit Desk(double barHeight = 32) {
+        world.add("brim", ViewModelWorld::permission());
+        world.add("latch", SessionStatus::working(), AgentKind::codex);
+        model = world.notch({true, 185, barHeight, 257, 944});
+        bridge = std::make_unique<NotchViewModelBridge>(*model);
+    }
+};
+
+QPointF centreOf(QQuickItem* item) {
+    return item->mapToScene({item->width() / 2, item->height() / 2});
+}
+
+double swellTarget(NotchContainerScene& scene, const char* axis) {
+    return scene.find<QObject>(axis)->property("target").toDouble();
+}
+
+}  // namespace
+
+TEST(NotchContainer, theCollapsedBarsMarksFollowTheBarHeight) {
+    for (const auto& [bar, size] : {std::pair{32.0, 20.0}, {24.0, 18.0}, {15.0, 13.0}}) {
+        Desk desk(bar);
+        NotchContainerScene scene(*desk.bridge);
+        const auto marks = scene.all("mark");
+        ASSERT_EQ(marks.size(), 2) << bar;
+        for (auto* mark : marks) {
+            EXPECT_EQ(mark->width(), size) << bar;
+            EXPECT_EQ(mark->height(), size) << bar;
+        }
+        // Only the asking session's group shows a badge.
+        EXPECT_EQ(scene.all("waitingBadge").size(), 1) << bar;
+        EXPECT_EQ(scene.find("column")->width(), desk.model->collapsedWidth());
+        EXPECT_EQ(scene.find("sheetFrame")->height(), 0);
+    }
+}
+
+TEST(NotchContainer, theBarMenuStopsASnoozeOnlyWhileOneRuns) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    auto* bar = scene.find("collapsedBar");
+    auto* item = scene.find<QObject>("snoozeItem");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(scene.find("snoozeMoon")->isVisible());
+
+    scene.mouse(QEvent::MouseButtonPress, centreOf(bar), Qt::RightButton);
+    scene.mouse(QEvent::MouseButtonRelease, centreOf(bar), Qt::RightButton);
+    EXPECT_EQ(item->property("text").toString(), "Snooze for 15 Minutes");
+    QMetaObject::invokeMethod(item, "triggered");
+    settle();
+    ASSERT_TRUE(desk.world.coordinator.snoozedUntil().has_value());
+    EXPECT_TRUE(scene.find("snoozeMoon")->isVisible());
+    scene.find<QObject>("barMenu")->setProperty("visible", false);
+    settle();
+
+    scene.mouse(QEvent::MouseButtonPress, centreOf(bar), Qt::RightButton);
+    scene.mouse(QEvent::MouseButtonRelease, centreOf(bar), Qt::RightButton);
+    EXPECT_EQ(item->property("text").toString(), "Stop Snoozing");
+    QMetaObject::invokeMethod(item, "triggered");
+    settle();
+    EXPECT_EQ(desk.world.coordinator.snoozedUntil(), std::nullopt);
+    EXPECT_EQ(scene.find<QObject>("settingsItem")->property("text").toString(), "Settings…");
+    scene.find<QObject>("barMenu")->setProperty("visible", false);
+    settle();
+}
+
+TEST(NotchContainer, theBarGivesWayWhenPressedAndSwellsUnderThePointer) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    auto* bar = scene.find("collapsedBar");
+    EXPECT_EQ(swellTarget(scene, "swellX"), 1);
+
+    desk.model->setHovering(true);
+    settle();
+    EXPECT_EQ(swellTarget(scene, "swellX"), 1.2);
+    EXPECT_EQ(swellTarget(scene, "swellY"), 1.2);
+    EXPECT_NEAR(scene.find<QObject>("swellY")->property("response").toDouble(), 0.68, 1e-9);
+
+    scene.mouse(QEvent::MouseButtonPress, centreOf(bar));
+    EXPECT_EQ(swellTarget(scene, "swellX"), 0.94);
+    EXPECT_EQ(swellTarget(scene, "swellY"), 0.85);
+    EXPECT_EQ(scene.find<QObject>("swellY")->property("response").toDouble(), 0.216);
+    // The click opens the panel, and an open bar does not swell.
+    scene.mouse(QEvent::MouseButtonRelease, centreOf(bar));
+    EXPECT_EQ(desk.model->presentation(), PanelPresentation::expanded);
+    EXPECT_EQ(swellTarget(scene, "swellX"), 1);
+}
+
+TEST(NotchContainer, underReduceMotionTheBarNeverSwells) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    scene.setReduceMotion(true);
+    auto* bar = scene.find("collapsedBar");
+    auto* swellX = scene.find<QObject>("swellX");
+    desk.model->setHovering(true);
+    scene.mouse(QEvent::MouseButtonPress, centreOf(bar));
+    EXPECT_EQ(swellX->property("value").toDouble(), 1);
+    EXPECT_EQ(swellX->property("target").toDouble(), 1);
+    EXPECT_EQ(scene.find<QObject>("swellY")->property("value").toDouble(), 1);
+    scene.mouse(QEvent::MouseButtonRelease, centreOf(bar));
+    scene.setReduceMotion(false);
+}
+
+TEST(NotchContainer, aUsageNoticeTakesThePeekBeforeTheAskingSession) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    QuotaWindow window;
+    window.id = "weekly";
+    window.displayName = "weekly";
+    window.usagePercent = 91;
+    desk.world.coordinator.announceUsageWarning(UsageProvider::claude, window);
+    desk.world.actor.runPending();
+    settle();
+    ASSERT_EQ(desk.model->presentation(), PanelPresentation::peeking);
+    ASSERT_TRUE(desk.world.store.attentionSession().has_value());
+    EXPECT_TRUE(scene.find("usageNotice")->isVisible());
+    EXPECT_FALSE(scene.find("attentionPeek")->isVisible());
+}
+
+TEST(NotchContainer, aSpotlightOfFourShowsThreeCardsAndTheRowToTheRest) {
+    Desk desk;
+    for (const auto* id : {"c", "d", "e"}) {
+        desk.world.add(id, ViewModelWorld::question());
+    }
+    NotchContainerScene scene(*desk.bridge);
+    for (const auto* id : {"brim", "c", "d", "e"}) {
+        desk.model->announce(desk.world.eventOf(id));
+    }
+    desk.world.advance(NotchViewModel::gatheringDelay);
+    desk.model->openAnnouncement();
+    settle();
+    ASSERT_EQ(desk.model->presentation(), PanelPresentation::expanded);
+    EXPECT_EQ(scene.all("spotlightCard").size(), 3);
+    auto* row = scene.find("showAllRow");
+    ASSERT_TRUE(row->isVisible());
+    EXPECT_EQ(row->property("label").toString(), "Show all 5 sessions");
+    // The fourth asking session waits; the Codex one works.
+    const auto tally = row->property("tally").toList();
+    ASSERT_EQ(tally.size(), 2);
+    EXPECT_EQ(tally[0].toMap()["word"].toString(), "waiting");
+    EXPECT_EQ(tally[0].toMap()["count"].toInt(), 1);
+    EXPECT_EQ(tally[1].toMap()["word"].toString(), "working");
+    EXPECT_TRUE(scene.find("countsWorded")->isVisible());
+    EXPECT_GT(scene.find("sheetFrame")->height(), 0);
+    scene.grab("notch-spotlight");
+
+    // Too narrow for the words: the numbers stand beside their dots.
+    row->setWidth(260);
+    settle();
+    EXPECT_FALSE(scene.find("countsWorded")->isVisible());
+    EXPECT_TRUE(scene.find("countsNumbers")->isVisible());
+}
+
+TEST(NotchContainer, aClickOnThePlayingHaloOpensASpotlightOfItsSessions) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    desk.model->announce(desk.world.eventOf("brim"));
+    desk.world.advance(NotchViewModel::gatheringDelay);
+    desk.world.actor.drainBackground();
+    desk.world.advance(std::chrono::milliseconds(500));
+    settle();
+    auto* view = scene.find<halo::BarHaloSlot>("haloSlot")->view();
+    ASSERT_NE(view, nullptr);
+    // Beside the resting bar, on the opened body: the halo's own.
+    const QPointF body = view->mapToScene({view->width() / 2 - 185 / 2 - 120, 10});
+    scene.mouse(QEvent::MouseButtonPress, body);
+    scene.mouse(QEvent::MouseButtonRelease, body);
+    EXPECT_EQ(desk.model->presentation(), PanelPresentation::expanded);
+    EXPECT_EQ(desk.model->sheetContent(), (SheetContent{SheetContent::spotlight{{"brim"}}}));
+}
+
+TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    const auto collapsed = scene.grab("notch-collapsed");
+    auto* column = scene.find("column");
+    const QPointF barMiddle = column->mapToScene({column->width() / 2, 16});
+    // The bar is the sheet's near-black; the window around it is not.
+    EXPECT_LT(qGray(collapsed.pixel(barMiddle.toPoint())), 40);
+    EXPECT_GT(qGray(collapsed.pixel(5, 5)), 80);
+
+    desk.model->setHoldOpen(true);
+    settle();
+    EXPECT_EQ(scene.all("sessionRow").size(), 2);
+    const auto open = scene.grab("notch-open");
+    EXPECT_LT(qGray(open.pixel(column->mapToScene({40, 60}).toPoint())), 60);
+    desk.model->setHoldOpen(false);
+    settle();
+
+    desk.model->announce(desk.world.eventOf("brim"));
+    desk.world.advance(NotchViewModel::gatheringDelay);
+    settle();
+    auto* slot = scene.find<halo::BarHaloSlot>("haloSlot");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(slot->showsHalo());
+    desk.world.actor.drainBackground();
+    desk.world.advance(std::chrono::milliseconds(1200));
+    slot->view()->update();
+    const auto halo = scene.grab("notch-halo");
+    // The opened body reaches 150 points beyond the housing on each side,
+    // past the resting bar's ends, and drops below the bar.
+    const QPointF opened = column->mapToScene({column->width() / 2 - 185 / 2 - 110, 40});
+    ASSERT_LT(column->width() / 2, 185 / 2 + 110);
+    EXPECT_LT(qGray(halo.pixel(opened.toPoint())), 40);
+}

@@ -1,0 +1,140 @@
+import QtQuick
+import Brimlatch.Latch
+
+// The collapsed edge strip: one dash per session when thin (twelve at most,
+// three dots for the rest), the agents' marks when detailed. A press opens
+// the panel, a drag moves the strip; a strip left unchanged for ten minutes
+// dims until it is touched.
+Item {
+    id: root
+
+    // The screen's EdgeStripModel.
+    property var strip
+    property real pressY: 0
+
+    // A right click asks for the menu at this point of the window.
+    signal menuRequested(real x, real y)
+
+    opacity: root.strip.opacity
+    Accessible.role: Accessible.Button
+    Accessible.name: root.strip.accessibilityLabel
+    Accessible.onPressAction: root.strip.activate()
+    Component.onDestruction: root.strip.hidden()
+
+    Behavior on opacity  {
+        NumberAnimation {
+            duration: LatchMotion.contentDuration
+            easing.type: LatchMotion.contentEasing
+        }
+    }
+
+    Column {
+        id: thin
+
+        objectName: "thin"
+        anchors.horizontalCenter: parent.horizontalCenter
+        topPadding: 14
+        spacing: 5
+        visible: !root.strip.showsDetails
+
+        Repeater {
+            model: root.strip.dashes
+
+            delegate: Rectangle {
+                required property var modelData
+
+                objectName: "dash"
+                width: 3
+                height: 12
+                radius: 1.5
+                color: Latch.text2
+                opacity: modelData.opacity
+            }
+        }
+
+        Column {
+            objectName: "more"
+            width: 3
+            height: 12
+            spacing: 2
+            visible: root.strip.more > 0
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.strip.moreLabel
+
+            Repeater {
+                model: 3
+
+                delegate: Rectangle {
+                    width: 2.5
+                    height: 2.5
+                    radius: 1.25
+                    color: Latch.text3
+                }
+            }
+        }
+    }
+
+    Column {
+        objectName: "details"
+        anchors.horizontalCenter: parent.horizontalCenter
+        topPadding: 18
+        spacing: 12
+        visible: root.strip.showsDetails
+
+        Repeater {
+            model: root.strip.marks
+
+            delegate: Item {
+                required property var modelData
+
+                objectName: "mark:" + modelData.brand
+                width: 40
+                height: modelData.height
+
+                LatchText {
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: parent.modelData.showsCount
+                    text: parent.modelData.waiting
+                    textStyle: TextStyle.Footnote
+                    weight: Font.DemiBold
+                }
+            }
+        }
+
+        LatchText {
+            objectName: "folded"
+            width: 40
+            height: 14
+            visible: text.length > 0
+            text: root.strip.foldedText
+            textStyle: TextStyle.Footnote
+            weight: Font.DemiBold
+            color: Latch.text3
+            horizontalAlignment: Text.AlignHCenter
+            Accessible.name: root.strip.foldedLabel
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: mouse => {
+            const point = root.mapToItem(null, mouse.x, mouse.y);
+            if (mouse.button === Qt.RightButton) {
+                root.menuRequested(point.x, point.y);
+                return;
+            }
+            root.pressY = point.y;
+            root.strip.press(root.pressY, root.pressY);
+        }
+        onPositionChanged: mouse => {
+            if (mouse.buttons & Qt.LeftButton)
+                root.strip.press(root.pressY, root.mapToItem(null, mouse.x, mouse.y).y);
+        }
+        onReleased: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                root.strip.release();
+        }
+    }
+}

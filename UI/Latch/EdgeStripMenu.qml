@@ -1,0 +1,57 @@
+import QtQuick
+import Brimlatch.Latch
+
+// The edge strip's context menu, drawn inside the panel (which never takes
+// the focus, so no menu window can open): snooze, move to the other edge,
+// the compact strip and the position lock, back to the notch, the settings.
+Item {
+    id: root
+
+    // The screen's EdgeStripModel.
+    property var strip
+
+    signal dismissed
+
+    implicitWidth: 228
+    implicitHeight: items.implicitHeight + 8
+
+    EscapeCloses {
+        active: root.visible
+        onClose: root.dismissed()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Latch.raised
+        border.width: 1
+        border.color: Latch.line
+    }
+
+    Column {
+        id: items
+
+        x: 4
+        y: 4
+
+        Repeater {
+            model: root.strip.menu
+            onItemAdded: (index, item) => {
+                const row = item as EdgeStripMenuRow;
+                row.chosen.connect(() => {
+                        root.strip.perform(root.strip.menu[index].action);
+                        root.dismissed();
+                    });
+            }
+
+            delegate: EdgeStripMenuRow {
+                required property var modelData
+
+                title: modelData.title
+                divider: modelData.action < 0
+                isToggle: modelData.isToggle
+                isOn: modelData.isOn
+            }
+        }
+    }
+}

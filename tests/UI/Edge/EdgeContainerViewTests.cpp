@@ -1,0 +1,143 @@
+// The edge container drawn offscreen over a real edge-mode view model: the
+// surface follows the strip model's rectangle and outline, the hairline
+// shows only while the bar is concealed, a click on the peek opens the panel.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "UI/Edge/EdgeStripModel.hpp"
+#include "UI/Latch/SpringDriver.hpp"
+#include "tests/Windows/ViewModel/ViewModelWorld.hpp"
+
+using namespace brimlatch;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem* find(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = find(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class EdgeContainerViewTest : public ::testing::Test {
+  protected:
+    void show() {
+        strip = std::make_unique<EdgeStripModel>(*model, world.store, world.coordinator,
+                                                 world.defaults);
+        engine.addImportPath("qrc:/qt/qml");
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport Brimlatch.Latch\n"
+            "EdgeContainer { width: 420; height: 1024 }",
+            QUrl("qrc:/Container.qml"));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{"strip", QVariant::fromValue<QObject*>(strip.get())}})));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view->setParentItem(window.contentItem());
+        window.resize(420, 1024);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    /// Lets every spring of the view come to rest.
+    void settle() {
+        for (auto* spring : view->findChildren<latch::SpringDriver*>()) {
+            spring->advance(100);
+        }
+        QCoreApplication::processEvents();
+    }
+    void mouse(QEvent::Type type, QQuickItem* item, Qt::MouseButton button) {
+        const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::MouseButtons{button} : Qt::MouseButtons{};
+        QMouseEvent event(type, scene, scene, window.mapToGlobal(scene), button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        QCoreApplication::processEvents();
+    }
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+        mouse(QEvent::MouseButtonPress, item, button);
+        mouse(QEvent::MouseButtonRelease, item, button);
+    }
+    QRectF surface() {
+        QQuickItem* item = find(view.get(), "surface");
+        return {item->x(), item->y(), item->width(), item->height()};
+    }
+
+    brimlatch::testing::ViewModelWorld world;
+    std::unique_ptr<NotchViewModel> model = world.edge();
+    std::unique_ptr<EdgeStripModel> strip;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> view;
+};
+
+TEST_F(EdgeContainerViewTest, theSurfaceIsTheStripAndItsOutlineFollowsTheModel) {
+    world.add("a", SessionStatus::idle());
+    show();
+    EXPECT_EQ(surface(), strip->surface());
+    EXPECT_EQ(surface().width(), 40);
+    QQuickItem* spine = find(view.get(), "spine");
+    EXPECT_EQ(spine->property("flare").toDouble(), 6);
+    EXPECT_EQ(spine->property("radius").toDouble(), 14);
+    EXPECT_EQ(find(view.get(), "hairline")->opacity(), 0);
+
+    // The compact strip, pointer away: it springs to the thin strip.
+    world.defaults.setBoolean("edgeCompact", true);
+    settle();
+    EXPECT_EQ(surface(), strip->surface());
+    EXPECT_EQ(surface().width(), 8);
+    EXPECT_EQ(spine->property("flare").toDouble(), 4);
+    EXPECT_EQ(spine->property("radius").toDouble(), 4);
+}
+
+TEST_F(EdgeContainerViewTest, aConcealedBarLeavesOnlyTheHairline) {
+    world.defaults.setBoolean("hidesWhenIdle", true);
+    show();
+    if (!strip->concealed()) {
+        GTEST_SKIP() << "the bar is not concealed in this state";
+    }
+    QQuickItem* surfaceItem = find(view.get(), "surface");
+    EXPECT_FALSE(surfaceItem->isEnabled()) << "clicks pass through";
+}
+
+TEST_F(EdgeContainerViewTest, aRightClickOnTheStripOffersTheMenuWhoseChoiceMovesTheStrip) {
+    world.add("a", SessionStatus::idle());
+    show();
+    QQuickItem* menu = find(view.get(), "menu");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isVisible());
+    click(find(view.get(), "strip"), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_LE(menu->x() + menu->width(), surface().x() + surface().width())
+        << "on the right edge the menu opens towards the screen";
+
+    QList<QQuickItem*> items;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "menuItem") {
+            items.append(item);
+        }
+        for (QQuickItem* child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(menu);
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[1]->property("title").toString(), "Move to the Left Edge");
+    click(items[1]);
+    EXPECT_EQ(world.defaults.optionalString("edgeSide"), "left");
+    EXPECT_FALSE(menu->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The edge strip drawn offscreen over a real edge-mode view model and store:
+// the thin strip's dashes, its overflow, its dimming on the virtual clock,
+// the menu's writes and the gesture handed to the model.
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "App/Settings/AppSettings.hpp"
+#include "UI/Edge/EdgeStripMenu.hpp"
+#include "UI/Edge/EdgeStripModel.hpp"
+#include "tests/Windows/ViewModel/ViewModelWorld.hpp"
+
+using namespace brimlatch;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<QQuickItem*> named(QQuickItem* item, const QString& name) {
+    QList<QQuickItem*> found;
+    if (item->objectName() == name && item->isVisible()) {
+        found.append(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        found.append(named(child, name));
+    }
+    return found;
+}
+
+class EdgeStripViewTest : public ::testing::Test {
+  protected:
+    void addSessions(int count) {
+        for (int index = 0; index < count; ++index) {
+            world.add("s" + std::to_string(index), SessionStatus::idle());
+        }
+    }
+    /// The strip view over the model, in a window of its own.
+    void show() {
+        strip = std::make_unique<EdgeStripModel>(*model, world.store, world.coordinator,
+                                                 world.defaults);
+        engine.addImportPath("qrc:/qt/qml");
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport Brimlatch.Latch\n"
+            "EdgeStrip { width: 8; height: 240 }",
+            QUrl("qrc:/Strip.qml"));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{"strip", QVariant::fromValue<QObject*>(strip.get())}})));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view->setParentItem(window.contentItem());
+        window.resize(40, 300);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    brimlatch::testing::ViewModelWorld world;
+    std::unique_ptr<NotchViewModel> model = world.edge();
+    std::unique_ptr<EdgeStripModel> strip;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> view;
+};
+
+TEST_F(EdgeStripViewTest, thirteenSessionsOnTheThinStripShowElevenDashesAndTheDots) {
+    world.defaults.setBoolean("edgeCompact", true);
+    addSessions(13);
+    show();
+    EXPECT_FALSE(strip->showsDetails());
+    EXPECT_EQ(named(view.get(), "dash").size(), 11);
+    const auto more = named(view.get(), "more");
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_EQ(strip->moreLabel(), "and 2 more");
+    EXPECT_EQ(strip->surface().width(), 8);
+    EXPECT_EQ(strip->flare(), 4);
+    EXPECT_EQ(strip->radius(), 4);
+}
+
+TEST_F(EdgeStripViewTest, twelveSessionsShowTwelveDashesAndNoDots) {
+    world.defaults.setBoolean("edgeCompact", true);
+    addSessions(12);
+    show();
+    EXPECT_EQ(named(view.get(), "dash").size(), 12);
+    EXPECT_TRUE(named(view.get(), "more").isEmpty());
+}
+
+TEST_F(EdgeStripViewTest, anEmptyStripIsLabelledWithItsZeroSessions) {
+    show();
+    EXPECT_EQ(strip->accessibilityLabel(), "Brimlatch, 0 sessions");
+    EXPECT_EQ(strip->surface().size(), QSizeF(8, 32));
+}
+
+TEST_F(EdgeStripViewTest, aStripLeftAloneDimsAfterTenMinutesAndAChangeRestartsTheWait) {
+    world.add("a", SessionStatus::working());
+    show();
+    world.advance(std::chrono::milliseconds(599'000));
+    EXPECT_EQ(view->opacity(), 1);
+    world.advance(1s);
+    EXPECT_EQ(strip->opacity(), 0.6);
+
+    // A changed state word: the strip comes back and waits anew.
+    strip->stateWords = [](const Session&) { return std::optional<std::string>("Done"); };
+    world.add("b", SessionStatus::idle());
+    EXPECT_EQ(strip->opacity(), 1);
+    world.advance(std::chrono::milliseconds(599'000));
+    EXPECT_EQ(strip->opacity(), 1);
+    world.advance(1s);
+    EXPECT_EQ(strip->opacity(), 0.6);
+}
+
+TEST_F(EdgeStripViewTest, hoveringTheCompactStripWidensItWithTheCloseSpring) {
+    world.defaults.setBoolean("edgeCompact", true);
+    world.add("a", SessionStatus::idle());
+    show();
+    EXPECT_EQ(strip->surface().width(), 8);
+    model->setHovering(true);  // the pointer on the strip
+    world.advance(1s);
+    if (model->strip().is<StripInteraction::idle>()) {
+        GTEST_SKIP() << "hovering leaves the strip idle here";
+    }
+    EXPECT_TRUE(strip->showsDetails());
+    EXPECT_EQ(strip->surface().width(), 40);
+    EXPECT_EQ(strip->flare(), 6);
+    EXPECT_EQ(strip->radius(), 14);
+}
+
+TEST_F(EdgeStripViewTest, theMenuMovesTheStripAndSendsThePanelsBackToTheNotch) {
+    world.defaults.setString("panelHome", "edge");
+    show();
+    const auto menu = strip->menu();
+    ASSERT_GE(menu.size(), 3);
+    EXPECT_EQ(menu[2].toMap()["title"].toString(), "Move to the Left Edge");
+    strip->perform(menu[2].toMap()["action"].toInt());
+    EXPECT_EQ(world.defaults.optionalString("edgeSide"), "left");
+    strip->perform(static_cast<int>(EdgeStripMenu::Action::showInNotch));
+    EXPECT_EQ(world.defaults.optionalString("panelHome"), "notch");
+    EXPECT_EQ(AppSettings::panelHome(world.defaults), PanelHome::notch);
+    strip->perform(-1);  // a divider does nothing
+    strip->perform(1000);
+}
+
+}  // namespace

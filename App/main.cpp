@@ -27,6 +27,11 @@ int main(int argc, char** argv) {
     // System-log lines also go to standard error, where a user starting the
     // application from a terminal sees why it stopped or what failed.
     ::openlog("Brimlatch", LOG_PID | LOG_PERROR, LOG_USER);
+    // The panels are X11 windows (hinted and shaped through the X server):
+    // in a Wayland session they go through XWayland unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brimlatch");
     QApplication::setOrganizationDomain("brimlatch.app");

@@ -104,18 +104,24 @@ void NotchShadow::paint(QPainter* painter) {
     if (opacity <= 0 || outline.width() <= 0 || outline.height() <= 0) {
         return;
     }
-    // Drawn at one pixel per point: a blurred shadow has no detail to lose.
-    QImage image(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())),
+    // Drawn at half a pixel per point and stretched: a shadow this soft has
+    // no detail to lose, and the blur runs on a quarter of the pixels on
+    // every frame of the opening.
+    constexpr double density = 0.5;
+    QImage image(static_cast<int>(std::ceil(width() * density)),
+                 static_cast<int>(std::ceil(height() * density)),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter shape(&image);
         shape.setRenderHint(QPainter::Antialiasing);
+        shape.scale(density, density);
         shape.fillPath(NotchShape::path(outline.translated(0, offsetY_), topRadius_, bottomRadius_),
                        QColor(0, 0, 0, static_cast<int>(std::lround(opacity * 255))));
     }
-    blur(image, std::max(0.0, blurRadius_) / 2);
-    painter->drawImage(boundingRect(), image);
+    blur(image, std::max(0.0, blurRadius_) / 2 * density);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(0, 0, image.width() / density, image.height() / density), image);
 }
 
 }  // namespace brimlatch

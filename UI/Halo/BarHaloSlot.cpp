@@ -144,6 +144,7 @@ void BarHaloSlot::make(const BarAnnouncement& announcement) {
     const auto& geometry = model.geometry();
     view_ = new BarHaloView(this);
     shownID_ = announcement.id;
+    accessibleName_ = QString::fromStdString(announcement.word() + ", " + announcement.folder());
     place();
 
     const QPointer<NotchViewModelBridge> bridge = viewModel_;
@@ -216,6 +217,7 @@ void BarHaloSlot::drop() {
     auto* view = view_;
     view_ = nullptr;
     shownID_.reset();
+    accessibleName_.clear();
     view->tearDown();
     view->setParentItem(nullptr);
     view->deleteLater();

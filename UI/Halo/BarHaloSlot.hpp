@@ -36,6 +36,9 @@ class BarHaloSlot : public QQuickItem {
     Q_PROPERTY(double haloWidth READ haloWidth NOTIFY viewModelChanged)
     Q_PROPERTY(double haloHeight READ haloHeight NOTIFY viewModelChanged)
     Q_PROPERTY(bool showsHalo READ showsHalo NOTIFY showsHaloChanged)
+    // What the halo reads as to assistive technology: the announcement's
+    // word and folder ("" while none plays).
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY showsHaloChanged)
 
   public:
     explicit BarHaloSlot(QQuickItem* parent = nullptr);
@@ -48,6 +51,7 @@ class BarHaloSlot : public QQuickItem {
     double haloWidth() const;
     double haloHeight() const;
     bool showsHalo() const { return view_ != nullptr; }
+    QString accessibleName() const { return accessibleName_; }
     BarHaloView* view() const { return view_; }
 
     /// The halo's size for a bar: the housing and 150 points each side plus
@@ -84,6 +88,7 @@ class BarHaloSlot : public QQuickItem {
     bool reduceMotion_ = false;
     BarHaloView* view_ = nullptr;
     std::optional<UUID> shownID_;
+    QString accessibleName_;
     Connection modelChanges_;
 };
 

@@ -463,30 +463,57 @@ void BarHaloView::paint(QPainter* painter) {
         painter->setOpacity(opacity);
     }
 
-    // The line in the chin, or its pages in turn.
+    // The line in the chin, or its pages in turn, drawn into a layer of the
+    // box whose ends then fade out over 12 points, so that a long line
+    // glides in and out of view instead of being cut.
     if (frames.lineBox && !lines_.empty()) {
         const auto& box = *frames.lineBox;
         const QRectF boxRect(box.x, box.y, box.width, box.height);
-        painter->save();
-        painter->setClipRect(boxRect);
-        if (frames.pageAlpha.size() < 2) {
-            const double alpha = between(frames.lineAlpha, *key);
-            if (alpha > 0) {
-                painter->setOpacity(opacity * alpha);
-                drawImage(*painter, lines_.front(),
-                          boxRect.topLeft() + pointBetween(frames.linePosition, *key), wordsScale_);
-            }
-        } else {
-            for (std::size_t i = 0; i < lines_.size() && i < frames.pageAlpha.size(); ++i) {
-                const double alpha = between(frames.pageAlpha[i], *key);
+        const double scale = wordsScale_ > 0 ? wordsScale_ : 1;
+        QImage layer(static_cast<int>(std::ceil(box.width * scale)),
+                     static_cast<int>(std::ceil(box.height * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
+        if (!layer.isNull()) {
+            layer.setDevicePixelRatio(scale);
+            layer.fill(Qt::transparent);
+            QPainter line(&layer);
+            line.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF inside(0, 0, box.width, box.height);
+            if (frames.pageAlpha.size() < 2) {
+                const double alpha = between(frames.lineAlpha, *key);
                 if (alpha > 0) {
-                    painter->setOpacity(opacity * alpha);
-                    drawImage(*painter, lines_[i], boxRect.center(), wordsScale_);
+                    line.setOpacity(alpha);
+                    drawImage(line, lines_.front(), pointBetween(frames.linePosition, *key),
+                              wordsScale_);
+                }
+            } else {
+                for (std::size_t i = 0; i < lines_.size() && i < frames.pageAlpha.size(); ++i) {
+                    const double alpha = between(frames.pageAlpha[i], *key);
+                    if (alpha > 0) {
+                        line.setOpacity(alpha);
+                        drawImage(line, lines_[i], inside.center(), wordsScale_);
+                    }
                 }
             }
+            line.end();
+            for (int y = 0; y < layer.height(); ++y) {
+                auto* pixels = reinterpret_cast<QRgb*>(layer.scanLine(y));
+                for (int x = 0; x < layer.width(); ++x) {
+                    const double alpha = lineFadeAlpha((x + 0.5) / scale, box.width);
+                    if (alpha < 1) {
+                        const QRgb p = pixels[x];
+                        pixels[x] = qRgba(qRound(qRed(p) * alpha), qRound(qGreen(p) * alpha),
+                                          qRound(qBlue(p) * alpha), qRound(qAlpha(p) * alpha));
+                    }
+                }
+            }
+            painter->drawImage(boxRect, layer);
         }
-        painter->restore();
     }
+}
+
+double BarHaloView::lineFadeAlpha(double x, double boxWidth) {
+    return std::clamp(std::min(x, boxWidth - x) / 12, 0.0, 1.0);
 }
 
 }  // namespace brimlatch::halo

@@ -69,6 +69,10 @@ class BarHaloView : public QQuickPaintedItem {
 
     void paint(QPainter* painter) override;
 
+    /// The opacity the line's box lets through at `x` points from its left
+    /// end: none at either end, rising evenly to full 12 points in.
+    static double lineFadeAlpha(double x, double boxWidth);
+
     /// The shape of a path of the halo for drawing.
     static QPainterPath painterPath(const HaloPath& path);
 

@@ -18,6 +18,13 @@ Item {
     readonly property alias isPressed: press.pressed
     // The first target is taken at once: the bar does not grow in from nothing.
     property bool swellPlaced: false
+    // Where the column is headed; the springs below carry it there.
+    readonly property real columnWidth: isOpen ? containerModel.openWidth : (viewModel ? viewModel.collapsedWidth : 0)
+    readonly property real sheetTarget: isOpen && viewModel ? viewModel.sheetHeight : 0
+    readonly property var motionInputs: [viewModel ? viewModel.presentation : -1, columnWidth, sheetTarget, viewModel ? viewModel.sheetResponse : 0, containerModel.isConcealed]
+    property int followedPresentation: -1
+    // The first state is taken at once: the column does not grow in from nothing.
+    property bool placed: false
     readonly property var swellInputs: [isPressed, reduceMotion, viewModel ? viewModel.presentation : 0, viewModel ? viewModel.showsAnnouncement : false, viewModel ? viewModel.isPointerOnBar : false]
 
     function applySwell() {
@@ -37,13 +44,48 @@ Item {
         swellY.target = target[1];
     }
 
+    // Moves a driver to a target with a spring [response, damping]: a
+    // response of 0, the first placement and tests without motion jump.
+    function springTo(driver: SpringDriver, target: real, spring: var) {
+        if (driver.target === target && (driver.running || driver.value === target))
+            return;
+        if (!root.placed || !root.animates || spring[0] <= 0) {
+            driver.jumpTo(target);
+            return;
+        }
+        driver.response = spring[0];
+        driver.dampingFraction = spring[1];
+        driver.target = target;
+    }
+
+    // Called once per turn for every change of the presentation, the sheet's
+    // height, the bar's width or the concealment, so that an opening that
+    // also changes the height moves with the opening's spring.
+    function follow() {
+        const presentation = root.viewModel ? root.viewModel.presentation : NotchViewModelBridge.Collapsed;
+        const turned = presentation !== root.followedPresentation;
+        root.followedPresentation = presentation;
+        const moving = containerModel.presentationSpring(root.reduceMotion);
+        const open = containerModel.openSpring();
+        const sheet = root.viewModel ? [root.viewModel.sheetResponse, root.viewModel.sheetDamping] : [0, 1];
+        root.springTo(outlineSpring, root.isOpen ? 1 : 0, moving);
+        root.springTo(widthSpring, root.columnWidth, turned ? moving : open);
+        root.springTo(sheetSpring, root.sheetTarget, turned ? moving : sheet);
+        root.springTo(concealSpring, containerModel.isConcealed ? 0 : 1, open);
+        root.placed = root.viewModel !== null;
+    }
+
     function reportSheetHeight() {
         if (root.viewModel)
             root.viewModel.reportSheetHeight(sheet.implicitHeight);
     }
 
     onSwellInputsChanged: applySwell()
-    Component.onCompleted: applySwell()
+    onMotionInputsChanged: followTurn.restart()
+    Component.onCompleted: {
+        applySwell();
+        follow();
+    }
 
     NotchContainerModel {
         id: containerModel
@@ -52,11 +94,44 @@ Item {
         viewModel: root.viewModel
     }
 
+    // Several changes of one turn move the column once.
+    Timer {
+        id: followTurn
+
+        interval: 0
+        onTriggered: root.follow()
+    }
+
     Timer {
         id: sheetReport
 
         interval: 0
         onTriggered: root.reportSheetHeight()
+    }
+
+    SpringDriver {
+        id: widthSpring
+
+        objectName: "widthSpring"
+    }
+
+    SpringDriver {
+        id: sheetSpring
+
+        objectName: "sheetSpring"
+    }
+
+    // 0 collapsed, 1 open: the outline's radii and the shadow follow it.
+    SpringDriver {
+        id: outlineSpring
+
+        objectName: "outlineSpring"
+    }
+
+    SpringDriver {
+        id: concealSpring
+
+        objectName: "concealSpring"
     }
 
     SpringDriver {
@@ -71,15 +146,32 @@ Item {
         objectName: "swellY"
     }
 
+    // Black at 0.55, 16 soft and 7 down under the open column; nothing
+    // under the bar alone. It moves with the outline and fades with the column.
+    NotchShadow {
+        objectName: "shadow"
+        x: column.x - spread
+        y: column.y - spread
+        width: column.width + 2 * spread
+        height: column.height + 2 * spread
+        opacity: column.opacity
+        visible: shadowOpacity > 0
+        topRadius: Math.max(0, 8 + 4 * outlineSpring.value)
+        bottomRadius: Math.max(0, 12 + 18 * outlineSpring.value)
+        shadowOpacity: Math.min(1, Math.max(0, 0.55 * outlineSpring.value))
+        blurRadius: Math.max(0, 16 * outlineSpring.value)
+        offsetY: 7
+    }
+
     Item {
         id: column
 
         objectName: "column"
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
-        width: root.isOpen ? containerModel.openWidth : (root.viewModel ? root.viewModel.collapsedWidth : 0)
+        width: Math.max(0, widthSpring.value)
         height: bar.height + sheetFrame.height
-        opacity: containerModel.isConcealed ? 0 : 1
+        opacity: Math.min(1, Math.max(0, concealSpring.value))
         enabled: !containerModel.isConcealed
         onHeightChanged: {
             if (root.viewModel)
@@ -93,29 +185,12 @@ Item {
             yScale: swellY.value
         }
 
-        Behavior on width  {
-            enabled: root.animates
-
-            NumberAnimation {
-                duration: root.reduceMotion ? 150 : 320
-                easing.type: Easing.OutCubic
-            }
-        }
-
-        Behavior on opacity  {
-            enabled: root.animates
-
-            NumberAnimation {
-                duration: 300
-            }
-        }
-
         NotchShape {
             objectName: "outline"
             anchors.fill: parent
             colour: LatchPalette.sheet
-            topRadius: root.isOpen ? 12 : 8
-            bottomRadius: root.isOpen ? 30 : 12
+            topRadius: Math.max(0, 8 + 4 * outlineSpring.value)
+            bottomRadius: Math.max(0, 12 + 18 * outlineSpring.value)
         }
 
         CollapsedBar {
@@ -151,7 +226,7 @@ Item {
             objectName: "sheetFrame"
             anchors.top: bar.bottom
             width: column.width
-            height: root.isOpen && root.viewModel ? root.viewModel.sheetHeight : 0
+            height: Math.max(0, sheetSpring.value)
             clip: true
 
             PanelSheet {
@@ -168,8 +243,19 @@ Item {
             }
         }
 
+        // One element for assistive technology, a button that opens what
+        // the halo announces.
         BarHaloSlot {
+            id: haloSlot
+
             objectName: "haloSlot"
+            Accessible.role: Accessible.Button
+            Accessible.name: haloSlot.accessibleName
+            Accessible.ignored: !haloSlot.showsHalo
+            Accessible.onPressAction: {
+                if (root.viewModel)
+                    root.viewModel.openAnnouncement();
+            }
             anchors.top: parent.top
             width: column.width
             height: haloHeight

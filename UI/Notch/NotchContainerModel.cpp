@@ -10,6 +10,7 @@
 #include "Core/Store/AgentGrouping.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Latch/MotionSpeed.hpp"
+#include "UI/Latch/NotchMotion.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Notch/BarSwell.hpp"
 #include "UI/Notch/CollapsedBarMetrics.hpp"
@@ -61,6 +62,7 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
                 case P::sheetContent:
                 case P::hidesBarMarks:
                 case P::isPointerOnBar:
+                case P::isHovering:  // an idle bar shows again under the pointer
                 case P::showsAnnouncement:
                     Q_EMIT changed();
                     break;
@@ -304,6 +306,22 @@ QVariantList NotchContainerModel::barTarget(bool isPressed, bool reduceMotion) c
     return {target.scaleX, target.scaleY, target.spring.has_value(),
             target.spring ? target.spring->response : 0.0,
             target.spring ? target.spring->dampingFraction : 1.0};
+}
+
+QVariantList NotchContainerModel::presentationSpring(bool reduceMotion) const {
+    const auto* model = this->model();
+    const auto speed = latch::MotionSpeed::current(UserDefaults::standard());
+    const bool opens = model && model->presentation() != PanelPresentation::collapsed;
+    const auto spring = reduceMotion ? latch::NotchMotion::reduced()
+                        : opens      ? latch::NotchMotion::open(speed)
+                                     : latch::NotchMotion::close(speed);
+    return {spring.response, spring.dampingFraction};
+}
+
+QVariantList NotchContainerModel::openSpring() const {
+    const auto spring =
+        latch::NotchMotion::open(latch::MotionSpeed::current(UserDefaults::standard()));
+    return {spring.response, spring.dampingFraction};
 }
 
 void NotchContainerModel::closeConversation() {

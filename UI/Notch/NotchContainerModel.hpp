@@ -103,6 +103,11 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE void click();
     /// The bar's swell target: [scaleX, scaleY, animated, response, damping].
     Q_INVOKABLE QVariantList barTarget(bool isPressed, bool reduceMotion) const;
+    /// The spring the column opens or closes with for the presentation now:
+    /// [response, damping]; a short calm one under Reduce Motion.
+    Q_INVOKABLE QVariantList presentationSpring(bool reduceMotion) const;
+    /// The open spring, which concealment and bar width changes move with.
+    Q_INVOKABLE QVariantList openSpring() const;
     Q_INVOKABLE void closeConversation();
     Q_INVOKABLE void showAll();
 

@@ -3,6 +3,9 @@
 // one-shot timer of the clock.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -234,4 +237,46 @@ TEST_F(BarHaloViewTest, claimsTheRestingBarAndOnlyTheAreasWithinReach) {
     EXPECT_TRUE(view.claims(onTheOpenedBody));
     EXPECT_FALSE(view.claims(underTheBody));
     EXPECT_FALSE(view.claims({10, 10}));
+}
+
+TEST_F(BarHaloViewTest, theLineFadesOutOverTwelvePointsAtTheEndsOfItsBox) {
+    // A line far wider than the chin, held still (Reduce Motion): it starts
+    // 12 points into the box and runs past its right end.
+    auto setup = barSetup();
+    setup.reduceMotion = true;
+    setup.line = HaloPlan::LineMetrics{1000, 80, {}};
+    const HaloPlan plan(setup);
+    QImage white(2000, 44, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    view.play(plan, Qt::green, {}, {}, {white}, 2);
+    actor.drainBackground();
+    double shown = 0;
+    while (shown < plan.end() && plan.lineAlpha(shown) < 0.999) {
+        shown += 0.01;
+    }
+    ASSERT_LT(shown, plan.end());
+    actor.advance(ms(static_cast<long long>(shown * 1000) + 20));
+    ASSERT_GE(plan.lineAlpha(view.now()), 0.999);
+
+    QImage picture(548, 87, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter painter(&picture);
+        view.paint(&painter);
+    }
+    // The chin's box: 16 points inside the opened body, 22 high under the bar.
+    const double right = centreX + gap / 2 + 150 - 16;
+    const int y = static_cast<int>(barHeight + 6 + 11);
+    // The white line over the black body: red tells the fade's alpha at the
+    // middle of each pixel.
+    struct Case {
+        double inside;  // points from the box's right end to the pixel's middle
+        double alpha;
+    };
+    for (const auto& c : {Case{0.5, 0.5 / 12}, Case{6.5, 6.5 / 12}, Case{12.5, 1}, Case{200, 1}}) {
+        const int x = static_cast<int>(right - c.inside - 0.5);
+        EXPECT_NEAR(qRed(picture.pixel(x, y)) / 255.0, c.alpha, 0.06) << c.inside;
+    }
+    // Past the box nothing of the line shows.
+    EXPECT_EQ(qRed(picture.pixel(static_cast<int>(right) + 1, y)), 0);
 }

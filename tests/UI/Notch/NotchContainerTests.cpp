@@ -4,6 +4,7 @@
 // set, the pictures are also written there for people to look at.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -32,13 +33,15 @@ void settle() {
 
 class NotchContainerScene {
   public:
-    NotchContainerScene(NotchViewModelBridge& bridge, int width = 900, int height = 420) {
+    /// `animates` false: the column jumps to every new size at once.
+    NotchContainerScene(NotchViewModelBridge& bridge, int width = 900, int height = 420,
+                        bool animates = false) {
         engine_.addImportPath("qrc:/qt/qml");
         QQmlComponent component(&engine_);
-        component.setData(
-            "import QtQuick\nimport Brimlatch.Notch\n"
-            "NotchContainer { animates: false }",
-            QUrl("qrc:/NotchContainerTest.qml"));
+        component.setData(QByteArray("import QtQuick\nimport Brimlatch.Notch\n"
+                                     "NotchContainer { animates: ") +
+                              (animates ? "true" : "false") + " }",
+                          QUrl("qrc:/NotchContainerTest.qml"));
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!root_) {
             ADD_FAILURE() << component.errorString().toStdString();
@@ -139,6 +142,28 @@ struct Desk {
 
 QPointF centreOf(QQuickItem* item) {
     return item->mapToScene({item->width() / 2, item->height() / 2});
+}
+
+struct Motion {
+    double response;
+    double damping;
+};
+
+/// The spring a driver of the column was last moved with, and where to.
+struct Moved {
+    Motion spring;
+    double target;
+};
+
+Moved movedOf(NotchContainerScene& scene, const char* driver) {
+    auto* spring = scene.find<QObject>(driver);
+    if (!spring) {
+        ADD_FAILURE() << driver;
+        return {};
+    }
+    return {
+        {spring->property("response").toDouble(), spring->property("dampingFraction").toDouble()},
+        spring->property("target").toDouble()};
 }
 
 double swellTarget(NotchContainerScene& scene, const char* axis) {
@@ -331,4 +356,166 @@ TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {
     const QPointF opened = column->mapToScene({column->width() / 2 - 185 / 2 - 110, 40});
     ASSERT_LT(column->width() / 2, 185 / 2 + 110);
     EXPECT_LT(qGray(halo.pixel(opened.toPoint())), 40);
+}
+
+TEST(NotchContainer, theColumnOpensAndClosesWithTheSpringOfEachWay) {
+    // Open: response 0.68 s, damping 0.64; closed: 0.54 s, critically damped;
+    // under Reduce Motion both ways take the short calm spring.
+    struct Case {
+        bool reduceMotion;
+        Motion opening;
+        Motion closing;
+    };
+    for (const auto& c :
+         {Case{false, {0.68, 0.64}, {0.54, 1.0}}, Case{true, {0.2, 1.0}, {0.2, 1.0}}}) {
+        SCOPED_TRACE(c.reduceMotion);
+        Desk desk;
+        NotchContainerScene scene(*desk.bridge, 900, 420, true);
+        scene.setReduceMotion(c.reduceMotion);
+        const double collapsedWidth = desk.model->collapsedWidth();
+
+        desk.model->setHoldOpen(true);
+        settle();
+        ASSERT_NE(desk.model->presentation(), PanelPresentation::collapsed);
+        ASSERT_GT(desk.model->sheetHeight(), 0);
+        for (const auto* driver : {"widthSpring", "sheetSpring", "outlineSpring"}) {
+            const auto moved = movedOf(scene, driver);
+            EXPECT_NEAR(moved.spring.response, c.opening.response, 1e-9) << driver;
+            EXPECT_NEAR(moved.spring.damping, c.opening.damping, 1e-9) << driver;
+        }
+        // 2 × 257 + 185 is narrower than the open column's least width.
+        EXPECT_EQ(movedOf(scene, "widthSpring").target, 760);
+        EXPECT_EQ(movedOf(scene, "sheetSpring").target, desk.model->sheetHeight());
+        EXPECT_EQ(movedOf(scene, "outlineSpring").target, 1);
+
+        desk.model->setHoldOpen(false);
+        settle();
+        ASSERT_EQ(desk.model->presentation(), PanelPresentation::collapsed);
+        for (const auto* driver : {"widthSpring", "sheetSpring", "outlineSpring"}) {
+            const auto moved = movedOf(scene, driver);
+            EXPECT_NEAR(moved.spring.response, c.closing.response, 1e-9) << driver;
+            EXPECT_NEAR(moved.spring.damping, c.closing.damping, 1e-9) << driver;
+        }
+        EXPECT_EQ(movedOf(scene, "widthSpring").target, collapsedWidth);
+        EXPECT_EQ(movedOf(scene, "sheetSpring").target, 0);
+        EXPECT_EQ(movedOf(scene, "outlineSpring").target, 0);
+        scene.setReduceMotion(false);
+    }
+}
+
+TEST(NotchContainer, theOpenSheetsHeightMovesWithTheModelsSpringOrJumps) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge, 900, 420, true);
+    desk.model->setHoldOpen(true);
+    settle();
+    desk.world.advance(std::chrono::seconds(3));
+    settle();
+    auto* sheet = scene.find<QObject>("sheetSpring");
+    const double before = desk.model->sheetHeight();
+
+    // While the model grows the sheet, a new height takes its spring.
+    desk.model->movesSheet({0.3, 0.9}, 1);
+    desk.model->reportSheetHeight(before + 20);
+    settle();
+    ASSERT_EQ(desk.model->sheetHeight(), before + 20);
+    auto moved = movedOf(scene, "sheetSpring");
+    EXPECT_NEAR(moved.spring.response, 0.3, 1e-9);
+    EXPECT_NEAR(moved.spring.damping, 0.9, 1e-9);
+    EXPECT_EQ(moved.target, before + 20);
+    EXPECT_TRUE(sheet->property("running").toBool());
+
+    // Afterwards a change of height is a jump: the frame is there at once.
+    desk.world.advance(std::chrono::seconds(2));
+    desk.model->reportSheetHeight(before - 20);
+    settle();
+    ASSERT_EQ(desk.model->sheetHeight(), before - 20);
+    EXPECT_EQ(sheet->property("target").toDouble(), before - 20);
+    EXPECT_EQ(sheet->property("value").toDouble(), before - 20);
+    EXPECT_FALSE(sheet->property("running").toBool());
+    EXPECT_EQ(scene.find("sheetFrame")->height(), before - 20);
+}
+
+TEST(NotchContainer, anIdleColumnHidesAndComesBackWithTheOpenSpring) {
+    ViewModelWorld world;
+    world.add("latch", SessionStatus::working(), AgentKind::codex);
+    auto model = world.notch({true, 185, 32, 257, 944});
+    NotchViewModelBridge bridge(*model);
+    world.defaults.setBoolean("hidesWhenIdle", true);
+    NotchContainerScene scene(bridge, 900, 420, true);
+    auto* column = scene.find("column");
+    // Concealed from the start: placed at once, and clicks go through.
+    EXPECT_EQ(column->opacity(), 0);
+    EXPECT_FALSE(column->isEnabled());
+
+    // The pointer rests on the bar: the column shows again.
+    model->setHovering(true);
+    world.advance(NotchViewModel::hoverDelay);
+    settle();
+    const auto moved = movedOf(scene, "concealSpring");
+    EXPECT_EQ(moved.target, 1);
+    EXPECT_NEAR(moved.spring.response, 0.68, 1e-9);
+    EXPECT_NEAR(moved.spring.damping, 0.64, 1e-9);
+    EXPECT_TRUE(column->isEnabled());
+    world.defaults.setBoolean("hidesWhenIdle", false);
+}
+
+TEST(NotchContainer, theOpenColumnCastsAShadowBelowItAndTheBarAloneNone) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    auto* column = scene.find("column");
+    auto* shadow = scene.find("shadow");
+    const QColor ground(90, 110, 140);
+    // Just under the column's bottom edge, and far below it.
+    auto under = [&](double below) {
+        return column->mapToScene({column->width() / 2, column->height() + below}).toPoint();
+    };
+    const auto collapsed = scene.grab("notch-collapsed-shadow");
+    EXPECT_EQ(collapsed.pixelColor(under(2)), ground);
+    EXPECT_EQ(shadow->property("shadowOpacity").toDouble(), 0);
+
+    desk.model->setHoldOpen(true);
+    settle();
+    EXPECT_NEAR(shadow->property("shadowOpacity").toDouble(), 0.55, 1e-9);
+    EXPECT_NEAR(shadow->property("blurRadius").toDouble(), 16, 1e-9);
+    EXPECT_EQ(shadow->property("offsetY").toDouble(), 7);
+    const auto open = scene.grab("notch-open-shadow");
+    // Black at 0.55 moved 7 down and blurred with a deviation of 8: one point
+    // under the edge lies 6 inside the moved shape, where a Gaussian edge
+    // covers Φ(6/8) ≈ 0.77 of it; 45 points down nothing is left.
+    const double expected = 0.55 * 0.7734;
+    const QColor shaded = open.pixelColor(under(1));
+    for (const auto& [seen, bare] :
+         {std::pair{shaded.red(), ground.red()}, std::pair{shaded.green(), ground.green()},
+          std::pair{shaded.blue(), ground.blue()}}) {
+        EXPECT_NEAR(1 - double(seen) / bare, expected, 0.06);
+    }
+    EXPECT_EQ(open.pixelColor(under(45)), ground);
+}
+
+TEST(NotchContainer, aPlayingHaloIsOneButtonNamedByItsWordAndFolder) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    auto* slot = scene.find<halo::BarHaloSlot>("haloSlot");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->property("accessibleName").toString(), "");
+
+    const auto event = desk.world.eventOf("brim");
+    desk.model->announce(event);
+    desk.world.advance(NotchViewModel::gatheringDelay);
+    desk.world.actor.drainBackground();
+    settle();
+    ASSERT_TRUE(slot->showsHalo());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(slot);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name),
+              "Needs you, " + QString::fromStdString(event.folder));
+    // The halo's own drawing is not a second element.
+    EXPECT_EQ(element->childCount(), 0);
+
+    auto* action = element->actionInterface();
+    ASSERT_NE(action, nullptr);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(desk.model->presentation(), PanelPresentation::expanded);
 }

@@ -229,17 +229,26 @@ Item {
             height: Math.max(0, sheetSpring.value)
             clip: true
 
-            PanelSheet {
-                id: sheet
-
-                objectName: "sheet"
+            // The content fades (and with normal motion grows) in from
+            // above the sheet's top centre as the column opens.
+            PanelContentReveal {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: containerModel.openWidth
-                panel: containerModel
-                // Reported on a later turn: the report changes the model the
-                // sheet's own content is read from.
-                onImplicitHeightChanged: sheetReport.restart()
-                Component.onCompleted: sheetReport.restart()
+                height: sheet.implicitHeight
+                shown: root.isOpen
+                anchor: Item.Top
+
+                PanelSheet {
+                    id: sheet
+
+                    objectName: "sheet"
+                    width: parent.width
+                    panel: containerModel
+                    // Reported on a later turn: the report changes the model
+                    // the sheet's own content is read from.
+                    onImplicitHeightChanged: sheetReport.restart()
+                    Component.onCompleted: sheetReport.restart()
+                }
             }
         }
 

@@ -8,6 +8,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <filesystem>
+#include <iostream>
+
 #include "Core/Store/MockData.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "tests/Support/BuildPaths.hpp"
@@ -59,6 +62,42 @@ TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEa
         EXPECT_FALSE(isBar(shot, centre, height + 4)) << i;
         EXPECT_FALSE(isBar(shot, centre - half - 4, height / 2)) << i;
     }
+}
+
+TEST_F(PanelScreenshotTest, aClickedBarOpensItsSheetUnderItOnItsOwnScreen) {
+    testing::X11Peer compositor(testing::panelDisplay(), "xcompmgr");
+    MockData::populate(store);
+    startManager();
+    auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    auto folder = testing::bundlePath().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    auto save = [&](const QImage& image, const char* name) {
+        auto file = folder / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string())));
+        std::cout << "the panels' picture: " << file.string() << "\n";
+        return file;
+    };
+    // The desktop far from any panel tells what "nothing drawn" looks like.
+    QImage shot;
+    ASSERT_TRUE(until([&] {
+        shot = grab();
+        return !shot.isNull();
+    }));
+    const QColor desktop = shot.pixelColor(10, 700);
+    auto drawnAt = [&](const QImage& image, int x, int y) {
+        return image.pixelColor(x, y) != desktop;
+    };
+    const int barHeight = static_cast<int>(controller(0).geometry().barHeight);
+
+    // A click on the first screen's bar opens its sheet under the bar.
+    controller(0).model().handleCollapsedClick();
+    bool opened = until([&] {
+        shot = grab();
+        return drawnAt(shot, 640, barHeight + 60);
+    });
+    auto openFile = save(shot, "panels-open.png");
+    EXPECT_TRUE(opened) << "no open sheet under the first bar; see " << openFile;
+    EXPECT_FALSE(drawnAt(shot, 1280 + 640, barHeight + 60)) << "the second screen opened too";
 }
 
 }  // namespace

@@ -175,10 +175,10 @@ void AppDelegate::startHookAdapters() {
     if (present(AppPaths::qwenDirectory())) {
         add(AgentRegistry::engine(AgentKind::qwen), std::make_shared<QwenEngineProfile>());
     }
-    for (auto& spec : AgentCatalog::hookAgents()) {
-        if (present(spec.configDirectory)) {
-            auto engine = spec.engine();
-            add(std::move(engine), std::make_shared<CatalogEngineProfile>(std::move(spec)));
+    for (auto& agent : AgentCatalog::hookAgents()) {
+        if (present(agent.configDirectory)) {
+            auto engine = agent.engine();
+            add(std::move(engine), std::make_shared<CatalogEngineProfile>(std::move(agent)));
         }
     }
 }

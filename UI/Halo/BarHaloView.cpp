@@ -88,6 +88,10 @@ BarHaloView::BarHaloView(QQuickItem* parent)
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
     setVisible(false);
+    // Made inside a shown scene, the item joined its window while it was
+    // still being constructed, when its own scene-change handler could not
+    // run yet: without this it would paint once and stand still.
+    followFrames(window());
 }
 
 BarHaloView::~BarHaloView() {
@@ -351,14 +355,17 @@ void BarHaloView::tick() {
 
 void BarHaloView::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemSceneChange) {
-        QObject::disconnect(frameTick_);
-        if (data.window) {
-            // Each rendered frame asks for the next while the halo moves.
-            frameTick_ =
-                connect(data.window, &QQuickWindow::afterAnimating, this, &BarHaloView::tick);
-        }
+        followFrames(data.window);
     }
     QQuickPaintedItem::itemChange(change, data);
+}
+
+void BarHaloView::followFrames(QQuickWindow* window) {
+    QObject::disconnect(frameTick_);
+    if (window) {
+        // Each rendered frame asks for the next while the halo moves.
+        frameTick_ = connect(window, &QQuickWindow::afterAnimating, this, &BarHaloView::tick);
+    }
 }
 
 QPainterPath BarHaloView::painterPath(const HaloPath& path) {

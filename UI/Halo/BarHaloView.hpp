@@ -91,6 +91,7 @@ class BarHaloView : public QQuickPaintedItem {
     void ended();
     bool isRunning() const;
     void tick();
+    void followFrames(QQuickWindow* window);
 
     std::optional<HaloPlan> plan_;
     std::optional<HaloFrames> frames_;

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "tests/Support/ProcessRunner.hpp"
 #include "tests/Support/TempHome.hpp"
@@ -74,7 +76,13 @@ TEST(ProcessFacts, listsOnlyProcessesWithAControllingTerminal) {
         return child;
     }();
     ASSERT_GT(daemon, 0);
-    const auto found = ProcessFacts::processesInTerminals();
+    // The child takes its terminal only after the fork returns here: a busy
+    // machine can list it before it has.
+    auto found = ProcessFacts::processesInTerminals();
+    for (int tries = 0; tries < 500 && !contains(found, onTerminal.pid()); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = ProcessFacts::processesInTerminals();
+    }
     EXPECT_TRUE(contains(found, onTerminal.pid()));
     EXPECT_FALSE(contains(found, daemon));
     ::kill(daemon, SIGKILL);

@@ -349,7 +349,6 @@ TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {
     ASSERT_TRUE(slot->showsHalo());
     desk.world.actor.drainBackground();
     desk.world.advance(std::chrono::milliseconds(1200));
-    slot->view()->update();
     const auto halo = scene.grab("notch-halo");
     // The opened body reaches 150 points beyond the housing on each side,
     // past the resting bar's ends, and drops below the bar.

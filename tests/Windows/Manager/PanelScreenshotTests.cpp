@@ -13,6 +13,7 @@
 
 #include "Core/Store/MockData.hpp"
 #include "UI/Latch/Palette.hpp"
+#include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Windows/Manager/PanelDesktop.hpp"
 
@@ -98,6 +99,52 @@ TEST_F(PanelScreenshotTest, aClickedBarOpensItsSheetUnderItOnItsOwnScreen) {
     auto openFile = save(shot, "panels-open.png");
     EXPECT_TRUE(opened) << "no open sheet under the first bar; see " << openFile;
     EXPECT_FALSE(drawnAt(shot, 1280 + 640, barHeight + 60)) << "the second screen opened too";
+}
+
+TEST_F(PanelScreenshotTest, anAnnouncementPlaysItsHaloAroundTheBarOnTheActorsClock) {
+    testing::X11Peer compositor(testing::panelDisplay(), "xcompmgr");
+    MockData::populate(store);
+    startManager();
+    auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    QImage shot;
+    ASSERT_TRUE(until([&] {
+        shot = grab();
+        return !shot.isNull();
+    }));
+    const QColor desktop = shot.pixelColor(10, 700);
+    const int barHeight = static_cast<int>(controller(0).geometry().barHeight);
+    // Below the bar's middle: the desktop until the halo's body drops there
+    // to show the announcement's words.
+    auto belowBar = [&](std::size_t screen) {
+        return QPoint(static_cast<int>(1280 * screen + 640), barHeight + 8);
+    };
+    ASSERT_EQ(shot.pixelColor(belowBar(0)), desktop);
+
+    manager->announceOnBar("mock-auth");
+    // The announcement gathers others first; the halo then plays on the main
+    // actor's clock, and every step of it must reach the screen by itself:
+    // nothing here asks the panels to draw again.
+    actor.advance(NotchViewModel::gatheringDelay);
+    actor.drainBackground();
+    ASSERT_NE(controller(0).model().announcementPhase().current(), nullptr);
+    bool dropped = false;
+    for (int step = 0; step < 8; ++step) {
+        actor.advance(std::chrono::milliseconds(100));
+        actor.drainBackground();
+        dropped = until(
+            [&] {
+                shot = grab();
+                return shot.pixelColor(belowBar(0)) != desktop &&
+                       shot.pixelColor(belowBar(1)) != desktop;
+            },
+            std::chrono::milliseconds(step < 7 ? 200 : 3000));
+    }
+    auto folder = testing::bundlePath().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    auto file = folder / "panels-halo.png";
+    EXPECT_TRUE(shot.save(QString::fromStdString(file.string())));
+    std::cout << "the panels' picture: " << file.string() << "\n";
+    EXPECT_TRUE(dropped) << "no halo below each bar 0.8 s into the announcement; see " << file;
 }
 
 }  // namespace

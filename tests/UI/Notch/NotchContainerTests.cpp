@@ -13,10 +13,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <memory>
 
 #include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Halo/BarHaloView.hpp"
+#include "UI/Latch/SpringDriver.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 
@@ -517,4 +519,53 @@ TEST(NotchContainer, aPlayingHaloIsOneButtonNamedByItsWordAndFolder) {
     action->doAction(QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_EQ(desk.model->presentation(), PanelPresentation::expanded);
+}
+
+TEST(NotchContainer, theColumnFollowsItsSpringsThroughTheMiddleOfAMove) {
+    // The springs' own clock stands still here: each step moves it by hand
+    // and reads the column at once. Opening (damping 0.64) overshoots the
+    // sheet's height before it settles; closing (critically damped) never
+    // passes the bar.
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge, 900, 420, true);
+    auto* column = scene.find("column");
+    auto* sheetFrame = scene.find("sheetFrame");
+    auto* sheet = scene.find<latch::SpringDriver>("sheetSpring");
+    auto* width = scene.find<latch::SpringDriver>("widthSpring");
+    ASSERT_TRUE(column && sheetFrame && sheet && width);
+    const double barWidth = column->width();
+
+    desk.model->setHoldOpen(true);
+    settle();
+    const double target = sheet->target();
+    ASSERT_GT(target, 0);
+    sheet->advance(0.1);
+    width->advance(0.1);
+    EXPECT_GT(sheetFrame->height(), 0);
+    EXPECT_LT(sheetFrame->height(), target);
+    EXPECT_GT(column->width(), barWidth);
+    EXPECT_LT(column->width(), width->target());
+    double highest = 0;
+    for (double t = 0.1; t <= 3; t += 1.0 / 60) {
+        sheet->advance(t);
+        highest = std::max(highest, sheetFrame->height());
+    }
+    EXPECT_GT(highest, target + 1) << "the opening spring overshoots";
+    EXPECT_NEAR(sheetFrame->height(), target, 0.5) << "and settles";
+    width->advance(3);
+
+    desk.model->setHoldOpen(false);
+    settle();
+    ASSERT_EQ(sheet->target(), 0);
+    // The driver's clock carries on from where the opening left it.
+    double lowest = target;
+    for (double t = 3 + 1.0 / 60; t <= 6; t += 1.0 / 60) {
+        sheet->advance(t);
+        lowest = std::min(lowest, sheet->value());
+        if (t < 3.1) {
+            EXPECT_GT(sheetFrame->height(), 0) << t;
+        }
+    }
+    EXPECT_GE(lowest, -0.01) << "closing never passes the bar";
+    EXPECT_EQ(sheetFrame->height(), 0);
 }

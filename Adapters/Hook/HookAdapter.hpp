@@ -398,6 +398,8 @@ class HookAdapter : public GatewayAdapter,
     std::map<std::string, std::optional<std::string>> nestedRuns_;
     TimerHandle cleanupTimer_;
     int cleanupTicks_ = 0;
+    /// A heal runs in the background: the next tenth tick does not start another.
+    bool healing_ = false;
     GitCheckoutCache checkouts_;
     ContextLimits contextLimits_;
     std::vector<TimerHandle> graceTimers_;

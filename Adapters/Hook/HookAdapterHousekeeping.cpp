@@ -5,8 +5,11 @@
 // idempotent, so sweeping more often than once a minute changes nothing.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "Adapters/Hook/HookAdapter.hpp"
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Store/FinishedSessionRetention.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
@@ -17,6 +20,12 @@
 
 namespace brimlatch {
 namespace {
+
+/// What a heal in the background found and did.
+struct HealOutcome {
+    bool healed = false;
+    std::optional<std::string> failure;
+};
 
 std::string namespaceOf(const std::string& id) {
     return id.substr(0, id.find(':'));
@@ -132,31 +141,43 @@ void HookAdapter::removeSwept(const std::string& sessionID) {
 
 void HookAdapter::healHooksIfNeeded() {
     ++cleanupTicks_;
-    if (cleanupTicks_ % healPeriod != 0) {
+    if (cleanupTicks_ % healPeriod != 0 || healing_) {
         return;
     }
     const bool consented = defaults_.boolean(HookConsent::consentKey);
     if (HookProvisioner::action(consented) != HookProvisioner::Action::install) {
         return;
     }
-    const HookInstallTarget target = profile_->installTarget();
-    if (HookInstaller::hooksInstalled(target)) {
-        return;
-    }
-    // The installer refuses a file it cannot read or that is not a JSON
-    // object, so a file we do not understand is never replaced here.
-    try {
-        if (!HookInstaller::installHooks(target)) {
-            return;
-        }
-    } catch (const std::exception& error) {
-        diagnostic("hooks: heal failed: " + HookProvisioner::message(error));
-        return;
-    }
-    diagnostic("hooks: re-healed missing " + engine_.displayName + " hook entries");
-    if (refreshIntegrationHealth) {
-        refreshIntegrationHealth();
-    }
+    // The agent's file can sit on a slow disk and the helper may hold the
+    // hook lock: the check and the rewrite stay off the main actor.
+    healing_ = true;
+    BackgroundWork::current().runThenPost(
+        [target = profile_->installTarget()]() -> HealOutcome {
+            if (HookInstaller::hooksInstalled(target)) {
+                return {};
+            }
+            // The installer refuses a file it cannot read or that is not a
+            // JSON object, so a file we do not understand is never replaced.
+            try {
+                return {HookInstaller::installHooks(target), std::nullopt};
+            } catch (const std::exception& error) {
+                return {false, HookProvisioner::message(error)};
+            }
+        },
+        self_.bind([](HookAdapter& self, HealOutcome outcome) {
+            self.healing_ = false;
+            if (outcome.failure) {
+                diagnostic("hooks: heal failed: " + *outcome.failure);
+                return;
+            }
+            if (!outcome.healed) {
+                return;
+            }
+            diagnostic("hooks: re-healed missing " + self.engine_.displayName + " hook entries");
+            if (self.refreshIntegrationHealth) {
+                self.refreshIntegrationHealth();
+            }
+        }));
 }
 
 }  // namespace brimlatch

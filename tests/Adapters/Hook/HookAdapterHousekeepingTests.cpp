@@ -236,8 +236,13 @@ TEST_F(HookAdapterHealTest, EveryTenthTickPutsBackDeletedEntriesKeepingEveryOthe
     hooks->refreshIntegrationHealth = [&] { ++refreshed; };
 
     actor.advance(9 * HookAdapter::cleanupInterval);
+    actor.drainBackground();
     EXPECT_EQ(readFixture(settings), original) << "no heal before the tenth tick";
     actor.advance(HookAdapter::cleanupInterval);
+    // The tick itself only starts the heal: the file is the background's.
+    EXPECT_EQ(readFixture(settings), original);
+    EXPECT_EQ(refreshed, 0);
+    actor.drainBackground();
 
     const std::string healed = readFixture(settings);
     EXPECT_TRUE(keepsInOrder(original, healed)) << healed;
@@ -252,6 +257,7 @@ TEST_F(HookAdapterHealTest, EveryTenthTickPutsBackDeletedEntriesKeepingEveryOthe
     EXPECT_EQ(refreshed, 1);
 
     actor.advance(10 * HookAdapter::cleanupInterval);
+    actor.drainBackground();
     EXPECT_EQ(readFixture(settings), healed) << "entries present: nothing written";
     EXPECT_EQ(refreshed, 1);
 }
@@ -264,6 +270,7 @@ TEST_F(HookAdapterHealTest, WithoutConsentTheFileIsLeftAlone) {
         }
         auto hooks = claude();
         actor.advance(10 * HookAdapter::cleanupInterval);
+        actor.drainBackground();
         EXPECT_EQ(readFixture(settings), original);
         EXPECT_FALSE(fs::exists(settings.string() + ".brimlatch.bak"));
         hooks->stop();
@@ -282,6 +289,7 @@ TEST_F(HookAdapterHealTest, AFileThatCannotBeReadIsNeverOverwrittenAndTheFailure
         std::vector<std::string> lines;
         setDiagnosticSink([&](std::string_view line) { lines.emplace_back(line); });
         actor.advance(10 * HookAdapter::cleanupInterval);
+        actor.drainBackground();
         for (const std::string& line : lines) {
             if (line.starts_with("hooks: heal failed: ") &&
                 line.find(settings.string()) != std::string::npos) {

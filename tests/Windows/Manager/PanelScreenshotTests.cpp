@@ -20,7 +20,18 @@
 namespace brimlatch {
 namespace {
 
-class PanelScreenshotTest : public testing::PanelDesktopTest {};
+class PanelScreenshotTest : public testing::PanelDesktopTest {
+  protected:
+    /// Writes the picture beside the build for people to look at.
+    static std::filesystem::path save(const QImage& image, const char* name) {
+        auto folder = testing::bundlePath().parent_path() / "screenshots";
+        std::filesystem::create_directories(folder);
+        auto file = folder / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()))) << file;
+        std::cout << "the panels' picture: " << file.string() << "\n";
+        return file;
+    }
+};
 
 TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEachScreen) {
     // A compositor, so that the panels' transparent parts show the desktop
@@ -41,11 +52,7 @@ TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEa
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return !shot.isNull() && isBar(shot, 640, 16) && isBar(shot, 1280 + 640, 16);
     });
-    auto folder = testing::bundlePath().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    auto file = folder / "panels.png";
-    ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
-    std::cout << "the panels' picture: " << file.string() << "\n";
+    auto file = save(shot, "panels.png");
     ASSERT_TRUE(drawn) << "no bar at the top centre of each screen; see " << file;
 
     for (std::size_t i = 0; i < 2; ++i) {
@@ -70,14 +77,6 @@ TEST_F(PanelScreenshotTest, aClickedBarOpensItsSheetUnderItOnItsOwnScreen) {
     MockData::populate(store);
     startManager();
     auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
-    auto folder = testing::bundlePath().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    auto save = [&](const QImage& image, const char* name) {
-        auto file = folder / name;
-        EXPECT_TRUE(image.save(QString::fromStdString(file.string())));
-        std::cout << "the panels' picture: " << file.string() << "\n";
-        return file;
-    };
     // The desktop far from any panel tells what "nothing drawn" looks like.
     QImage shot;
     ASSERT_TRUE(until([&] {
@@ -139,11 +138,7 @@ TEST_F(PanelScreenshotTest, anAnnouncementPlaysItsHaloAroundTheBarOnTheActorsClo
             },
             std::chrono::milliseconds(step < 7 ? 200 : 3000));
     }
-    auto folder = testing::bundlePath().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    auto file = folder / "panels-halo.png";
-    EXPECT_TRUE(shot.save(QString::fromStdString(file.string())));
-    std::cout << "the panels' picture: " << file.string() << "\n";
+    auto file = save(shot, "panels-halo.png");
     EXPECT_TRUE(dropped) << "no halo below each bar 0.8 s into the announcement; see " << file;
 }
 

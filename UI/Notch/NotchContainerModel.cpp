@@ -30,13 +30,15 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-/// One card or row of the sheet.
-QVariantMap entryOf(const Session& session) {
+/// One card or row of the sheet; a title that other sessions share tells
+/// them apart.
+QVariantMap entryOf(const Session& session, const SessionStore& store) {
     const auto brand = session.brand();
     const QString name = brand ? text(std::string(rawValue(*brand))) : QString();
+    const bool ambiguous = store.ambiguousProjectNames().contains(session.projectName());
     return {
         {QStringLiteral("id"), text(session.id)},
-        {QStringLiteral("title"), text(session.displayTitle())},
+        {QStringLiteral("title"), text(session.displayTitle(ambiguous))},
         {QStringLiteral("initial"), name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper()}};
 }
 
@@ -251,7 +253,7 @@ QVariantList NotchContainerModel::spotlightCards() const {
     QVariantList result;
     if (const auto content = spotlight()) {
         for (const auto& card : content->cards) {
-            result.append(entryOf(card));
+            result.append(entryOf(card, model()->store()));
         }
     }
     return result;
@@ -291,7 +293,7 @@ QVariantList NotchContainerModel::rows() const {
         return result;
     }
     for (const auto& session : model()->store().displaySessions()) {
-        result.append(entryOf(session));
+        result.append(entryOf(session, model()->store()));
     }
     return result;
 }
@@ -354,7 +356,7 @@ QVariantMap NotchContainerModel::sessionEntry(const QString& id) const {
     }
     const auto& sessions = model()->store().sessions();
     const auto found = sessions.find(id.toStdString());
-    return found == sessions.end() ? QVariantMap() : entryOf(found->second);
+    return found == sessions.end() ? QVariantMap() : entryOf(found->second, model()->store());
 }
 
 void NotchContainerModel::openConversation(const QString& id) {

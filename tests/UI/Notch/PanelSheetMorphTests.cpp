@@ -3,7 +3,8 @@
 // shrinks back, with the list fading under it, and a conversation reopened
 // while it closes opens again and leaves a list that still takes clicks.
 // The animation clock stands still; the tests move the morph's spring and
-// the main actor's virtual clock themselves.
+// the main actor's virtual clock themselves. With BRIMLATCH_SHOT_DIR set, a
+// picture of the morph on its way is written there.
 #include <gtest/gtest.h>
 
 #include <QAnimationDriver>
@@ -18,18 +19,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Qt's animations advance only when a test says so (never, here).
+/// Qt's animations advance only when a test moves this clock.
 class StillAnimationClock : public QAnimationDriver {
   public:
     StillAnimationClock() { install(); }
     ~StillAnimationClock() override { uninstall(); }
-    qint64 elapsed() const override { return 0; }
+    qint64 elapsed() const override { return now_; }
+    void move(qint64 milliseconds) {
+        now_ += milliseconds;
+        advance();
+    }
+
+  private:
+    qint64 now_ = 0;
 };
 
 class SheetMorph : public ::testing::Test {
   protected:
     SheetMorph() {
         desk.model->setHoldOpen(true);
+        settle();
+        // The opened column's content fades in before anything is clicked.
+        still.move(2000);
         settle();
     }
 
@@ -121,6 +132,7 @@ TEST_F(SheetMorph, aClickedRowGrowsIntoItsPageAndShrinksBackIntoTheList) {
     const double listHeight = list()->implicitHeight();
     EXPECT_NEAR(scene.find("NotchSheet")->height(), listHeight + (160 - listHeight) * p, 1e-9);
     EXPECT_FALSE(list()->isEnabled());
+    scene.grab("notch-card-to-page");
 
     spring(5);
     EXPECT_EQ(transition().progress(), 1);
@@ -211,4 +223,39 @@ TEST_F(SheetMorph, reopenedWhileClosingItOpensAgainAndTheListStillTakesClicksAft
     click(row("latch"));
     EXPECT_EQ(open(), "latch");
     EXPECT_EQ(transition().pageID(), "latch");
+}
+
+TEST_F(SheetMorph, aTitleOtherSessionsShareTravelsWithItsBranch) {
+    Session other;
+    other.id = "other";
+    other.cwd = "/elsewhere/brim";
+    other.gitBranch = "fix";
+    other.status = SessionStatus::working();
+    other.terminal.tty = "pts/2";
+    other.startedAt = other.updatedAt = currentDate();
+    desk.world.store.upsert(std::move(other), true, SessionStore::Admission::immediate);
+    settle();
+
+    click(row("other"));
+    pageLaysOut();
+    spring(0.1);
+    ASSERT_TRUE(travellers()->isVisible());
+    EXPECT_EQ(travellers()->property("title").toString(), QString::fromUtf8("brim \u00b7 fix"));
+    EXPECT_EQ(inPage("conversationPage")->property("entry").toMap()["title"],
+              travellers()->property("title"));
+}
+
+TEST_F(SheetMorph, aClickedSpotlightCardOpensItsPageOverTheFullList) {
+    desk.model->setHoldOpen(false);
+    desk.model->announce(desk.world.eventOf("brim"));
+    desk.world.advance(NotchViewModel::gatheringDelay);
+    desk.model->openAnnouncement();
+    settle();
+    const auto cards = scene.all("spotlightCard");
+    ASSERT_EQ(cards.size(), 1);
+    click(cards.first());
+    EXPECT_EQ(open(), "brim");
+    EXPECT_TRUE(scene.all("spotlightCard").isEmpty()) << "the full list shows";
+    EXPECT_EQ(transition().pageID(), "brim");
+    EXPECT_EQ(scene.all("cardMorph").size(), 1);
 }

@@ -350,6 +350,11 @@ QVariantList NotchContainerModel::openSpring() const {
     return {spring.response, spring.dampingFraction};
 }
 
+bool NotchContainerModel::mountsPage(const QString& pageID) const {
+    return model() && !pageID.isEmpty() &&
+           PanelChrome::mountsPage(*model(), pageID.toStdString(), false);
+}
+
 QVariantMap NotchContainerModel::sessionEntry(const QString& id) const {
     if (!model()) {
         return {};

@@ -115,6 +115,8 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE QVariantList presentationSpring(bool reduceMotion) const;
     /// The open spring, which concealment and bar width changes move with.
     Q_INVOKABLE QVariantList openSpring() const;
+    /// Whether the sheet lays the page of that session over its list now.
+    Q_INVOKABLE bool mountsPage(const QString& pageID) const;
     /// One session as the sheet's cards show it (id, title, initial), or
     /// nothing when the store no longer holds it.
     Q_INVOKABLE QVariantMap sessionEntry(const QString& id) const;

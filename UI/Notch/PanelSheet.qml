@@ -18,11 +18,10 @@ Item {
     readonly property PanelPresence presence: Latch.presence
     readonly property real bodyWidth: width - 2 * bodyInset
     readonly property int content: panel.sheetContent
-    // The page stays mounted from its opening to the end of its closing; a
-    // spotlight with cards, a peek or a session gone from the store hides it.
+    // The page stays mounted from its opening to the end of its closing,
+    // where the panel's rules let it (any change of the panel asks again).
     readonly property string pageID: transition.pageID
-    readonly property var sessionIDs: panel.sessionIDs
-    readonly property bool pageMounted: content === NotchContainerModel.Main && !panel.showsSpotlight && pageID !== "" && sessionIDs.indexOf(pageID) >= 0
+    readonly property bool pageMounted: panel.sheetContent === NotchContainerModel.Main && panel.mountsPage(pageID)
     readonly property real progress: transition.progress
     readonly property var pageEntry: pageMounted ? panel.sessionEntry(pageID) : ({})
     // Writing a frame wakes no view: the morph looks them up as it goes.

@@ -52,6 +52,15 @@ Item {
         wasExpanded = transition.expanded;
     }
 
+    // The open conversation as the sheet first finds it, or finds it on a
+    // panel model it is handed, is no transition: it shows at once when the
+    // panel is expanded.
+    function takeOver() {
+        transition.startWith(panel.openConversationID);
+        syncTransition();
+        transition.adoptOpenConversation();
+    }
+
     function opensItsConversation(item: Item) {
         (item as SessionCardStandIn).opened.connect(sessionID => panel.openConversation(sessionID));
     }
@@ -62,13 +71,7 @@ Item {
     }
 
     implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height + 12
-    Component.onCompleted: {
-        // The open conversation as found is no transition: it shows at once
-        // when the panel is expanded.
-        transition.startWith(panel.openConversationID);
-        syncTransition();
-        transition.adoptOpenConversation();
-    }
+    Component.onCompleted: takeOver()
 
     PageTransitionDriver {
         id: transition
@@ -79,6 +82,10 @@ Item {
     }
 
     Connections {
+        function onViewModelChanged() {
+            root.takeOver();
+        }
+
         function onChanged() {
             root.syncTransition();
         }

@@ -259,3 +259,18 @@ TEST_F(SheetMorph, aClickedSpotlightCardOpensItsPageOverTheFullList) {
     EXPECT_EQ(transition().pageID(), "brim");
     EXPECT_EQ(scene.all("cardMorph").size(), 1);
 }
+
+TEST(SheetMorphAdoption, aSheetBuiltOverAnOpenConversationShowsItsPageFullyOpenAtOnce) {
+    StillAnimationClock still;
+    Desk desk;
+    desk.model->setHoldOpen(true);
+    desk.world.store.setOpenConversationID("brim");
+    NotchContainerScene scene(*desk.bridge);
+    auto* transition = scene.find<latch::PageTransitionDriver>("pageTransition");
+    ASSERT_NE(transition, nullptr);
+    EXPECT_EQ(transition->pageID(), "brim");
+    EXPECT_EQ(transition->progress(), 1) << "no transition runs";
+    EXPECT_FALSE(transition->travelling());
+    EXPECT_TRUE(transition->revealed());
+    EXPECT_EQ(scene.find("sheetBody")->opacity(), 0);
+}

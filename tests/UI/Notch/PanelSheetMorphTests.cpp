@@ -274,3 +274,16 @@ TEST(SheetMorphAdoption, aSheetBuiltOverAnOpenConversationShowsItsPageFullyOpenA
     EXPECT_TRUE(transition->revealed());
     EXPECT_EQ(scene.find("sheetBody")->opacity(), 0);
 }
+
+TEST_F(SheetMorph, collapsingThePanelRemovesAnOpenPageAtOnce) {
+    click(row("brim"));
+    pageLaysOut();
+    spring(5);
+    ASSERT_EQ(transition().progress(), 1);
+    desk.model->setHoldOpen(false);
+    ASSERT_EQ(desk.model->presentation(), PanelPresentation::collapsed);
+    EXPECT_EQ(open(), std::nullopt);
+    EXPECT_EQ(transition().pageID(), "") << "without a closing animation";
+    EXPECT_EQ(transition().progress(), 0);
+    EXPECT_TRUE(scene.all("cardMorph").isEmpty());
+}

@@ -47,6 +47,12 @@ QVariant LatchEnvironment::defaultValue(Key key) {
             return QVariant::fromValue<QObject*>(nullptr);
         case MotionKey:
             return false;
+        case TravellingCardKey:
+            return QString();
+        case HeaderTravellingKey:
+            return false;
+        case PageRevealedKey:
+            return true;
         case KeyCount:
             break;
     }
@@ -172,6 +178,15 @@ void LatchEnvironment::notify(Key key) {
             break;
         case MotionKey:
             Q_EMIT reduceMotionChanged();
+            break;
+        case TravellingCardKey:
+            Q_EMIT travellingCardChanged();
+            break;
+        case HeaderTravellingKey:
+            Q_EMIT headerTravellingChanged();
+            break;
+        case PageRevealedKey:
+            Q_EMIT pageRevealedChanged();
             break;
         case KeyCount:
             break;

@@ -65,6 +65,15 @@ class LatchEnvironment : public QObject {
                    resetPresence NOTIFY presenceChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion RESET resetReduceMotion
                    NOTIFY reduceMotionChanged)
+    // The card-to-page morph: the card whose parts are in flight ("" for
+    // none), whether the page header's parts are in flight, and whether the
+    // page's secondary header elements may show.
+    Q_PROPERTY(QString travellingCard READ travellingCard WRITE setTravellingCard RESET
+                   resetTravellingCard NOTIFY travellingCardChanged)
+    Q_PROPERTY(bool headerTravelling READ headerTravelling WRITE setHeaderTravelling RESET
+                   resetHeaderTravelling NOTIFY headerTravellingChanged)
+    Q_PROPERTY(bool pageRevealed READ pageRevealed WRITE setPageRevealed RESET resetPageRevealed
+                   NOTIFY pageRevealedChanged)
 
   public:
     explicit LatchEnvironment(QObject* item);
@@ -122,6 +131,15 @@ class LatchEnvironment : public QObject {
     bool reduceMotion() const { return effective_[MotionKey].toBool(); }
     void setReduceMotion(bool reduce) { set(MotionKey, reduce); }
     void resetReduceMotion() { unset(MotionKey); }
+    QString travellingCard() const { return effective_[TravellingCardKey].toString(); }
+    void setTravellingCard(const QString& id) { set(TravellingCardKey, id); }
+    void resetTravellingCard() { unset(TravellingCardKey); }
+    bool headerTravelling() const { return effective_[HeaderTravellingKey].toBool(); }
+    void setHeaderTravelling(bool travelling) { set(HeaderTravellingKey, travelling); }
+    void resetHeaderTravelling() { unset(HeaderTravellingKey); }
+    bool pageRevealed() const { return effective_[PageRevealedKey].toBool(); }
+    void setPageRevealed(bool revealed) { set(PageRevealedKey, revealed); }
+    void resetPageRevealed() { unset(PageRevealedKey); }
 
   Q_SIGNALS:
     void litTileChanged();
@@ -132,6 +150,9 @@ class LatchEnvironment : public QObject {
     void panelListCeilingChanged();
     void presenceChanged();
     void reduceMotionChanged();
+    void travellingCardChanged();
+    void headerTravellingChanged();
+    void pageRevealedChanged();
 
   private:
     enum Key {
@@ -143,6 +164,9 @@ class LatchEnvironment : public QObject {
         CeilingKey,
         PresenceKey,
         MotionKey,
+        TravellingCardKey,
+        HeaderTravellingKey,
+        PageRevealedKey,
         KeyCount
     };
 

@@ -41,6 +41,13 @@ void PageTransitionDriver::setOpenConversation(const QString& id) {
     transition_.morphPage(openConversationID());
 }
 
+void PageTransitionDriver::startWith(const QString& id) {
+    if (open_ != id) {
+        open_ = id;
+        Q_EMIT openConversationChanged();
+    }
+}
+
 QString PageTransitionDriver::pageID() const {
     return transition_.pageID() ? QString::fromStdString(*transition_.pageID()) : QString();
 }

@@ -56,6 +56,9 @@ class PageTransitionDriver : public QObject, private PageTransition::Host {
     int revealDuration() const { return revealDuration_; }
     double pageHeight() const { return transition_.pageHeight(); }
 
+    /// The open conversation as the sheet first finds it: only later changes
+    /// start a transition (adopting may show this one at once).
+    Q_INVOKABLE void startWith(const QString& id);
     /// The sheet appeared, or the panel expanded.
     Q_INVOKABLE void adoptOpenConversation() { transition_.adoptOpenConversation(); }
     Q_INVOKABLE void reportPageHeight(double height) { transition_.reportPageHeight(height); }

@@ -52,6 +52,41 @@ void PanelPresence::releaseTile(const QString& id) {
     Q_EMIT heldTilesChanged();
 }
 
+namespace {
+
+QVariantMap byName(const QHash<PanelPresence::MorphPart, QRectF>& parts) {
+    QVariantMap named;
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        switch (part.key()) {
+            case PanelPresence::MorphPart::Title:
+                named.insert(QStringLiteral("title"), part.value());
+                break;
+            case PanelPresence::MorphPart::Mark:
+                named.insert(QStringLiteral("mark"), part.value());
+                break;
+            case PanelPresence::MorphPart::State:
+                named.insert(QStringLiteral("state"), part.value());
+                break;
+        }
+    }
+    return named;
+}
+
+}  // namespace
+
+QVariant PanelPresence::cardFrame(const QString& id) const {
+    const auto found = cardFrames.find(id);
+    return found == cardFrames.end() ? QVariant() : QVariant(*found);
+}
+
+QVariantMap PanelPresence::cardPartFrames(const QString& id) const {
+    return byName(cardParts.value(id));
+}
+
+QVariantMap PanelPresence::pagePartFrames() const {
+    return byName(pageParts);
+}
+
 QVariant PanelPresence::heldTilesValue() const {
     if (!held_) {
         return QVariant::fromValue(nullptr);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -58,6 +59,13 @@ class PanelPresence : public QObject {
     Q_INVOKABLE void reportCardFrame(const QString& id, const QRectF& frame) {
         cardFrames.insert(id, frame);
     }
+    /// For views that look the frames up as they build the morph: the
+    /// card's frame, or undefined when none was recorded.
+    Q_INVOKABLE QVariant cardFrame(const QString& id) const;
+    /// The card's part frames by part name ("title", "mark", "state").
+    Q_INVOKABLE QVariantMap cardPartFrames(const QString& id) const;
+    /// The page header's part frames by part name.
+    Q_INVOKABLE QVariantMap pagePartFrames() const;
 
     /// Whether a panel counts as shown for a view that may sit outside any
     /// panel (no presence: always shown).

@@ -9,8 +9,8 @@ Rectangle {
     property string initial: "?"
     property real size: 20
 
-    width: size
-    height: size
+    implicitWidth: size
+    implicitHeight: size
     radius: size / 2
     color: LatchPalette.tile2
 

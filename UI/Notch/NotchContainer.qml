@@ -80,11 +80,20 @@ Item {
             root.viewModel.reportSheetHeight(sheet.implicitHeight);
     }
 
+    Latch.presence: presence
     onSwellInputsChanged: applySwell()
     onMotionInputsChanged: followTurn.restart()
     Component.onCompleted: {
         applySwell();
         follow();
+    }
+
+    // The panel's shared presence: where its cards and their parts were
+    // laid out, for the card-to-page morph.
+    PanelPresence {
+        id: presence
+
+        isExpanded: root.isExpanded
     }
 
     NotchContainerModel {

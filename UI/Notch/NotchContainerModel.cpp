@@ -30,6 +30,18 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+/// One card or row of the sheet; a title that other sessions share tells
+/// them apart.
+QVariantMap entryOf(const Session& session, const SessionStore& store) {
+    const auto brand = session.brand();
+    const QString name = brand ? text(std::string(rawValue(*brand))) : QString();
+    const bool ambiguous = store.ambiguousProjectNames().contains(session.projectName());
+    return {
+        {QStringLiteral("id"), text(session.id)},
+        {QStringLiteral("title"), text(session.displayTitle(ambiguous))},
+        {QStringLiteral("initial"), name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper()}};
+}
+
 std::optional<std::string> selectedCharacter() {
     return UserDefaults::standard().optionalString(selectedCharacterKey);
 }
@@ -179,6 +191,21 @@ QString NotchContainerModel::conversationTitle() const {
     return text(store.sessions().at(*store.openConversationID()).displayTitle());
 }
 
+QString NotchContainerModel::openConversationID() const {
+    const auto* model = this->model();
+    return model ? text(model->store().openConversationID().value_or("")) : QString();
+}
+
+QStringList NotchContainerModel::sessionIDs() const {
+    QStringList ids;
+    if (const auto* model = this->model()) {
+        for (const auto& [id, session] : model->store().sessions()) {
+            ids.append(text(id));
+        }
+    }
+    return ids;
+}
+
 int NotchContainerModel::sheetContent() const {
     if (!model()) {
         return Nothing;
@@ -222,11 +249,11 @@ bool NotchContainerModel::showsSpotlight() const {
     return spotlight() != nullptr;
 }
 
-QStringList NotchContainerModel::spotlightCards() const {
-    QStringList result;
+QVariantList NotchContainerModel::spotlightCards() const {
+    QVariantList result;
     if (const auto content = spotlight()) {
         for (const auto& card : content->cards) {
-            result.append(text(card.displayTitle()));
+            result.append(entryOf(card, model()->store()));
         }
     }
     return result;
@@ -266,8 +293,7 @@ QVariantList NotchContainerModel::rows() const {
         return result;
     }
     for (const auto& session : model()->store().displaySessions()) {
-        result.append(QVariantMap{{QStringLiteral("id"), text(session.id)},
-                                  {QStringLiteral("title"), text(session.displayTitle())}});
+        result.append(entryOf(session, model()->store()));
     }
     return result;
 }
@@ -322,6 +348,26 @@ QVariantList NotchContainerModel::openSpring() const {
     const auto spring =
         latch::NotchMotion::open(latch::MotionSpeed::current(UserDefaults::standard()));
     return {spring.response, spring.dampingFraction};
+}
+
+bool NotchContainerModel::mountsPage(const QString& pageID) const {
+    return model() && !pageID.isEmpty() &&
+           PanelChrome::mountsPage(*model(), pageID.toStdString(), false);
+}
+
+QVariantMap NotchContainerModel::sessionEntry(const QString& id) const {
+    if (!model()) {
+        return {};
+    }
+    const auto& sessions = model()->store().sessions();
+    const auto found = sessions.find(id.toStdString());
+    return found == sessions.end() ? QVariantMap() : entryOf(found->second, model()->store());
+}
+
+void NotchContainerModel::openConversation(const QString& id) {
+    if (model() && !id.isEmpty()) {
+        model()->store().setOpenConversationID(id.toStdString());
+    }
 }
 
 void NotchContainerModel::closeConversation() {

@@ -50,15 +50,20 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY changed)
     Q_PROPERTY(bool showsSessionFilter READ showsSessionFilter NOTIFY changed)
     Q_PROPERTY(QString conversationTitle READ conversationTitle NOTIFY changed)
+    // The store's open conversation ("" for none) and every session it
+    // holds, for the sheet's page transition.
+    Q_PROPERTY(QString openConversationID READ openConversationID NOTIFY changed)
+    Q_PROPERTY(QStringList sessionIDs READ sessionIDs NOTIFY changed)
     // PanelSheetChoice::Content as its index.
     Q_PROPERTY(int sheetContent READ sheetContent NOTIFY changed)
     Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY changed)
     Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY changed)
-    Q_PROPERTY(QStringList spotlightCards READ spotlightCards NOTIFY changed)
+    // The spotlight's cards: id, title, initial.
+    Q_PROPERTY(QVariantList spotlightCards READ spotlightCards NOTIFY changed)
     Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY changed)
     // Per counter above 0: count, word, colour.
     Q_PROPERTY(QVariantList tally READ tally NOTIFY changed)
-    // The list's rows: title, state.
+    // The list's rows: id, title, initial (of the agent's brand).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
   public:
@@ -87,10 +92,12 @@ class NotchContainerModel : public QObject {
     bool showsConversation() const;
     bool showsSessionFilter() const;
     QString conversationTitle() const;
+    QString openConversationID() const;
+    QStringList sessionIDs() const;
     int sheetContent() const;
     QString peekTitle() const;
     bool showsSpotlight() const;
-    QStringList spotlightCards() const;
+    QVariantList spotlightCards() const;
     QString showAllLabel() const;
     QVariantList tally() const;
     QVariantList rows() const;
@@ -108,6 +115,13 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE QVariantList presentationSpring(bool reduceMotion) const;
     /// The open spring, which concealment and bar width changes move with.
     Q_INVOKABLE QVariantList openSpring() const;
+    /// Whether the sheet lays the page of that session over its list now.
+    Q_INVOKABLE bool mountsPage(const QString& pageID) const;
+    /// One session as the sheet's cards show it (id, title, initial), or
+    /// nothing when the store no longer holds it.
+    Q_INVOKABLE QVariantMap sessionEntry(const QString& id) const;
+    /// Opens the session's conversation page (from its card or row).
+    Q_INVOKABLE void openConversation(const QString& id);
     Q_INVOKABLE void closeConversation();
     Q_INVOKABLE void showAll();
 

@@ -5,134 +5,259 @@ import Brimlatch.Notch
 // The body of a peeking or open panel. Peeking, it shows the usage notice or
 // else a peek of the session that wants attention; open, the session list
 // (or a spotlight of a few sessions) with the open conversation's page laid
-// over it. The session rows, cards, peek, notice and page are simple
-// stand-ins until their own views arrive.
+// over it. Opening a conversation grows its card into the page and closing
+// shrinks it back, on one progress that the page, the travelling parts, the
+// list's fade and the sheet's height all follow. The session rows, cards,
+// peek, notice and page are simple stand-ins until their own views arrive.
 Item {
     id: root
 
     required property NotchContainerModel panel
     property real bodyInset: 12
+    property bool reduceMotion: LatchSettings.reduceMotion
+    readonly property PanelPresence presence: Latch.presence
     readonly property real bodyWidth: width - 2 * bodyInset
     readonly property int content: panel.sheetContent
-    readonly property bool pageMounted: content === NotchContainerModel.Main && panel.showsConversation
+    // The page stays mounted from its opening to the end of its closing,
+    // where the panel's rules let it (any change of the panel asks again).
+    readonly property string pageID: transition.pageID
+    readonly property bool pageMounted: panel.sheetContent === NotchContainerModel.Main && panel.mountsPage(pageID)
+    readonly property real progress: transition.progress
+    readonly property var pageEntry: pageMounted ? panel.sessionEntry(pageID) : ({})
+    // Writing a frame wakes no view: the morph looks them up as it goes.
+    readonly property var cardFrame: lookUp(() => reduceMotion ? undefined : presence.cardFrame(pageID), undefined)
+    readonly property var cardParts: lookUp(() => presence.cardPartFrames(pageID), {})
+    readonly property var pageParts: lookUp(() => presence.pagePartFrames(), {})
+    readonly property bool showsTravellers: transition.travelling && Object.keys(cardParts).length > 0 && Object.keys(pageParts).length > 0
+    property bool wasExpanded: false
 
-    implicitHeight: content === NotchContainerModel.Nothing ? 0 : (pageMounted ? page.implicitHeight : body.implicitHeight) + 12
-
-    Column {
-        id: body
-
-        objectName: "sheetBody"
-        x: root.bodyInset
-        width: root.bodyWidth
-        spacing: 6
-        opacity: root.pageMounted ? 0 : 1
-        enabled: !root.pageMounted
-
-        LatchText {
-            objectName: "usageNotice"
-            visible: root.content === NotchContainerModel.UsageNotice
-            width: parent.width
-            text: "Usage notice"
-            textStyle: TextStyle.Body
-            color: LatchPalette.text1
-        }
-
-        LatchText {
-            objectName: "attentionPeek"
-            visible: root.content === NotchContainerModel.AttentionPeek
-            width: parent.width
-            text: root.panel.peekTitle
-            textStyle: TextStyle.Body
-            weight: Font.DemiBold
-            color: LatchPalette.text1
-        }
-
-        Column {
-            objectName: "spotlight"
-            visible: root.content === NotchContainerModel.Main && root.panel.showsSpotlight
-            width: parent.width
-            spacing: 6
-
-            Repeater {
-                model: root.content === NotchContainerModel.Main ? root.panel.spotlightCards : []
-
-                delegate: Rectangle {
-                    required property string modelData
-
-                    objectName: "spotlightCard"
-                    width: parent.width
-                    height: 56
-                    radius: 12
-                    color: LatchPalette.tile
-
-                    LatchText {
-                        x: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: parent.modelData
-                        textStyle: TextStyle.TileTitle
-                        color: LatchPalette.text1
-                    }
-                }
-            }
-
-            ShowAllRow {
-                objectName: "showAllRow"
-                x: -root.bodyInset
-                width: root.width
-                label: root.panel.showAllLabel
-                tally: root.panel.tally
-                onActivated: root.panel.showAll()
-            }
-        }
-
-        Column {
-            objectName: "sessionList"
-            visible: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight
-            width: parent.width
-            spacing: 6
-
-            Repeater {
-                model: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight ? root.panel.rows : []
-
-                delegate: Rectangle {
-                    required property var modelData
-
-                    objectName: "sessionRow"
-                    width: parent.width
-                    height: 44
-                    radius: 12
-                    color: LatchPalette.tile
-
-                    LatchText {
-                        x: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: parent.modelData.title
-                        textStyle: TextStyle.TileTitle
-                        color: LatchPalette.text1
-                    }
-                }
-            }
-        }
+    // Reads a recorded frame for the mounted page, again whenever the page
+    // measures itself and when its parts start or stop travelling.
+    function lookUp(read: var, none: var): var {
+        const moments = [transition.pageHeight, transition.travelling];
+        return moments && pageMounted && presence ? read() : none;
     }
 
-    Rectangle {
-        id: page
+    // The transition's inputs in one order: the presentation and the
+    // sessions first, so that a change of the open conversation finds the
+    // panel as it now is.
+    function syncTransition() {
+        const presentation = panel.viewModel ? panel.viewModel.presentation : NotchViewModelBridge.Collapsed;
+        transition.collapsed = presentation === NotchViewModelBridge.Collapsed;
+        transition.expanded = presentation === NotchViewModelBridge.Expanded;
+        transition.sessionIDs = panel.sessionIDs;
+        transition.openConversationID = panel.openConversationID;
+        if (transition.expanded && !wasExpanded)
+            transition.adoptOpenConversation();
+        wasExpanded = transition.expanded;
+    }
 
-        objectName: "conversationPage"
+    // The open conversation as the sheet first finds it, or finds it on a
+    // panel model it is handed, is no transition: it shows at once when the
+    // panel is expanded.
+    function takeOver() {
+        transition.startWith(panel.openConversationID);
+        syncTransition();
+        transition.adoptOpenConversation();
+    }
+
+    function opensItsConversation(item: Item) {
+        (item as SessionCardStandIn).opened.connect(sessionID => panel.openConversation(sessionID));
+    }
+
+    function reportPageHeight() {
+        pageReport.measured = morph.height;
+        pageReport.restart();
+    }
+
+    implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height + 12
+    Component.onCompleted: takeOver()
+
+    PageTransitionDriver {
+        id: transition
+
+        objectName: "pageTransition"
+        presence: root.presence
+        reduceMotion: root.reduceMotion
+    }
+
+    Connections {
+        function onViewModelChanged() {
+            root.takeOver();
+        }
+
+        function onChanged() {
+            root.syncTransition();
+        }
+
+        target: root.panel
+    }
+
+    MorphSheetHeight {
+        id: sheetHeight
+
+        progress: root.progress
+        list: list.implicitHeight
+        page: transition.pageHeight
+        hasPage: root.pageMounted
+        natural: Math.max(list.implicitHeight, root.pageMounted ? transition.pageHeight : 0)
+    }
+
+    // The page measures itself on a later turn, after the transition has
+    // reset its measurement for the page it mounts.
+    Timer {
+        id: pageReport
+
+        property real measured: 0
+
+        interval: 0
+        onTriggered: transition.reportPageHeight(measured)
+    }
+
+    // The sheet's coordinate space, in which cards and page parts record
+    // their frames; clipped while a page is mounted.
+    Item {
+        id: stack
+
+        objectName: "NotchSheet"
         x: root.bodyInset
         width: root.bodyWidth
-        visible: root.pageMounted
-        implicitHeight: 160
-        height: implicitHeight
-        radius: 12
-        color: LatchPalette.tile
+        height: sheetHeight.height
+        clip: root.pageMounted
 
-        LatchText {
-            x: 14
-            y: 12
-            text: root.panel.conversationTitle
-            textStyle: TextStyle.PageTitle
-            color: LatchPalette.text1
+        Column {
+            id: list
+
+            objectName: "sheetBody"
+            width: parent.width
+            spacing: 6
+            opacity: root.pageMounted ? MorphCurves.listOpacity(root.progress) : 1
+            enabled: !root.pageMounted
+            Accessible.ignored: root.pageMounted
+            Latch.travellingCard: root.pageMounted && transition.travelling ? root.pageID : ""
+
+            LatchText {
+                objectName: "usageNotice"
+                visible: root.content === NotchContainerModel.UsageNotice
+                width: parent.width
+                text: "Usage notice"
+                textStyle: TextStyle.Body
+                color: LatchPalette.text1
+            }
+
+            LatchText {
+                objectName: "attentionPeek"
+                visible: root.content === NotchContainerModel.AttentionPeek
+                width: parent.width
+                text: root.panel.peekTitle
+                textStyle: TextStyle.Body
+                weight: Font.DemiBold
+                color: LatchPalette.text1
+            }
+
+            Column {
+                objectName: "spotlight"
+                visible: root.content === NotchContainerModel.Main && root.panel.showsSpotlight
+                width: parent.width
+                spacing: 6
+
+                Repeater {
+                    model: root.content === NotchContainerModel.Main ? root.panel.spotlightCards : []
+                    onItemAdded: (index, item) => root.opensItsConversation(item)
+
+                    delegate: SessionCardStandIn {
+                        required property var modelData
+
+                        objectName: "spotlightCard"
+                        entry: modelData
+                        width: parent.width
+                        height: 56
+                    }
+                }
+
+                ShowAllRow {
+                    objectName: "showAllRow"
+                    x: -root.bodyInset
+                    width: root.width
+                    label: root.panel.showAllLabel
+                    tally: root.panel.tally
+                    onActivated: root.panel.showAll()
+                }
+            }
+
+            Column {
+                objectName: "sessionList"
+                visible: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight
+                width: parent.width
+                spacing: 6
+
+                Repeater {
+                    model: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight ? root.panel.rows : []
+                    onItemAdded: (index, item) => root.opensItsConversation(item)
+
+                    delegate: SessionCardStandIn {
+                        required property var modelData
+
+                        objectName: "sessionRow"
+                        entry: modelData
+                        width: parent.width
+                        height: 44
+                    }
+                }
+            }
+        }
+
+        // The conversation page over the list, from its opening to the end
+        // of its closing.
+        CardMorph {
+            id: morph
+
+            objectName: "cardMorph"
+            visible: root.pageMounted
+            width: stack.width
+            height: page.implicitHeight
+            progress: root.progress
+            card: root.cardFrame
+            fill: LatchPalette.tile
+            Latch.headerTravelling: transition.travelling
+            Latch.pageRevealed: transition.revealed
+            onHeightChanged: root.reportPageHeight()
+            onVisibleChanged: {
+                if (visible)
+                    root.reportPageHeight();
+            }
+
+            ConversationPageStandIn {
+                id: page
+
+                objectName: "conversationPage"
+                width: parent.width
+                height: implicitHeight
+                entry: root.pageEntry
+                revealDuration: transition.revealDuration
+            }
+        }
+
+        MorphTravellers {
+            objectName: "morphTravellers"
+            width: stack.width
+            height: stack.height
+            visible: root.showsTravellers
+            progress: root.progress
+            title: root.pageEntry.title || ""
+            from: root.cardParts
+            to: root.pageParts
+
+            mark: AgentMark {
+                initial: root.pageEntry.initial || "?"
+                size: parent ? parent.width : 18
+            }
+
+            stateChip: StateDotStandIn {
+            }
+
+            headerState: StateDotStandIn {
+            }
         }
     }
 }

@@ -32,19 +32,22 @@ bool PanelChrome::spotlightHasCards(const NotchViewModel& model) {
     return !content.cards.empty();
 }
 
-bool PanelChrome::showsConversation(const NotchViewModel& model, bool showRunning) {
-    if (model.presentation() == PanelPresentation::peeking) {
+bool PanelChrome::mountsPage(const NotchViewModel& model, const std::optional<std::string>& pageID,
+                             bool showRunning) {
+    if (!pageID || !model.store().sessions().contains(*pageID)) {
         return false;
     }
-    const auto& store = model.store();
-    const auto& open = store.openConversationID();
-    if (!open || !store.sessions().contains(*open)) {
+    if (model.presentation() == PanelPresentation::peeking) {
         return false;
     }
     if (showRunning) {
         return false;
     }
     return !spotlightHasCards(model);
+}
+
+bool PanelChrome::showsConversation(const NotchViewModel& model, bool showRunning) {
+    return mountsPage(model, model.store().openConversationID(), showRunning);
 }
 
 bool PanelChrome::showsSessionFilter(const NotchViewModel& model, bool showRunning) {

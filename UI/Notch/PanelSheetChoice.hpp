@@ -43,9 +43,12 @@ Content choose(const Inputs& inputs);
 
 namespace PanelChrome {
 
-/// Whether the open conversation shows in this panel: not while peeking,
-/// not while the show runs, not over a spotlight that has cards, and only
-/// for a session that exists.
+/// Whether the sheet lays the page of `pageID` over its list: not while
+/// peeking, not while the show runs, not over a spotlight that has cards, and
+/// only for a session that exists.
+bool mountsPage(const NotchViewModel& model, const std::optional<std::string>& pageID,
+                bool showRunning);
+/// Whether the open conversation shows in this panel (its page mounts).
 bool showsConversation(const NotchViewModel& model, bool showRunning);
 bool showsSessionFilter(const NotchViewModel& model, bool showRunning);
 /// Whether the model's sheet is a spotlight with at least one card.

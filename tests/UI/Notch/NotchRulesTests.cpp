@@ -268,3 +268,15 @@ TEST_F(PanelLifecycleTest, openingAConversationOverASpotlightShowsTheFullList) {
     EXPECT_FALSE(PanelChrome::showsConversation(*screenA, false));
     EXPECT_TRUE(PanelChrome::showsSessionFilter(*screenA, false));
 }
+
+TEST_F(PanelLifecycleTest, aPageMountsOnlyForASessionThePanelMayShow) {
+    screenA->setHoldOpen(true);
+    EXPECT_TRUE(PanelChrome::mountsPage(*screenA, "reading", false))
+        << "with no open conversation, as while the page closes";
+    EXPECT_FALSE(PanelChrome::mountsPage(*screenA, std::nullopt, false));
+    EXPECT_FALSE(PanelChrome::mountsPage(*screenA, "gone", false));
+    EXPECT_FALSE(PanelChrome::mountsPage(*screenA, "reading", true)) << "the show runs";
+    peek();
+    ASSERT_EQ(screenB->presentation(), PanelPresentation::peeking);
+    EXPECT_FALSE(PanelChrome::mountsPage(*screenB, "reading", false));
+}

@@ -33,6 +33,7 @@
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
+#include "UI/Attention/AttentionTextEntryRegistry.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
 namespace brimlatch {
@@ -68,6 +69,9 @@ AppDelegate::~AppDelegate() {
     if (coordinator_) {
         coordinator_->isPanelShowingSheet = nullptr;
         coordinator_->onBarAnnouncement = nullptr;
+    }
+    if (textEntry_ && latch::TextEntryRegistry::current() == textEntry_.get()) {
+        latch::TextEntryRegistry::install(nullptr);
     }
 }
 
@@ -136,6 +140,10 @@ void AppDelegate::startAttention() {
     coordinator_->privacy = privacy_;
     AppServices::privacy().set(privacy_);
     AppServices::coordinator().set(coordinator_);
+    // Before any panel exists, so that the first field typed into keeps its
+    // panel open and is ended when the panel closes.
+    textEntry_ = std::make_unique<AttentionTextEntryRegistry>(*coordinator_);
+    latch::TextEntryRegistry::install(textEntry_.get());
     MainActor::current().post([] { DoNotDisturbState::shared().refreshFromSystem(); });
     // Usage, jump rules and sounds are published here once they exist.
     LaunchProvisioning::startSupportProbe(defaults_);

@@ -18,6 +18,7 @@
 namespace brimlatch {
 
 class AttentionCoordinator;
+class AttentionTextEntryRegistry;
 class FallbackDetector;
 class HookAdapter;
 class HookGateway;
@@ -75,6 +76,9 @@ class AppDelegate {
     std::unique_ptr<HookGateway> gateway_;
     std::unique_ptr<FallbackDetector> detector_;
     std::shared_ptr<AttentionCoordinator> coordinator_;
+    /// The notch text fields register their typing with the coordinator
+    /// through it; installed for the process while this object lives.
+    std::unique_ptr<AttentionTextEntryRegistry> textEntry_;
     // Last, so that the panels go before what they show.
     std::unique_ptr<NotchWindowManager> notch_;
     LaunchProvisioning::Result launchProvisioning_;

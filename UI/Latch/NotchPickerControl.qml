@@ -2,8 +2,9 @@ import QtQuick
 import Brimlatch.Latch
 
 // The pill of an in-notch picker: the current value and a chevron that turns
-// while the picker's popup is open. Pressing it toggles the shared picker
-// state; the host draws the popup against this pill's bounds.
+// while the picker's popup is open. Pressing it runs the picker's action,
+// which toggles the shared picker state; the pill reports its bounds so that
+// the area drawing the popup places it against the pill.
 Item {
     id: root
 
@@ -12,8 +13,9 @@ Item {
     // The setting's name, for the tooltip and accessibility.
     property string label
     property string value
-    // The shared picker state's open popup is this one.
-    property bool isOpen: false
+    // The shared picker state, as the area drawing the popups gives it.
+    property NotchPickerLink pickers: null
+    readonly property bool isOpen: root.pickers !== null && root.pickers.openID === root.pickerID
     // Drawn before the value (a small character for the companion picker).
     default property alias accessory: accessoryHolder.data
     readonly property bool isHovering: mouse.containsMouse
@@ -26,6 +28,12 @@ Item {
     implicitHeight: 24
     Accessible.role: Accessible.Button
     Accessible.name: PickerLook.accessibilityLabel(label, value)
+
+    NotchPickerAnchorKey {
+        link: root.pickers
+        pickerID: root.pickerID
+        control: root
+    }
 
     Rectangle {
         objectName: "pill"

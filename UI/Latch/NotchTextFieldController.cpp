@@ -124,7 +124,13 @@ double NotchTextFieldController::preferredHeight(double width) const {
 }
 
 TextEntryPanel* NotchTextFieldController::panel() const {
-    return field_ ? QuickTextEntryPanel::of(field_->window()) : nullptr;
+    QQuickWindow* window = field_ ? field_->window() : nullptr;
+    // A notch panel is a panel itself; any other window is one through the
+    // panel attached to it.
+    if (auto* panel = dynamic_cast<TextEntryPanel*>(window)) {
+        return panel;
+    }
+    return QuickTextEntryPanel::of(window);
 }
 
 std::string NotchTextFieldController::text() const {

@@ -5,8 +5,6 @@
 
 namespace brimlatch {
 
-QPointer<NotchPanel> NotchPanel::lastPressed_;
-
 NotchPanel::NotchPanel(PanelWindowHints& hints) : hints_(hints) {
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
              Qt::WindowDoesNotAcceptFocus);
@@ -15,9 +13,18 @@ NotchPanel::NotchPanel(PanelWindowHints& hints) : hints_(hints) {
     setFormat(format);
     setColor(Qt::transparent);
     setTitle(QStringLiteral("Brimlatch"));
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (!isActive()) {
+            didResignKey_.emit();
+        }
+    });
 }
 
-NotchPanel::~NotchPanel() = default;
+NotchPanel::~NotchPanel() {
+    // The window reports its deactivation while it is torn down, after the
+    // text fields' side of it has gone.
+    disconnect(this, &QWindow::activeChanged, this, nullptr);
+}
 
 std::uint32_t NotchPanel::windowID() {
     return static_cast<std::uint32_t>(winId());
@@ -84,15 +91,22 @@ void NotchPanel::focusRuleChanged() {
     applyHints();
 }
 
-NotchPanel* NotchPanel::lastPressed() {
-    return lastPressed_.data();
+void NotchPanel::makeKeyAndOrderFront() {
+    raise();
+    requestActivate();
+}
+
+void NotchPanel::resignKey() {
+    // The desktop has no way to hand the focus back to whoever had it: the
+    // panel stops accepting it, and the next click elsewhere takes it.
+    focusRuleChanged();
 }
 
 bool NotchPanel::event(QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         auto button = static_cast<QMouseEvent*>(event)->button();
         if (button == Qt::LeftButton || button == Qt::RightButton) {
-            lastPressed_ = this;
+            notePressed(this);
         }
     }
     bool handled = QQuickWindow::event(event);

@@ -2,10 +2,10 @@
 // every desktop and off the taskbar, never taking the keyboard focus on a
 // click (only while text is typed into it or a conversation takes keys), and
 // taking clicks only inside the rectangles it shows. Its frame never moves
-// while the panel opens and closes.
+// while the panel opens and closes. The text fields inside it use it as their
+// panel: losing the window's activation is its resignation of the key status.
 #pragma once
 
-#include <QPointer>
 #include <QQuickWindow>
 
 #include <cstdint>
@@ -13,10 +13,11 @@
 
 #include "Platform/Desktop/PanelWindowHints.hpp"
 #include "Platform/Display/ScreenDescription.hpp"
+#include "UI/Latch/TextEntryPanel.hpp"
 
 namespace brimlatch {
 
-class NotchPanel : public QQuickWindow {
+class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
     Q_OBJECT
     // Shown and not wholly hidden from view; views deep in the panel follow it.
     Q_PROPERTY(bool isOnScreen READ isOnScreen NOTIFY isOnScreenChanged)
@@ -39,20 +40,25 @@ class NotchPanel : public QQuickWindow {
     void setInputRegion(std::vector<ServerRect> rects);
     const std::vector<ServerRect>& inputRegion() const { return region_; }
 
+    /// The identity the attention coordinator knows this panel by: the one a
+    /// text field inside it registers with.
+    const void* identity() const { return static_cast<const latch::TextEntryPanel*>(this); }
+
+    // TextEntryPanel. Presses on the window make it the last pressed panel.
+    bool isVisible() const override { return QQuickWindow::isVisible(); }
+    bool isKey() const override { return isActive(); }
     /// Set by the text field while it edits.
-    bool allowsKeyForTextEntry() const { return allowsKeyForTextEntry_; }
-    void setAllowsKeyForTextEntry(bool allows);
+    bool allowsKeyForTextEntry() const override { return allowsKeyForTextEntry_; }
+    void setAllowsKeyForTextEntry(bool allows) override;
     /// Set by the conversation page while it takes keys; cleared when the
     /// model releases its holds.
-    bool allowsKeyForConversation() const { return allowsKeyForConversation_; }
+    bool allowsKeyForConversation() const override { return allowsKeyForConversation_; }
     void setAllowsKeyForConversation(bool allows);
+    void makeKeyAndOrderFront() override;
+    void resignKey() override;
     bool canBecomeKey() const { return allowsKeyForTextEntry_ || allowsKeyForConversation_; }
 
     bool isOnScreen() const { return onScreen_; }
-
-    /// The panel that last got a left or right button press; the text field
-    /// reads it before it takes the focus.
-    static NotchPanel* lastPressed();
 
   Q_SIGNALS:
     void isOnScreenChanged();
@@ -76,7 +82,6 @@ class NotchPanel : public QQuickWindow {
     bool allowsKeyForTextEntry_ = false;
     bool allowsKeyForConversation_ = false;
     bool onScreen_ = false;
-    static QPointer<NotchPanel> lastPressed_;
 };
 
 }  // namespace brimlatch

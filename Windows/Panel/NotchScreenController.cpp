@@ -43,7 +43,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
         geometry_, services_.store, services_.coordinator, services_.privacy, services_.pickers,
         services_.defaults, std::move(edge), screenID_, defaultStripPosition);
     panel_ = std::make_unique<NotchPanel>(services_.hints);
-    model_->window = static_cast<NotchViewModel::WindowIdentity>(panel_.get());
+    model_->window = panel_->identity();
     model_->onReleaseKey = [panel = panel_.get()] { panel->setAllowsKeyForConversation(false); };
 
     bridge_ = std::make_unique<NotchViewModelBridge>(*model_);

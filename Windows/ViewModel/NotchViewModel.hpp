@@ -152,7 +152,8 @@ class NotchViewModel {
     Signal<Property>& changed() { return changed_; }
 
     // Set by the screen controller.
-    /// The panel this model drives; absent once it is gone.
+    /// The panel this model drives, as the text fields inside it register
+    /// it with the coordinator; absent once it is gone.
     std::optional<WindowIdentity> window;
     /// Told the presentation whenever the applied presentation or collapsed
     /// width changes; called on a later turn of the main actor.

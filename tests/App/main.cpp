@@ -1,6 +1,11 @@
-// View, menu and Qt tests need one application object for the whole run.
+// View, menu and Qt tests need one application object for the whole run,
+// and the start-up's panels the QML modules of their views.
+#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 #include <QApplication>
+
+Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",

@@ -4,6 +4,8 @@
 
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Latch/Ink.hpp"
+#include "UI/Pickers/NotchPickerState.hpp"
+#include "UI/Pickers/NotchPickers.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
 
@@ -106,12 +108,19 @@ Item {
     width: 200; height: 60
     property int presses: 0
     NotchPickerControl { objectName: "closed"; label: "Account"; value: "Codex"; onActivated: parent.presses++ }
-    NotchPickerControl { objectName: "open"; y: 30; label: "Account"; value: "-"; isOpen: true }
+    NotchPickerControl { objectName: "open"; y: 30; pickerID: "account"; label: "Account"; value: "-" }
 }
 )");
     ASSERT_TRUE(scene.root());
     QQuickItem* closed = scene.item("closed");
     QQuickItem* open = scene.item("open");
+    brimlatch::NotchPickerState state;
+    state.toggle("account", brimlatch::NotchPickerState::list{});
+    brimlatch::NotchPickers pickers;
+    pickers.setState(state);
+    open->setProperty("pickers", QVariant::fromValue<NotchPickerLink*>(&pickers));
+    QmlScene::settle();
+    ASSERT_TRUE(open->property("isOpen").toBool());
     EXPECT_EQ(closed->height(), 24);
     EXPECT_EQ(closed->findChild<QQuickItem*>("pill")->property("color").value<QColor>().alpha(), 0);
     EXPECT_EQ(closed->findChild<QQuickItem*>("chevron")->rotation(), 0);

@@ -96,7 +96,7 @@ TEST_F(NotchWindowManagerDesktopTest, onlyTheBarTakesClicksAndAClickNeverFocuses
     ASSERT_EQ(tool("wmctrl", {"-a", "elsewhere"}).exitCode, 0);
     ASSERT_TRUE(until([&] { return activeWindow() == elsewhere; }));
     click(bar.left + bar.width / 2, bar.height / 2);
-    ASSERT_TRUE(until([&] { return NotchPanel::lastPressed() == &panel; }))
+    ASSERT_TRUE(until([&] { return latch::TextEntryPanel::lastPressed() == &panel; }))
         << "the click inside the bar did not reach the panel";
     EXPECT_EQ(activeWindow(), elsewhere) << "clicking the panel took the focus";
     EXPECT_NE(focus(), panel.windowID());

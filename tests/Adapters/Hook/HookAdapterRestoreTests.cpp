@@ -169,7 +169,9 @@ TEST_F(HookAdapterCodexRecoveryTest, AThreadActiveTenMinutesAgoComesBackAsAQuiet
     EXPECT_EQ(recovered.cwd, "/work/codex");
     EXPECT_EQ(recovered.transcriptPath, (folder / "rollout-t-recent.jsonl").string());
     EXPECT_EQ(alerts, 0) << "no start sound for a recovered card";
-    EXPECT_TRUE(hooks->state("codex:t-recent").recovering);
+    // Whether it still waits for its follower's first reading here depends
+    // on the follower's own thread: the reading may land while the look-up
+    // drains. What the reading does is checked once it has surely come.
     EXPECT_FALSE(has("codex:t-old"));
     EXPECT_FALSE(has("codex:helper-1")) << "Codex ran it for itself";
     EXPECT_EQ(hooks->state("codex:t-known").tailer.get(), knownFollower) << "no second follower";

@@ -6,11 +6,16 @@ void PickerPopupMeasure::setMaxHeight(double maxHeight) {
     if (maxHeight_ == maxHeight) {
         return;
     }
-    // The host sets the maximum once as the popup appears; a later change
-    // starts the measuring over, as a new popup would.
+    // The rows' own size does not depend on the maximum, and the rows will
+    // not measure again by themselves: a new maximum keeps what they measured.
     maxHeight_ = maxHeight;
     const auto hovered = layout_.hoveredID();
+    const double width = layout_.naturalWidth();
+    const double height = layout_.naturalHeight();
     layout_ = NotchPickerPopupLayout(maxHeight);
+    if (width > 0 || height > 0) {
+        layout_.measured(width, height);
+    }
     if (hovered) {
         layout_.pointerEntered(*hovered);
     }

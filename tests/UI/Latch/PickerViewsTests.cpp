@@ -68,6 +68,23 @@ TEST_F(PickerViews, aListWithinHalfAPointOfItsMaximumShowsWholeAndOneRowMoreScro
     }
 }
 
+TEST_F(PickerViews, aNewMaximumKeepsTheRowsMeasuredSize) {
+    // Four rows measure 107 once; the rows never measure again by
+    // themselves, so a popup given another maximum must not forget them.
+    QmlScene scene(popup(4, "200", 0));
+    ASSERT_TRUE(scene.root());
+    QQuickItem* shown = scene.item("popup");
+    ASSERT_DOUBLE_EQ(shown->height(), 107);
+    shown->setProperty("maxHeight", 81.6);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(shown->height(), 81.6);
+    EXPECT_TRUE(scene.item("scroller")->property("interactive").toBool());
+    shown->setProperty("maxHeight", 300);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(shown->height(), 107);
+    EXPECT_FALSE(scene.item("scroller")->property("interactive").toBool());
+}
+
 TEST_F(PickerViews, onlyTheSelectedRowCarriesACheckMarkAndNoneWithoutAMatch) {
     for (int selected : {1, -1}) {
         QmlScene scene(popup(3, "200", selected));

@@ -162,6 +162,18 @@ TEST_F(EdgePanelDesktopTest, aClickOpensThePanelEveryTimeAndADragMovesTheStrip) 
         ASSERT_TRUE(until([&] { return model().strip().is<StripInteraction::open>(); }))
             << "the click did not open the strip";
         EXPECT_NE(model().presentation(), PanelPresentation::collapsed);
+        if (round == 0) {
+            // The open panel: the header row over the sheet, whose height
+            // the surface follows.
+            EXPECT_TRUE(until([&] {
+                return surface()->width() == 380 && model().sheetHeight() > 0 &&
+                       surface()->height() == 44 + model().sheetHeight() + 20;
+            })) << "the open panel did not take the sheet's height";
+            QQuickItem* header = find(root(), "edgeHeader");
+            ASSERT_TRUE(header);
+            EXPECT_EQ(header->height(), 44);
+            EXPECT_TRUE(find(root(), "sheet"));
+        }
         ASSERT_EQ(tool("xdotool", {"mousemove", "200", "400", "click", "1"}).exitCode, 0);
         ASSERT_TRUE(until([&] { return !model().strip().is<StripInteraction::open>(); }))
             << "a press elsewhere left the strip open";

@@ -57,16 +57,16 @@ SessionStateWords SessionStateWords::describe(const Session& session, Date now) 
         case SessionStatus::Case::waitingForInput:
             return {"Question", SessionSignal::question(), waited(attentionTime, now)};
         case SessionStatus::Case::waitingInHost:
-            return {isApprovalLike(session.status) ? "Needs you" : "Question",
-                    signalColor(session), waited(attentionTime, now)};
+            return {isApprovalLike(session.status) ? "Needs you" : "Question", signalColor(session),
+                    waited(attentionTime, now)};
         case SessionStatus::Case::failed:
             return {"Failed", SessionSignal::failed(), ago(statusTime, now)};
         case SessionStatus::Case::done: {
             if (session.readness() == Session::Readness::read) {
                 return {"Done", SessionSignal::finishedGrey(), ago(statusTime, now)};
             }
-            const bool asks = session.nextStep && (session.nextStep->ask ||
-                                                   !session.nextStep->replies().empty());
+            const bool asks =
+                session.nextStep && (session.nextStep->ask || !session.nextStep->replies().empty());
             return asks ? SessionStateWords{"Question", SessionSignal::question(),
                                             ago(statusTime, now)}
                         : SessionStateWords{"Done", SessionSignal::doneUnread(),

@@ -115,15 +115,15 @@ void EdgeStripModel::refresh() {
         for (const auto& mark : content.marks) {
             const auto look = EdgeStripContent::markLook(mark);
             const QString brand = mark.brand ? text(rawValue(*mark.brand)) : QString();
-            marks_.append(QVariantMap{{"brand", brand},
-                                      {"initial", brand.isEmpty() ? QStringLiteral("?")
-                                                                  : brand.left(1).toUpper()},
-                                      {"waiting", mark.waiting},
-                                      {"countColour", countColour(mark.kind)},
-                                      {"height", look.height},
-                                      {"whiteIcon", look.whiteIcon},
-                                      {"tone", iconTone(look.whiteIcon)},
-                                      {"showsCount", look.showsCount}});
+            marks_.append(QVariantMap{
+                {"brand", brand},
+                {"initial", brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper()},
+                {"waiting", mark.waiting},
+                {"countColour", countColour(mark.kind)},
+                {"height", look.height},
+                {"whiteIcon", look.whiteIcon},
+                {"tone", iconTone(look.whiteIcon)},
+                {"showsCount", look.showsCount}});
         }
         if (content.folded > 0) {
             foldedText_ = QString::fromStdString(EdgeStripContent::foldedText(content.folded));
@@ -196,8 +196,8 @@ void EdgeStripModel::updateLabel(const EdgeFrames& frames, PanelPresentation pre
     labelCentreY_ = label->centreY;
     // The elapsed times move on with the clock, on the minute.
     const double intoMinute = std::fmod(std::max(0.0, now.unixSeconds()), 60.0);
-    const auto untilMinute = std::chrono::duration_cast<Duration>(
-        std::chrono::duration<double>(60.0 - intoMinute));
+    const auto untilMinute =
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(60.0 - intoMinute));
     labelTick_ = MainActor::current().after(untilMinute, [this] {
         if (auto frames = model_.edgeFrames()) {
             updateLabel(*frames, model_.presentation());

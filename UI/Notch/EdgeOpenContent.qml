@@ -1,5 +1,4 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Notch
 
 // What an edge panel shows while peeking or open: the header row (only when

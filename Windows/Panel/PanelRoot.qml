@@ -1,5 +1,4 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Notch
 
 // The root of a screen's panel window: the notch column hanging from the top
@@ -17,20 +16,18 @@ Item {
         viewModel: root.viewModel.isEdge ? null : root.viewModel
     }
 
+    // Built once with its strip: every binding of the edge views reads it.
     Loader {
+        id: edge
+
         objectName: "edge"
         anchors.fill: parent
-        active: root.viewModel.isEdge && root.strip !== null
-
-        sourceComponent: EdgeContainer {
-            objectName: "edgeContainer"
-            strip: root.strip
-
-            EdgeOpenContent {
-                anchors.fill: parent
-                viewModel: root.viewModel
-                strip: root.strip
-            }
+        Component.onCompleted: {
+            if (root.viewModel.isEdge && root.strip !== null)
+                edge.setSource("EdgePanel.qml", {
+                        "viewModel": root.viewModel,
+                        "strip": root.strip
+                    });
         }
     }
 }

@@ -63,8 +63,8 @@ TEST(SessionSignal, eachSessionTakesTheColourOfWhatItWaitsFor) {
     const Case cases[] = {
         {"permission", session(brimlatch::testing::permissionStatus(), 3), Palette::amber(),
          "Needs you · 3 min", Palette::amber()},
-        {"question", session(brimlatch::testing::questionStatus()), Palette::iris(), "Question · now",
-         Palette::iris()},
+        {"question", session(brimlatch::testing::questionStatus()), Palette::iris(),
+         "Question · now", Palette::iris()},
         {"host, no request", session(hostAsking({})), Palette::amber(), "Needs you · now",
          Palette::amber()},
         {"host, unknown method", session(hostAsking({"item/whatever"})), Palette::amber(),
@@ -111,16 +111,11 @@ TEST(SessionSignal, durationsCountWholeMinutesHoursAndDays) {
     };
     const Case cases[] = {
         {-3600, std::nullopt},  // a clock turned back
-        {59.9, std::nullopt},
-        {60, "1 min"},
-        {59 * 60 + 59, "59 min"},
-        {3600, "1 h"},
-        {61 * 60, "1 h 1 min"},
-        {1439 * 60, "23 h 59 min"},
-        {1440 * 60, "1 d"},
-        {2879 * 60, "1 d"},
-        {1e300, "37037 d"},
-        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {59.9, std::nullopt},     {60, "1 min"},
+        {59 * 60 + 59, "59 min"}, {3600, "1 h"},
+        {61 * 60, "1 h 1 min"},   {1439 * 60, "23 h 59 min"},
+        {1440 * 60, "1 d"},       {2879 * 60, "1 d"},
+        {1e300, "37037 d"},       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);

@@ -59,8 +59,7 @@ class EdgePanelDesktopTest : public PanelDesktopTest {
     ServerRect strip(bool detailed) {
         auto frames = model().edgeFrames();
         EXPECT_TRUE(frames);
-        return ServerScreens::serverRect(frames ? frames->strip(detailed) : Rect{},
-                                         screens->list);
+        return ServerScreens::serverRect(frames ? frames->strip(detailed) : Rect{}, screens->list);
     }
     static std::vector<std::string> centre(const ServerRect& rect) {
         return {std::to_string(rect.x + rect.width / 2), std::to_string(rect.y + rect.height / 2)};
@@ -74,11 +73,11 @@ class EdgePanelDesktopTest : public PanelDesktopTest {
     }
     void pointAt(QQuickItem* item) {
         const QPointF global = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
-        ASSERT_EQ(tool("xdotool", {"mousemove", std::to_string(int(global.x())),
-                                   std::to_string(int(global.y())), "mousemove_relative", "--",
-                                   "1", "0"})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            tool("xdotool", {"mousemove", std::to_string(int(global.x())),
+                             std::to_string(int(global.y())), "mousemove_relative", "--", "1", "0"})
+                .exitCode,
+            0);
     }
     void press(int button, const std::string& action = "click") {
         ASSERT_EQ(tool("xdotool", {action, std::to_string(button)}).exitCode, 0);

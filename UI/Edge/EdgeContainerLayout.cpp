@@ -78,6 +78,10 @@ double visibleHeaderHeight(PanelPresentation presentation, const EdgeFrames& fra
     return presentation == PanelPresentation::expanded && frames.hasHeader ? headerHeight : 0;
 }
 
+double contentPadding(PanelPresentation presentation) {
+    return presentation == PanelPresentation::peeking ? 8 : 10;
+}
+
 double pageMaxHeight(const EdgeFrames& frames) {
     return frames.edge.band.height - (frames.hasHeader ? headerHeight : 0) - 20;
 }

@@ -44,6 +44,8 @@ Rect hairline(const EdgeFrames& frames, bool detailed);
 
 /// The header row's height: only the expanded panel with a header shows it.
 double visibleHeaderHeight(PanelPresentation presentation, const EdgeFrames& frames);
+/// The open content's padding above and below: 8 while peeking, 10 open.
+double contentPadding(PanelPresentation presentation);
 /// The tallest the conversation page may be: the band less the header (shown
 /// or not) and 20 points.
 double pageMaxHeight(const EdgeFrames& frames);

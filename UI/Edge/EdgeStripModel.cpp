@@ -1,8 +1,15 @@
 #include "UI/Edge/EdgeStripModel.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
+#include "UI/Card/SessionSignal.hpp"
+#include "UI/Card/SessionStateWords.hpp"
 #include "UI/Edge/EdgeContainerLayout.hpp"
 #include "UI/Edge/EdgeStripLabel.hpp"
 #include "UI/Edge/EdgeStripMenu.hpp"
@@ -17,6 +24,31 @@ QRectF qrect(const Rect& rect) {
     return {rect.x, rect.y, rect.width, rect.height};
 }
 
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+/// The waiting count's colour: the signal of the most urgent reason.
+QColor countColour(std::optional<WaitingKind> kind) {
+    switch (kind.value_or(WaitingKind::approval)) {
+        case WaitingKind::finish:
+            return SessionSignal::doneUnread();
+        case WaitingKind::failure:
+            return SessionSignal::failed();
+        case WaitingKind::question:
+            return SessionSignal::question();
+        case WaitingKind::approval:
+            break;
+    }
+    return SessionSignal::approval();
+}
+
+/// The agent icon's tone: white while the brand waits on the user, else a
+/// quiet grey.
+QColor iconTone(bool white) {
+    return white ? QColor(Qt::white) : QColor::fromRgb(196, 196, 198);
+}
+
 }  // namespace
 
 EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
@@ -27,6 +59,9 @@ EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
       store_(store),
       coordinator_(coordinator),
       defaults_(defaults) {
+    stateWords = [](const Session& session) -> std::optional<std::string> {
+        return SessionStateWords::describe(session, currentDate()).text();
+    };
     connections_.push_back(
         model_.changed().connect([this](NotchViewModel::Property) { refresh(); }));
     connections_.push_back(store_.changed().connect([this](SessionStore::Property) { refresh(); }));
@@ -50,13 +85,18 @@ void EdgeStripModel::refresh() {
     showsDetails_ = EdgeContainerLayout::detailed(compact, stripIdle_);
     collapsed_ = presentation == PanelPresentation::collapsed;
     peeking_ = presentation == PanelPresentation::peeking;
+    contentPadding_ = EdgeContainerLayout::contentPadding(presentation);
+    headerHeight_ = frames ? EdgeContainerLayout::visibleHeaderHeight(presentation, *frames) : 0;
     concealed_ = model_.isBarConcealed(defaults_.boolean(hidesWhenIdleKey, false));
 
     const auto thin = EdgeStripContent::thinStrip(sessions);
     dashes_.clear();
-    for (const auto& dash : thin.dashes) {
-        dashes_.append(
-            QVariantMap{{"id", QString::fromStdString(dash.id)}, {"opacity", dash.opacity}});
+    // The dashes are the first sessions, in order.
+    for (std::size_t index = 0; index < thin.dashes.size(); ++index) {
+        const auto& dash = thin.dashes[index];
+        dashes_.append(QVariantMap{{"id", QString::fromStdString(dash.id)},
+                                   {"opacity", dash.opacity},
+                                   {"colour", signalColor(sessions[index])}});
     }
     more_ = thin.more.value_or(0);
     moreLabel_ =
@@ -68,21 +108,22 @@ void EdgeStripModel::refresh() {
     foldedLabel_.clear();
     isSnoozed_ = false;
     hasCompanion_ = false;
-    labelShown_ = false;
-    labelRows_.clear();
-    labelMore_.clear();
-    if (frames) {
+    if (!frames) {
+        hideLabel();
+    } else {
         const auto& content = frames->content;
         for (const auto& mark : content.marks) {
             const auto look = EdgeStripContent::markLook(mark);
-            marks_.append(
-                QVariantMap{{"brand", mark.brand ? QString::fromUtf8(rawValue(*mark.brand).data(),
-                                                                     rawValue(*mark.brand).size())
-                                                 : QString()},
-                            {"waiting", mark.waiting},
-                            {"height", look.height},
-                            {"whiteIcon", look.whiteIcon},
-                            {"showsCount", look.showsCount}});
+            const QString brand = mark.brand ? text(rawValue(*mark.brand)) : QString();
+            marks_.append(QVariantMap{
+                {"brand", brand},
+                {"initial", brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper()},
+                {"waiting", mark.waiting},
+                {"countColour", countColour(mark.kind)},
+                {"height", look.height},
+                {"whiteIcon", look.whiteIcon},
+                {"tone", iconTone(look.whiteIcon)},
+                {"showsCount", look.showsCount}});
         }
         if (content.folded > 0) {
             foldedText_ = QString::fromStdString(EdgeStripContent::foldedText(content.folded));
@@ -92,18 +133,7 @@ void EdgeStripModel::refresh() {
         hasCompanion_ = content.hasCompanion;
         dimmer_.show(EdgeStripContent::dimKey(sessions, stateWords, content));
 
-        const EdgeStripLabel::Facts facts{presentation, stripIdle_, model_.hoveredStripBrand()};
-        if (auto label =
-                EdgeStripLabel::make(facts, *frames, sessions, store_.ambiguousProjectNames())) {
-            labelShown_ = true;
-            for (const auto& row : label->rows) {
-                labelRows_.append(QVariantMap{{"id", QString::fromStdString(row.id)},
-                                              {"title", QString::fromStdString(row.title)}});
-            }
-            labelMore_ = QString::fromStdString(label->more.value_or(""));
-            labelX_ = label->x;
-            labelCentreY_ = label->centreY;
-        }
+        updateLabel(*frames, presentation);
         const Rect window = frames->edge.windowFrame();
         surface_ = qrect(EdgeContainerLayout::local(
             EdgeContainerLayout::currentRect(presentation, *frames, showsDetails_,
@@ -125,6 +155,55 @@ void EdgeStripModel::refresh() {
                                  {"isOn", item.isOn}});
     }
     Q_EMIT changed();
+    // The menu belongs to the collapsed strip.
+    if (!collapsed_) {
+        hideMenu();
+    }
+}
+
+void EdgeStripModel::hideLabel() {
+    labelShown_ = false;
+    labelRows_.clear();
+    labelMore_.clear();
+    labelTick_.cancel();
+}
+
+void EdgeStripModel::updateLabel(const EdgeFrames& frames, PanelPresentation presentation) {
+    hideLabel();
+    const auto& sessions = store_.displaySessions();
+    const EdgeStripLabel::Facts facts{presentation, stripIdle_, model_.hoveredStripBrand()};
+    auto label = EdgeStripLabel::make(facts, frames, sessions, store_.ambiguousProjectNames());
+    if (!label) {
+        return;
+    }
+    labelShown_ = true;
+    const Date now = currentDate();
+    for (const auto& row : label->rows) {
+        QVariantMap entry{{"id", QString::fromStdString(row.id)},
+                          {"title", QString::fromStdString(row.title)}};
+        const auto session = std::find_if(sessions.begin(), sessions.end(),
+                                          [&](const Session& shown) { return shown.id == row.id; });
+        if (session != sessions.end()) {
+            const auto words = SessionStateWords::describe(*session, now);
+            entry["stateLabel"] = QString::fromStdString(words.label);
+            entry["stateColour"] = words.colour;
+            entry["stateDetail"] = QString::fromStdString(words.detail.value_or(""));
+        }
+        labelRows_.append(entry);
+    }
+    labelMore_ = QString::fromStdString(label->more.value_or(""));
+    labelX_ = label->x;
+    labelCentreY_ = label->centreY;
+    // The elapsed times move on with the clock, on the minute.
+    const double intoMinute = std::fmod(std::max(0.0, now.unixSeconds()), 60.0);
+    const auto untilMinute =
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(60.0 - intoMinute));
+    labelTick_ = MainActor::current().after(untilMinute, [this] {
+        if (auto frames = model_.edgeFrames()) {
+            updateLabel(*frames, model_.presentation());
+            Q_EMIT changed();
+        }
+    });
 }
 
 void EdgeStripModel::press(double windowY, double currentY) {
@@ -134,6 +213,10 @@ void EdgeStripModel::press(double windowY, double currentY) {
 
 void EdgeStripModel::release() {
     model_.endStripGesture();
+}
+
+void EdgeStripModel::cancel() {
+    model_.pointerReleased();
 }
 
 void EdgeStripModel::activate() {
@@ -146,6 +229,20 @@ void EdgeStripModel::perform(int action) {
     }
     EdgeStripMenu::perform(static_cast<EdgeStripMenu::Action>(action), coordinator_, defaults_,
                            openPlacementSettings);
+}
+
+void EdgeStripModel::showMenu(const QRectF& windowRect) {
+    if (menuRect_ != windowRect) {
+        menuRect_ = windowRect;
+        Q_EMIT menuChanged();
+    }
+}
+
+void EdgeStripModel::hideMenu() {
+    if (menuRect_) {
+        menuRect_.reset();
+        Q_EMIT menuChanged();
+    }
 }
 
 void EdgeStripModel::hidden() {

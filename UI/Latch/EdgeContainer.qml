@@ -130,7 +130,7 @@ Item {
             onMenuRequested: (x, y) => {
                 menu.x = root.strip.left ? x : Math.max(0, x - menu.width);
                 menu.y = Math.max(0, Math.min(root.height - menu.height, y));
-                menu.visible = true;
+                root.strip.showMenu(Qt.rect(menu.x, menu.y, menu.width, menu.height));
             }
 
             Behavior on opacity  {
@@ -162,20 +162,21 @@ Item {
         strip: root.strip
     }
 
-    // A click anywhere else puts the menu away.
+    // A click anywhere else in the panel puts the menu away (the panel's
+    // owner puts it away on a press outside the panel).
     MouseArea {
         anchors.fill: parent
         visible: menu.visible
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onPressed: menu.visible = false
+        onPressed: root.strip.hideMenu()
     }
 
     EdgeStripMenu {
         id: menu
 
         objectName: "menu"
-        visible: false
+        visible: root.strip.menuShown
         strip: root.strip
-        onDismissed: visible = false
+        onDismissed: root.strip.hideMenu()
     }
 }

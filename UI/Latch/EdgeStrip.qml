@@ -47,7 +47,7 @@ Item {
                 width: 3
                 height: 12
                 radius: 1.5
-                color: Latch.text2
+                color: modelData.colour
                 opacity: modelData.opacity
             }
         }
@@ -84,20 +84,54 @@ Item {
         Repeater {
             model: root.strip.marks
 
-            delegate: Item {
+            delegate: Column {
+                id: mark
+
                 required property var modelData
 
                 objectName: "mark:" + modelData.brand
                 width: 40
                 height: modelData.height
+                spacing: 2
 
-                LatchText {
-                    anchors.bottom: parent.bottom
+                // The agent's icon until the card kit's icons arrive: its
+                // initial on a disc, in the mark's tone.
+                Rectangle {
+                    objectName: "icon"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: parent.modelData.showsCount
-                    text: parent.modelData.waiting
-                    textStyle: TextStyle.Footnote
-                    weight: Font.DemiBold
+                    width: 18
+                    height: 18
+                    radius: 9
+                    color: LatchPalette.tile2
+
+                    LatchText {
+                        anchors.centerIn: parent
+                        text: mark.modelData.initial
+                        textStyle: TextStyle.Footnote
+                        weight: Font.Bold
+                        color: mark.modelData.tone
+                    }
+                }
+
+                // The waiting count, without the kind's symbol.
+                Rectangle {
+                    objectName: "count"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: mark.modelData.showsCount
+                    width: Math.max(18, countText.implicitWidth + 8)
+                    height: 18
+                    radius: 9
+                    color: mark.modelData.countColour
+
+                    LatchText {
+                        id: countText
+
+                        anchors.centerIn: parent
+                        text: mark.modelData.waiting
+                        textStyle: TextStyle.Footnote
+                        weight: Font.Bold
+                        color: "black"
+                    }
                 }
             }
         }
@@ -113,6 +147,24 @@ Item {
             color: Latch.text3
             horizontalAlignment: Text.AlignHCenter
             Accessible.name: root.strip.foldedLabel
+        }
+
+        LatchSymbol {
+            objectName: "moon"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.strip.isSnoozed
+            name: "moon"
+            size: 10
+            height: 12
+            colour: Latch.text3
+        }
+
+        // The companion's tile until the companions arrive: its place only.
+        Item {
+            objectName: "companion"
+            visible: root.strip.hasCompanion
+            width: 40
+            height: 26
         }
     }
 
@@ -136,5 +188,8 @@ Item {
             if (mouse.button === Qt.LeftButton)
                 root.strip.release();
         }
+        // The strip went away under a held button: the gesture ends as a
+        // release elsewhere would.
+        onCanceled: root.strip.cancel()
     }
 }

@@ -36,16 +36,68 @@ Item {
         Repeater {
             model: root.strip.labelRows
 
-            delegate: LatchText {
+            // The title, at least 8 points of room, then the session's
+            // state and how long it has been in it.
+            delegate: Item {
+                id: row
+
                 required property var modelData
 
                 objectName: "labelRow"
                 width: parent ? parent.width : 0
-                text: modelData.title
-                textStyle: TextStyle.Callout
-                weight: Font.DemiBold
-                maximumLineCount: 1
-                elide: Text.ElideRight
+                height: Math.max(title.implicitHeight, stateRow.implicitHeight)
+
+                LatchText {
+                    id: title
+
+                    objectName: "labelTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, row.width - stateRow.width - 8)
+                    text: row.modelData.title
+                    textStyle: TextStyle.Callout
+                    weight: Font.DemiBold
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+
+                Row {
+                    id: stateRow
+
+                    objectName: "labelState"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: stateLabel.text + separator.text + stateDetail.text
+
+                    LatchText {
+                        id: stateLabel
+
+                        objectName: "stateLabel"
+                        text: row.modelData.stateLabel ?? ""
+                        textStyle: TextStyle.Callout
+                        weight: Font.DemiBold
+                        color: row.modelData.stateColour ?? Latch.text3
+                    }
+
+                    LatchText {
+                        id: separator
+
+                        visible: stateDetail.text.length > 0
+                        text: visible ? " · " : ""
+                        textStyle: TextStyle.Callout
+                        color: Latch.text3
+                    }
+
+                    LatchText {
+                        id: stateDetail
+
+                        objectName: "stateDetail"
+                        visible: text.length > 0
+                        text: row.modelData.stateDetail ?? ""
+                        textStyle: TextStyle.Callout
+                        color: Latch.text3
+                    }
+                }
             }
         }
 

@@ -6,7 +6,11 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <utility>
+
+#include "App/Shell/AppServices.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "UI/Edge/EdgeStripModel.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
 #include "Windows/Geometry/ServerScreens.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
@@ -47,6 +51,21 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
     model_->onReleaseKey = [panel = panel_.get()] { panel->setAllowsKeyForConversation(false); };
 
     bridge_ = std::make_unique<NotchViewModelBridge>(*model_);
+    if (model_->isEdge()) {
+        strip_ = std::make_unique<EdgeStripModel>(*model_, services_.store, services_.coordinator,
+                                                  services_.defaults);
+        strip_->openPlacementSettings = [] {
+            if (const auto& open = AppServices::openSettings()) {
+                open();
+            }
+        };
+        // The open menu takes clicks where it is drawn; the region follows
+        // once the change that opened or closed it is over.
+        QObject::connect(strip_.get(), &EdgeStripModel::menuChanged, strip_.get(), [this] {
+            MainActor::current().post(
+                self_.bind([](NotchScreenController& self) { self.updateHover(false); }));
+        });
+    }
     buildRoot(services_.engine);
 
     placePanel();
@@ -65,7 +84,8 @@ void NotchScreenController::buildRoot(QQmlEngine& engine) {
         return;
     }
     QObject* made = component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(bridge_.get())}});
+        {{QStringLiteral("viewModel"), QVariant::fromValue(bridge_.get())},
+         {QStringLiteral("strip"), QVariant::fromValue(static_cast<QObject*>(strip_.get()))}});
     root_ = qobject_cast<QQuickItem*>(made);
     if (!root_) {
         delete made;
@@ -91,7 +111,13 @@ void NotchScreenController::placePanel() {
 }
 
 std::vector<Rect> NotchScreenController::visibleRects() const {
-    return PanelFrames::visibleRects(*model_, screenFrame_);
+    auto rects = PanelFrames::visibleRects(*model_, screenFrame_);
+    if (const auto menu = strip_ ? strip_->menuRect() : std::nullopt) {
+        const Rect window = constantFrame();
+        rects.push_back({window.x + menu->x(), window.maxY() - menu->y() - menu->height(),
+                         menu->width(), menu->height()});
+    }
+    return rects;
 }
 
 bool NotchScreenController::isOverSurface(Point point) const {
@@ -202,18 +228,31 @@ void NotchScreenController::startEdgeTracking() {
     // A press anywhere but on this panel closes an open strip that nothing
     // holds open: in another application or in another window of ours.
     edgeMonitors_.push_back(
-        pointer.pressed().connect(self_.bind([](NotchScreenController& self, Point at, int) {
+        pointer.pressed().connect(self_.bind([](NotchScreenController& self, Point at, int button) {
             NotchViewModel& model = *self.model_;
             bool onThisPanel = self.isShown() && self.isOverSurface(at);
+            if (isLeftButton(button)) {
+                self.pressedOnPanel_ = onThisPanel;
+            }
+            if (self.strip_ && !onThisPanel) {
+                self.strip_->hideMenu();
+            }
             if (model.isEdge() && model.strip().is<StripInteraction::open>() && !model.holdOpen() &&
                 !onThisPanel) {
                 model.closeStrip("pressed outside");
             }
         })));
-    // A strip drag ends wherever the button goes up.
+    // A strip drag ends wherever the button goes up. A press on this panel
+    // is the strip's own gesture, which the panel keeps receiving until the
+    // release wherever the pointer goes: ending it here as well would race
+    // the view's release and could turn a click into nothing.
     edgeMonitors_.push_back(
         pointer.released().connect(self_.bind([](NotchScreenController& self, Point, int button) {
-            if (isLeftButton(button)) {
+            if (!isLeftButton(button)) {
+                return;
+            }
+            const bool ownGesture = std::exchange(self.pressedOnPanel_, false);
+            if (!ownGesture) {
                 MainActor::current().post(self.self_.bind(
                     [](NotchScreenController& self) { self.model_->pointerReleased(); }));
             }
@@ -239,11 +278,12 @@ void NotchScreenController::close() {
     model_->onAnnouncementRegionChange = nullptr;
     model_->onReleaseKey = nullptr;
     model_->panelWillClose();
-    // The views go before the bridge and the model they read.
+    // The views go before the models they read.
     delete root_;
     root_ = nullptr;
     panel_->withdraw();
     panel_->close();
+    strip_.reset();
     bridge_.reset();
 }
 

@@ -26,6 +26,7 @@ class QQuickItem;
 namespace brimlatch {
 
 class AttentionCoordinator;
+class EdgeStripModel;
 class NotchPanel;
 class NotchPickerState;
 class NotchViewModel;
@@ -76,6 +77,8 @@ class NotchScreenController {
     bool isBuiltIn() const { return isBuiltIn_; }
     /// The panel's root view; absent when the view could not be built.
     QQuickItem* root() const { return root_; }
+    /// What the edge strip's views draw; absent in notch mode.
+    EdgeStripModel* strip() const { return strip_.get(); }
 
     bool isShown() const;
     void show();
@@ -106,10 +109,14 @@ class NotchScreenController {
     std::unique_ptr<NotchViewModel> model_;
     std::unique_ptr<NotchPanel> panel_;
     std::unique_ptr<NotchViewModelBridge> bridge_;
+    std::unique_ptr<EdgeStripModel> strip_;
     QQuickItem* root_ = nullptr;
     std::vector<Connection> hoverMonitors_;
     std::vector<Connection> edgeMonitors_;
     bool pointerInside_ = false;
+    /// Edge mode: the left button went down on this panel, so the strip's
+    /// own gesture receives its release.
+    bool pressedOnPanel_ = false;
     bool closed_ = false;
     WeakSelf<NotchScreenController> self_{this};
 };

@@ -1,14 +1,14 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Notch
 
 // The root of a screen's panel window: the notch column hanging from the top
-// edge in notch mode. An edge panel shows the collapsed bar's shape until
-// its own container takes this place.
+// edge in notch mode, the edge container with its strip in edge mode.
 Item {
     id: root
 
     required property NotchViewModelBridge viewModel
+    // The edge panel's EdgeStripModel; null in notch mode.
+    required property var strip
 
     NotchContainer {
         anchors.fill: parent
@@ -16,14 +16,18 @@ Item {
         viewModel: root.viewModel.isEdge ? null : root.viewModel
     }
 
-    Rectangle {
-        objectName: "edgeBar"
-        visible: root.viewModel.isEdge
-        anchors.top: parent.top
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root.viewModel.collapsedWidth
-        height: root.viewModel.barHeight
-        radius: height / 2
-        color: LatchPalette.sheet
+    // Built once with its strip: every binding of the edge views reads it.
+    Loader {
+        id: edge
+
+        objectName: "edge"
+        anchors.fill: parent
+        Component.onCompleted: {
+            if (root.viewModel.isEdge && root.strip !== null)
+                edge.setSource("EdgePanel.qml", {
+                        "viewModel": root.viewModel,
+                        "strip": root.strip
+                    });
+        }
     }
 }

@@ -10,11 +10,13 @@
 #include <QQuickWindow>
 
 #include "UI/Edge/EdgeStripModel.hpp"
+#include "UI/Latch/Palette.hpp"
 #include "UI/Latch/SpringDriver.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
+using brimlatch::testing::ViewModelWorld;
 
 namespace {
 
@@ -28,6 +30,17 @@ QQuickItem* find(QQuickItem* item, const QString& name) {
         }
     }
     return nullptr;
+}
+
+QList<QQuickItem*> all(QQuickItem* item, const QString& name) {
+    QList<QQuickItem*> found;
+    if (item->objectName() == name && item->isVisible()) {
+        found.append(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        found.append(all(child, name));
+    }
+    return found;
 }
 
 class EdgeContainerViewTest : public ::testing::Test {
@@ -138,6 +151,38 @@ TEST_F(EdgeContainerViewTest, aRightClickOnTheStripOffersTheMenuWhoseChoiceMoves
     click(items[1]);
     EXPECT_EQ(world.defaults.optionalString("edgeSide"), "left");
     EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(EdgeContainerViewTest, theHoverLabelNamesEachSessionsStateAndHowLongItHasBeenInIt) {
+    world.add("asks", ViewModelWorld::permission());
+    world.add("works", SessionStatus::working());
+    show();
+    world.advance(std::chrono::minutes(3));
+    model->setHovering(true);
+    model->setHoveredStripBrand(std::optional<AgentBrand>(AgentBrand::claude));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(strip->labelShown());
+    std::vector<std::string> words;
+    for (QQuickItem* row : all(view.get(), "labelRow")) {
+        words.push_back(find(row, "stateLabel")->property("text").toString().toStdString() + "|" +
+                        find(row, "stateDetail")->property("text").toString().toStdString());
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"Needs you|3 min", "Working|3 min"}));
+    QQuickItem* first = find(view.get(), "stateLabel");
+    EXPECT_EQ(first->property("color").value<QColor>(), latch::Palette::amber());
+}
+
+TEST_F(EdgeContainerViewTest, theMenuGoesAwayWhenThePanelOpens) {
+    world.add("a", SessionStatus::idle());
+    show();
+    click(find(view.get(), "strip"), Qt::RightButton);
+    ASSERT_TRUE(strip->menuShown());
+    ASSERT_TRUE(strip->menuRect());
+    EXPECT_EQ(strip->menuRect()->size(), find(view.get(), "menu")->size());
+    model->openStrip();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(strip->menuShown());
+    EXPECT_FALSE(find(view.get(), "menu")->isVisible());
 }
 
 }  // namespace

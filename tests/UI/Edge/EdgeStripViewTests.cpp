@@ -3,6 +3,8 @@
 // the menu's writes and the gesture handed to the model.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -11,10 +13,12 @@
 #include "App/Settings/AppSettings.hpp"
 #include "UI/Edge/EdgeStripMenu.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
+#include "UI/Latch/Palette.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
+using brimlatch::testing::ViewModelWorld;
 
 namespace {
 
@@ -84,6 +88,51 @@ TEST_F(EdgeStripViewTest, twelveSessionsShowTwelveDashesAndNoDots) {
     show();
     EXPECT_EQ(named(view.get(), "dash").size(), 12);
     EXPECT_TRUE(named(view.get(), "more").isEmpty());
+}
+
+TEST_F(EdgeStripViewTest, eachDashTakesItsSessionsSignalColour) {
+    world.defaults.setBoolean("edgeCompact", true);
+    world.add("asks", ViewModelWorld::permission());
+    world.add("works", SessionStatus::working());
+    world.add("rests", SessionStatus::idle());
+    show();
+    const auto dashes = named(view.get(), "dash");
+    ASSERT_EQ(dashes.size(), 3);
+    std::map<QString, std::pair<QColor, double>> seen;
+    for (QQuickItem* dash : dashes) {
+        seen[dash->property("modelData").toMap()["id"].toString()] = {
+            dash->property("color").value<QColor>(), dash->opacity()};
+    }
+    EXPECT_EQ(seen["asks"], std::make_pair(latch::Palette::amber(), 1.0));
+    EXPECT_EQ(seen["works"], std::make_pair(latch::Palette::azure(), 0.6));
+    EXPECT_EQ(seen["rests"], std::make_pair(QColor::fromRgb(95, 95, 102), 0.6));
+}
+
+TEST_F(EdgeStripViewTest, aWaitingBrandsMarkIsWhiteWithItsCountAndTheMoonShowsWhileSnoozed) {
+    world.add("asks", ViewModelWorld::permission());
+    world.add("codes", SessionStatus::working(), AgentKind::codex);
+    show();
+    ASSERT_TRUE(strip->showsDetails());
+    struct Case {
+        const char* mark;
+        double height;
+        QColor tone;
+        bool count;
+    };
+    const Case cases[] = {{"mark:claude", 38, Qt::white, true},
+                          {"mark:codex", 18, QColor::fromRgb(196, 196, 198), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        const auto marks = named(view.get(), c.mark);
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0]->height(), c.height);
+        EXPECT_EQ(marks[0]->property("modelData").toMap()["tone"].value<QColor>(), c.tone);
+        EXPECT_EQ(named(marks[0], "count").size(), c.count ? 1 : 0);
+    }
+    EXPECT_TRUE(named(view.get(), "moon").isEmpty());
+    world.coordinator.snooze();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(named(view.get(), "moon").size(), 1);
 }
 
 TEST_F(EdgeStripViewTest, anEmptyStripIsLabelledWithItsZeroSessions) {

@@ -1,0 +1,58 @@
+import QtQuick
+import Brimlatch.Notch
+
+// What an edge panel shows while peeking or open: the header row (only when
+// open and there is something to head) over the panel sheet, whose height
+// goes to the view model so that the surface and the hit region follow it.
+Item {
+    id: root
+
+    required property NotchViewModelBridge viewModel
+    // The screen's EdgeStripModel.
+    required property var strip
+
+    function reportSheetHeight() {
+        root.viewModel.reportSheetHeight(sheet.implicitHeight);
+    }
+
+    NotchContainerModel {
+        id: containerModel
+
+        viewModel: root.viewModel
+    }
+
+    // Reported on a later turn: the report changes the model the sheet's
+    // own content is read from.
+    Timer {
+        id: sheetReport
+
+        interval: 0
+        onTriggered: root.reportSheetHeight()
+    }
+
+    Column {
+        y: root.strip.contentPadding
+        width: 380
+
+        EdgePanelHeader {
+            objectName: "edgeHeader"
+            width: parent.width
+            height: root.strip.headerHeight
+            clip: true
+            panel: containerModel
+            snoozed: root.strip.isSnoozed
+        }
+
+        PanelSheet {
+            id: sheet
+
+            objectName: "sheet"
+            width: parent.width
+            height: implicitHeight
+            panel: containerModel
+            bodyInset: 0
+            onImplicitHeightChanged: sheetReport.restart()
+            Component.onCompleted: sheetReport.restart()
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Brimlatch.Latch
+import Brimlatch.Notch
+
+// The row above an open edge panel's sheet: the way back from a
+// conversation, the moon while snoozed, the companion's place. The session
+// filter bar and the companion itself belong to views still to come; until
+// then their places stay empty.
+Item {
+    id: root
+
+    required property NotchContainerModel panel
+    required property bool snoozed
+
+    implicitHeight: 44
+
+    ConversationBackButton {
+        objectName: "backButton"
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.panel.showsConversation
+        opacity: visible ? 1 : 0
+        count: root.panel.displayCount
+        onActivated: root.panel.closeConversation()
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+
+        LatchSymbol {
+            objectName: "moon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.snoozed
+            name: "moon"
+            size: 11
+            colour: Latch.text3
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Snoozed"
+        }
+
+        Item {
+            visible: root.snoozed
+            width: 8
+            height: 1
+        }
+
+        // The companion's tile.
+        Item {
+            objectName: "companion"
+            width: 30
+            height: 30
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "UI/Card/SessionSignal.hpp"
 
+#include "Core/Session/HostPromptApproval.hpp"
 #include "Core/Session/Session.hpp"
 #include "UI/Latch/Palette.hpp"
 
@@ -41,22 +42,7 @@ QColor SessionSignal::endedGrey() {
 
 bool isApprovalLike(const SessionStatus& waitingInHost) {
     const auto* host = std::get_if<SessionStatus::WaitingInHost>(&waitingInHost.value);
-    if (host == nullptr || host->prompt.requests.empty()) {
-        return true;
-    }
-    const auto kind = host->prompt.requests.front().kind();
-    if (!kind) {
-        return true;
-    }
-    switch (*kind) {
-        case HostRequest::Kind::commandApproval:
-        case HostRequest::Kind::fileChangeApproval:
-        case HostRequest::Kind::permissionsApproval:
-        case HostRequest::Kind::programPermission:
-            return true;
-        default:
-            return false;
-    }
+    return host == nullptr || isApprovalPrompt(host->prompt);
 }
 
 QColor dotColor(const SessionStatus& status) {

@@ -12,6 +12,7 @@
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/SpringDriver.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 
 using namespace brimlatch;
@@ -21,26 +22,11 @@ using brimlatch::testing::ViewModelWorld;
 namespace {
 
 QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = find(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return brimlatch::testing::findItem(item, name, brimlatch::testing::ItemVisibility::any);
 }
 
 QList<QQuickItem*> all(QQuickItem* item, const QString& name) {
-    QList<QQuickItem*> found;
-    if (item->objectName() == name && item->isVisible()) {
-        found.append(item);
-    }
-    for (QQuickItem* child : item->childItems()) {
-        found.append(all(child, name));
-    }
-    return found;
+    return brimlatch::testing::shownItems(item, name);
 }
 
 class EdgeContainerViewTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "UI/Latch/Ink.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "UI/Pickers/NotchPickers.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
 
@@ -13,20 +14,8 @@ using namespace brimlatch::latch;
 
 namespace {
 
-/// An item by name down the visual tree, where repeated items live.
 QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (!item) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = find(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return brimlatch::testing::findItem(item, name, brimlatch::testing::ItemVisibility::any);
 }
 
 class PickerViews : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "UI/Latch/Ink.hpp"
 #include "UI/Pickers/NotchPicker.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
@@ -50,20 +51,8 @@ class Relay : public QObject {
     std::function<void()> action_;
 };
 
-/// An item by name down the visual tree, where repeated items live.
 QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = find(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return brimlatch::testing::findItem(item, name, brimlatch::testing::ItemVisibility::shownOnly);
 }
 
 QRectF frameIn(QQuickItem* item, QQuickItem* space) {

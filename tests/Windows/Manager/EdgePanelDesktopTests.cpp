@@ -10,6 +10,7 @@
 #include "UI/Latch/NotchMotion.hpp"
 #include "Windows/Geometry/ServerScreens.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/Windows/Manager/PanelDesktop.hpp"
 
 namespace brimlatch {
@@ -18,26 +19,11 @@ namespace {
 using testing::PanelDesktopTest;
 
 QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name && item->isVisible()) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = find(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return brimlatch::testing::findItem(item, name, brimlatch::testing::ItemVisibility::shownOnly);
 }
 
 QList<QQuickItem*> all(QQuickItem* item, const QString& name) {
-    QList<QQuickItem*> found;
-    if (item->objectName() == name && item->isVisible()) {
-        found.append(item);
-    }
-    for (QQuickItem* child : item->childItems()) {
-        found.append(all(child, name));
-    }
-    return found;
+    return brimlatch::testing::shownItems(item, name);
 }
 
 class EdgePanelDesktopTest : public PanelDesktopTest {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "Core/Store/MockData.hpp"
 #include "UI/Latch/Palette.hpp"
@@ -31,14 +32,30 @@ class PanelScreenshotTest : public testing::PanelDesktopTest {
         std::cout << "the panels' picture: " << file.string() << "\n";
         return file;
     }
+
+    static QImage grab() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    /// The demo sessions' panels under a compositor, so that their transparent
+    /// parts show the desktop beneath them (its grey) as on a user's desktop;
+    /// gives the colour of the desktop far from any panel, which tells what
+    /// "nothing drawn" looks like.
+    QColor showDemoSessions() {
+        compositor = std::make_unique<testing::X11Peer>(testing::panelDisplay(), "xcompmgr");
+        MockData::populate(store);
+        startManager();
+        QImage shot;
+        EXPECT_TRUE(until([&] {
+            shot = grab();
+            return !shot.isNull();
+        }));
+        return shot.isNull() ? QColor() : shot.pixelColor(10, 700);
+    }
+
+    std::unique_ptr<testing::X11Peer> compositor;
 };
 
 TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEachScreen) {
-    // A compositor, so that the panels' transparent parts show the desktop
-    // beneath them (its grey), as on a user's desktop.
-    testing::X11Peer compositor(testing::panelDisplay(), "xcompmgr");
-    MockData::populate(store);
-    startManager();
+    ASSERT_TRUE(showDemoSessions().isValid());
     QColor bar = latch::Palette::sheet();
     auto isBar = [&](const QImage& image, int x, int y) {
         QColor pixel = image.pixelColor(x, y);
@@ -73,17 +90,9 @@ TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEa
 }
 
 TEST_F(PanelScreenshotTest, aClickedBarOpensItsSheetUnderItOnItsOwnScreen) {
-    testing::X11Peer compositor(testing::panelDisplay(), "xcompmgr");
-    MockData::populate(store);
-    startManager();
-    auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
-    // The desktop far from any panel tells what "nothing drawn" looks like.
+    const QColor desktop = showDemoSessions();
+    ASSERT_TRUE(desktop.isValid());
     QImage shot;
-    ASSERT_TRUE(until([&] {
-        shot = grab();
-        return !shot.isNull();
-    }));
-    const QColor desktop = shot.pixelColor(10, 700);
     auto drawnAt = [&](const QImage& image, int x, int y) {
         return image.pixelColor(x, y) != desktop;
     };
@@ -101,16 +110,9 @@ TEST_F(PanelScreenshotTest, aClickedBarOpensItsSheetUnderItOnItsOwnScreen) {
 }
 
 TEST_F(PanelScreenshotTest, anAnnouncementPlaysItsHaloAroundTheBarOnTheActorsClock) {
-    testing::X11Peer compositor(testing::panelDisplay(), "xcompmgr");
-    MockData::populate(store);
-    startManager();
-    auto grab = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
-    QImage shot;
-    ASSERT_TRUE(until([&] {
-        shot = grab();
-        return !shot.isNull();
-    }));
-    const QColor desktop = shot.pixelColor(10, 700);
+    const QColor desktop = showDemoSessions();
+    ASSERT_TRUE(desktop.isValid());
+    QImage shot = grab();
     const int barHeight = static_cast<int>(controller(0).geometry().barHeight);
     // Below the bar's middle: the desktop until the halo's body drops there
     // to show the announcement's words.

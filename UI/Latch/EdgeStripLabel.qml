@@ -1,23 +1,73 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Brimlatch.Latch
 
 // The label beside the edge strip while the pointer rests on a mark: the
 // brand's first three sessions and a line for the rest, 10 points off the
-// strip and centred on the mark.
+// strip and centred on the mark. It fades in and out; while it fades out it
+// keeps the place and the rows it last showed.
 Item {
     id: root
 
+    objectName: "stripLabel"
+
     // The screen's EdgeStripModel.
     property var strip
+    property var shownRows: []
+    property string shownMore: ""
+    property real shownX: 0
+    property real shownCentreY: 0
 
-    x: root.strip.labelX
-    y: root.strip.labelCentreY - height / 2
+    x: root.shownX
+    y: root.shownCentreY - height / 2
     width: 320
     height: rows.implicitHeight + 18
-    visible: root.strip.labelShown
+    opacity: root.strip.labelShown ? 1 : 0
+    visible: root.strip.labelShown || opacity > 0
     enabled: false
 
+    // Takes what the strip shows while it shows a label, never its empty
+    // state: all of the strip's values change with one notification.
+    function keep() {
+        if (!root.strip.labelShown)
+            return;
+        root.shownRows = root.strip.labelRows;
+        root.shownMore = root.strip.labelMore;
+        root.shownX = root.strip.labelX;
+        root.shownCentreY = root.strip.labelCentreY;
+    }
+
+    Component.onCompleted: keep()
+
+    Connections {
+        function onChanged() {
+            root.keep();
+        }
+
+        target: root.strip
+    }
+
+    Behavior on opacity  {
+        NumberAnimation {
+            duration: LatchMotion.contentDuration
+            easing.type: LatchMotion.contentEasing
+        }
+    }
+
+    // Black at 0.4 and 10 soft, pushed 3 points away from the strip.
+    DropShadow {
+        anchors.fill: background
+        source: background
+        horizontalOffset: root.strip.left ? 3 : -3
+        verticalOffset: 0
+        radius: 10
+        samples: 21
+        color: Qt.rgba(0, 0, 0, 0.4)
+    }
+
     Rectangle {
+        id: background
+
         anchors.fill: parent
         radius: 16
         color: LatchPalette.sheet
@@ -34,7 +84,7 @@ Item {
         spacing: 6
 
         Repeater {
-            model: root.strip.labelRows
+            model: root.shownRows
 
             // The title, at least 8 points of room, then the session's
             // state and how long it has been in it.
@@ -104,7 +154,7 @@ Item {
         LatchText {
             objectName: "labelMore"
             visible: text.length > 0
-            text: root.strip.labelMore
+            text: root.shownMore
             textStyle: TextStyle.Footnote
             color: Latch.text3
         }

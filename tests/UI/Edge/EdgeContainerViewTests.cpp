@@ -13,6 +13,7 @@
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/SpringDriver.hpp"
 #include "tests/Support/ItemTree.hpp"
+#include "tests/Support/StillAnimationClock.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 
 using namespace brimlatch;
@@ -156,6 +157,40 @@ TEST_F(EdgeContainerViewTest, theHoverLabelNamesEachSessionsStateAndHowLongItHas
     EXPECT_EQ(words, (std::vector<std::string>{"Needs you|3 min", "Working|3 min"}));
     QQuickItem* first = find(view.get(), "stateLabel");
     EXPECT_EQ(first->property("color").value<QColor>(), latch::Palette::amber());
+}
+
+TEST_F(EdgeContainerViewTest, theHoverLabelFadesInAndOutWithTheRowsItShowed) {
+    brimlatch::testing::StillAnimationClock still;
+    world.add("asks", ViewModelWorld::permission());
+    world.add("works", SessionStatus::working());
+    show();
+    model->setHovering(true);
+    model->setHoveredStripBrand(std::optional<AgentBrand>(AgentBrand::claude));
+    QCoreApplication::processEvents();
+    QQuickItem* label = find(view.get(), "stripLabel");
+    ASSERT_TRUE(label && label->isVisible());
+    EXPECT_LT(label->opacity(), 1);
+    still.move(1000);
+    QCoreApplication::processEvents();
+    still.move(1000);
+    ASSERT_EQ(label->opacity(), 1);
+    const QPointF place = label->position();
+
+    // The model forgets the rows at once; the fading label does not.
+    model->setHoveredStripBrand(std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(strip->labelShown());
+    QCoreApplication::processEvents();
+    still.move(50);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_GT(label->opacity(), 0);
+    EXPECT_LT(label->opacity(), 1);
+    EXPECT_EQ(all(view.get(), "labelRow").size(), 2);
+    EXPECT_EQ(label->position(), place);
+    still.move(1000);
+    QCoreApplication::processEvents();
+    still.move(1000);
+    EXPECT_FALSE(label->isVisible());
 }
 
 TEST_F(EdgeContainerViewTest, theMenuGoesAwayWhenThePanelOpens) {

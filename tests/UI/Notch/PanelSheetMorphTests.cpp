@@ -7,10 +7,9 @@
 // picture of the morph on its way is written there.
 #include <gtest/gtest.h>
 
-#include <QAnimationDriver>
-
 #include "UI/Latch/MorphFigures.hpp"
 #include "UI/Latch/PageTransitionDriver.hpp"
+#include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Notch/NotchContainerScene.hpp"
 
 using namespace brimlatch;
@@ -18,21 +17,6 @@ using namespace brimlatch::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-/// Qt's animations advance only when a test moves this clock.
-class StillAnimationClock : public QAnimationDriver {
-  public:
-    StillAnimationClock() { install(); }
-    ~StillAnimationClock() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
-    void move(qint64 milliseconds) {
-        now_ += milliseconds;
-        advance();
-    }
-
-  private:
-    qint64 now_ = 0;
-};
 
 class SheetMorph : public ::testing::Test {
   protected:

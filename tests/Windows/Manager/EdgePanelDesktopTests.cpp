@@ -117,7 +117,28 @@ TEST_F(EdgePanelDesktopTest, anIdleCompactStripIsThinAndThePointerWidensIt) {
         return surface()->width() == 40 && spine->property("radius").toDouble() == 14;
     })) << "the strip stayed thin under the pointer";
     EXPECT_EQ(spine->property("flare").toDouble(), 6);
-    EXPECT_TRUE(find(root(), "details"));
+    QQuickItem* details = find(root(), "details");
+    ASSERT_TRUE(details);
+
+    // On a mark, the label beside the strip names that agent's sessions.
+    QQuickItem* mark = nullptr;
+    for (QQuickItem* child : details->childItems()) {
+        if (child->objectName().startsWith("mark:") && child->isVisible()) {
+            mark = child;
+            break;
+        }
+    }
+    ASSERT_TRUE(mark);
+    pointAt(mark);
+    QQuickItem* label = find(root(), "stripLabel");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(until([&] { return label->isVisible() && label->opacity() == 1; }))
+        << "no label beside the strip";
+    EXPECT_EQ(all(root(), "labelRow").size(), 2);
+    // Ten points to the strip's left, on the right edge.
+    const QRectF labelFrame = label->mapRectToScene(QRectF(0, 0, label->width(), 1));
+    const QRectF markFrame = mark->mapRectToScene(QRectF(0, 0, mark->width(), 1));
+    EXPECT_LT(labelFrame.right(), markFrame.left());
 
     // Away again, it goes back to the thin strip.
     ASSERT_EQ(tool("xdotool", {"mousemove", "200", "400", "mousemove_relative", "1", "0"}).exitCode,

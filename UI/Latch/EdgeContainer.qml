@@ -111,6 +111,32 @@ Item {
             }
         }
 
+        // Cast towards the screen's interior while the panel peeks or opens.
+        SoftShadow {
+            objectName: "surfaceShadow"
+            x: -spread
+            y: -spread
+            width: parent.width + 2 * spread
+            height: parent.height + 2 * spread
+            enabled: false
+            shape: SoftShadow.EdgeSpine
+            flare: flareSpring.value
+            cornerRadius: radiusSpring.value
+            leftEdge: root.strip.left
+            offsetX: root.strip.left ? 6 : -6
+            blurRadius: 16
+            shadowOpacity: 0.55
+            opacity: root.strip.collapsed ? 0 : 1
+            visible: opacity > 0
+
+            Behavior on opacity  {
+                NumberAnimation {
+                    duration: LatchMotion.contentDuration
+                    easing.type: LatchMotion.contentEasing
+                }
+            }
+        }
+
         EdgeSpine {
             objectName: "spine"
             anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brimlatch.Latch
 
 // The label beside the edge strip while the pointer rests on a mark: the
@@ -55,19 +54,18 @@ Item {
     }
 
     // Black at 0.4 and 10 soft, pushed 3 points away from the strip.
-    DropShadow {
-        anchors.fill: background
-        source: background
-        horizontalOffset: root.strip.left ? 3 : -3
-        verticalOffset: 0
-        radius: 10
-        samples: 21
-        color: Qt.rgba(0, 0, 0, 0.4)
+    SoftShadow {
+        x: -spread
+        y: -spread
+        width: parent.width + 2 * spread
+        height: parent.height + 2 * spread
+        cornerRadius: 16
+        offsetX: root.strip.left ? 3 : -3
+        blurRadius: 10
+        shadowOpacity: 0.4
     }
 
     Rectangle {
-        id: background
-
         anchors.fill: parent
         radius: 16
         color: LatchPalette.sheet

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QImage>
 #include <QQuickPaintedItem>
 
 namespace brimlatch {
@@ -39,10 +38,6 @@ class NotchShadow : public QQuickPaintedItem {
     void setSpread(double spread) { change(spread_, spread); }
 
     void paint(QPainter* painter) override;
-
-    /// Blurs the image's alpha (premultiplied, black) in place with three box
-    /// passes each way, which come close to a Gaussian of deviation `sigma`.
-    static void blur(QImage& image, double sigma);
 
   Q_SIGNALS:
     void shadowChanged();

@@ -102,6 +102,24 @@ TEST_F(EdgeContainerViewTest, theSurfaceIsTheStripAndItsOutlineFollowsTheModel) 
     EXPECT_EQ(spine->property("radius").toDouble(), 4);
 }
 
+TEST_F(EdgeContainerViewTest, theOpenSurfaceCastsItsShadowTowardsTheScreen) {
+    brimlatch::testing::StillAnimationClock still;
+    world.add("a", SessionStatus::idle());
+    show();
+    QQuickItem* shadow = find(view.get(), "surfaceShadow");
+    ASSERT_TRUE(shadow);
+    EXPECT_FALSE(shadow->isVisible()) << "none under the strip";
+    model->openStrip();
+    QCoreApplication::processEvents();
+    still.move(1000);
+    QCoreApplication::processEvents();
+    still.move(1000);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_DOUBLE_EQ(shadow->opacity() * shadow->property("shadowOpacity").toDouble(), 0.55);
+    EXPECT_EQ(shadow->property("offsetX").toDouble(), -6) << "from the right edge, left";
+    EXPECT_EQ(shadow->property("blurRadius").toDouble(), 16);
+}
+
 TEST_F(EdgeContainerViewTest, aConcealedBarLeavesOnlyTheHairline) {
     world.defaults.setBoolean("hidesWhenIdle", true);
     show();

@@ -10,6 +10,15 @@ EdgeContainer {
     required property NotchViewModelBridge viewModel
 
     objectName: "edgeContainer"
+    Latch.presence: presence
+
+    // The panel's shared presence: where its cards and their parts were
+    // laid out, for the card-to-page morph.
+    PanelPresence {
+        id: presence
+
+        isExpanded: root.viewModel.presentation === NotchViewModelBridge.Expanded
+    }
 
     EdgeOpenContent {
         anchors.fill: parent

@@ -178,7 +178,13 @@ TEST_F(EdgePanelDesktopTest, aClickOpensThePanelEveryTimeAndADragMovesTheStrip) 
             QQuickItem* header = find(root(), "edgeHeader");
             ASSERT_TRUE(header);
             EXPECT_EQ(header->height(), 44);
-            EXPECT_TRUE(find(root(), "sheet"));
+            QQuickItem* sheet = find(root(), "sheet");
+            ASSERT_TRUE(sheet);
+            // The sheet's cards record where they lie in the panel's own
+            // presence, which knows the panel is open.
+            auto* presence = sheet->property("presence").value<QObject*>();
+            ASSERT_TRUE(presence) << "the edge sheet has no presence to morph its cards with";
+            EXPECT_TRUE(until([&] { return presence->property("isExpanded").toBool(); }));
         }
         ASSERT_EQ(tool("xdotool", {"mousemove", "200", "400", "click", "1"}).exitCode, 0);
         ASSERT_TRUE(until([&] { return !model().strip().is<StripInteraction::open>(); }))

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QQuickItem>
 #include <QScreen>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "UI/Latch/Palette.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/BuildPaths.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/Windows/Manager/PanelDesktop.hpp"
 
 namespace brimlatch {
@@ -142,6 +144,48 @@ TEST_F(PanelScreenshotTest, anAnnouncementPlaysItsHaloAroundTheBarOnTheActorsClo
     }
     auto file = save(shot, "panels-halo.png");
     EXPECT_TRUE(dropped) << "no halo below each bar 0.8 s into the announcement; see " << file;
+}
+
+TEST_F(PanelScreenshotTest, aClickedCardOpensIntoItsConversationPageInTheOpenSheet) {
+    const QColor desktop = showDemoSessions();
+    ASSERT_TRUE(desktop.isValid());
+    controller(0).model().setHoldOpen(true);
+    QQuickItem* root = controller(0).root();
+    QQuickItem* card = nullptr;
+    // The sheet's content fades in with the opening column.
+    ASSERT_TRUE(until([&] {
+        card = testing::findItem(root, "sessionRow", testing::ItemVisibility::shownOnly);
+        return card && card->window() && card->opacity() > 0 &&
+               testing::findItem(root, "sheetBody")->opacity() == 1;
+    })) << "no card in the open sheet";
+    const QString id = card->property("entry").toMap().value("id").toString();
+    ASSERT_FALSE(id.isEmpty());
+
+    // A real click on the card, through the panel's input region.
+    const QPointF at = card->mapToGlobal(QPointF(card->width() / 2, card->height() / 2));
+    ASSERT_EQ(tool("xdotool", {"mousemove", std::to_string(int(at.x())),
+                               std::to_string(int(at.y())), "click", "1"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(until([&] { return store.openConversationID() == id.toStdString(); }))
+        << "the click did not reach the card";
+    // The opening waits for the page to be measured on the main actor's
+    // clock; the morph then runs on the panel's own animation clock.
+    QQuickItem* page = nullptr;
+    EXPECT_TRUE(until([&] {
+        actor.advance(std::chrono::milliseconds(8));
+        page = testing::findItem(root, "cardMorph", testing::ItemVisibility::shownOnly);
+        return page && page->property("progress").toDouble() == 1;
+    })) << "the page did not open fully";
+    QImage shot;
+    EXPECT_TRUE(until([&] {
+        shot = grab();
+        const QPointF inside = page->mapToGlobal(QPointF(page->width() / 2, 20));
+        return shot.pixelColor(inside.toPoint()) != desktop;
+    }));
+    auto file = save(shot, "panels-page.png");
+    EXPECT_FALSE(testing::findItem(root, "morphTravellers", testing::ItemVisibility::shownOnly))
+        << "the travellers land and hide; see " << file;
 }
 
 }  // namespace

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/SpringDriver.hpp"
 #include "tests/Support/ItemTree.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
-#include "tests/Windows/ViewModel/ViewModelWorld.hpp"
+#include "tests/UI/Edge/EdgeViewTest.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
@@ -30,26 +27,9 @@ QList<QQuickItem*> all(QQuickItem* item, const QString& name) {
     return brimlatch::testing::shownItems(item, name);
 }
 
-class EdgeContainerViewTest : public ::testing::Test {
+class EdgeContainerViewTest : public brimlatch::testing::EdgeViewTest {
   protected:
-    void show() {
-        strip = std::make_unique<EdgeStripModel>(*model, world.store, world.coordinator,
-                                                 world.defaults);
-        engine.addImportPath("qrc:/qt/qml");
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport Brimlatch.Latch\n"
-            "EdgeContainer { width: 420; height: 1024 }",
-            QUrl("qrc:/Container.qml"));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"strip", QVariant::fromValue<QObject*>(strip.get())}})));
-        ASSERT_TRUE(view) << component.errorString().toStdString();
-        view->setParentItem(window.contentItem());
-        window.resize(420, 1024);
-        window.show();
-        QCoreApplication::processEvents();
-    }
+    void show() { EdgeViewTest::show("EdgeContainer", 420, 1024); }
     /// Lets every spring of the view come to rest.
     void settle() {
         for (auto* spring : view->findChildren<latch::SpringDriver*>()) {
@@ -74,13 +54,6 @@ class EdgeContainerViewTest : public ::testing::Test {
         QQuickItem* item = find(view.get(), "surface");
         return {item->x(), item->y(), item->width(), item->height()};
     }
-
-    brimlatch::testing::ViewModelWorld world;
-    std::unique_ptr<NotchViewModel> model = world.edge();
-    std::unique_ptr<EdgeStripModel> strip;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> view;
 };
 
 TEST_F(EdgeContainerViewTest, theSurfaceIsTheStripAndItsOutlineFollowsTheModel) {

@@ -5,16 +5,14 @@
 
 #include <map>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 
 #include "App/Settings/AppSettings.hpp"
 #include "UI/Edge/EdgeStripMenu.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"
-#include "tests/Windows/ViewModel/ViewModelWorld.hpp"
+#include "tests/Support/ItemTree.hpp"
+#include "tests/UI/Edge/EdgeViewTest.hpp"
 
 using namespace brimlatch;
 using namespace std::chrono_literals;
@@ -23,49 +21,17 @@ using brimlatch::testing::ViewModelWorld;
 namespace {
 
 QList<QQuickItem*> named(QQuickItem* item, const QString& name) {
-    QList<QQuickItem*> found;
-    if (item->objectName() == name && item->isVisible()) {
-        found.append(item);
-    }
-    for (QQuickItem* child : item->childItems()) {
-        found.append(named(child, name));
-    }
-    return found;
+    return brimlatch::testing::shownItems(item, name);
 }
 
-class EdgeStripViewTest : public ::testing::Test {
+class EdgeStripViewTest : public brimlatch::testing::EdgeViewTest {
   protected:
     void addSessions(int count) {
         for (int index = 0; index < count; ++index) {
             world.add("s" + std::to_string(index), SessionStatus::idle());
         }
     }
-    /// The strip view over the model, in a window of its own.
-    void show() {
-        strip = std::make_unique<EdgeStripModel>(*model, world.store, world.coordinator,
-                                                 world.defaults);
-        engine.addImportPath("qrc:/qt/qml");
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport Brimlatch.Latch\n"
-            "EdgeStrip { width: 8; height: 240 }",
-            QUrl("qrc:/Strip.qml"));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"strip", QVariant::fromValue<QObject*>(strip.get())}})));
-        ASSERT_TRUE(view) << component.errorString().toStdString();
-        view->setParentItem(window.contentItem());
-        window.resize(40, 300);
-        window.show();
-        QCoreApplication::processEvents();
-    }
-
-    brimlatch::testing::ViewModelWorld world;
-    std::unique_ptr<NotchViewModel> model = world.edge();
-    std::unique_ptr<EdgeStripModel> strip;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> view;
+    void show() { EdgeViewTest::show("EdgeStrip", 8, 240); }
 };
 
 TEST_F(EdgeStripViewTest, thirteenSessionsOnTheThinStripShowElevenDashesAndTheDots) {

@@ -78,6 +78,13 @@ class PageTransitionTest : public ::testing::Test {
         sheet.pageParts = 3;
     }
     void finish(std::size_t animation) { sheet.progressAnimations.at(animation).completion(); }
+    /// Opens `id`'s page, measured at once, to the end of its first animation.
+    void openFully(const std::string& id) {
+        openConversation(id);
+        pageLaysOut();
+        actor.advance(16ms);
+        finish(0);
+    }
     /// What a user sees once nothing moves: a mounted page is fully open
     /// over a list it hides, or no page covers the list at all.
     void expectSettled() {
@@ -194,10 +201,7 @@ TEST_F(PageTransitionTest, whetherTheCardTravels) {
 }
 
 TEST_F(PageTransitionTest, closingShrinksThePageBackAndUnmountsItWhenDone) {
-    openConversation("a");
-    pageLaysOut();
-    actor.advance(16ms);
-    finish(0);
+    openFully("a");
     actor.advance(1s);
 
     openConversation(std::nullopt);
@@ -217,10 +221,7 @@ TEST_F(PageTransitionTest, closingShrinksThePageBackAndUnmountsItWhenDone) {
 }
 
 TEST_F(PageTransitionTest, reopeningTheSamePageWhileItClosesOpensItAgainFromWhereItIs) {
-    openConversation("a");
-    pageLaysOut();
-    actor.advance(16ms);
-    finish(0);
+    openFully("a");
     actor.advance(1s);
     openConversation(std::nullopt);
 
@@ -244,10 +245,7 @@ TEST_F(PageTransitionTest, reopeningTheSamePageWhileItClosesOpensItAgainFromWher
 }
 
 TEST_F(PageTransitionTest, openingAnotherPageWhileOneClosesOpensThatOneFromWhereItIs) {
-    openConversation("a");
-    pageLaysOut();
-    actor.advance(16ms);
-    finish(0);
+    openFully("a");
     openConversation(std::nullopt);
 
     openConversation("b");
@@ -277,10 +275,7 @@ TEST_F(PageTransitionTest, aNewerTransitionSilencesTheLateStepsOfAnOlderOne) {
 }
 
 TEST_F(PageTransitionTest, anotherSessionReplacesAnOpenPageAtOnce) {
-    openConversation("a");
-    pageLaysOut();
-    actor.advance(16ms);
-    finish(0);
+    openFully("a");
     actor.advance(1s);
     const auto asked = sheet.progressAnimations.size();
 
@@ -294,10 +289,7 @@ TEST_F(PageTransitionTest, anotherSessionReplacesAnOpenPageAtOnce) {
 }
 
 TEST_F(PageTransitionTest, collapsingThePanelRemovesThePageWithoutAnimation) {
-    openConversation("a");
-    pageLaysOut();
-    actor.advance(16ms);
-    finish(0);
+    openFully("a");
     sheet.shownPresentation = Sheet::Presentation::collapsed;
     openConversation(std::nullopt);
     EXPECT_FALSE(transition.pageID());

@@ -245,6 +245,10 @@ class HookAdapter : public GatewayAdapter,
     static bool isInjectedPrompt(const std::optional<std::string>& prompt);
     /// Two events are about the same call: same agent, tool and tool detail.
     static bool sameCall(const HookEvent& one, const HookEvent& other);
+    /// The tool call a held request waits on: its own id, else the newest
+    /// open call that is the same call.
+    static std::optional<std::string> gatedCall(const HookEvent& event,
+                                                const HookSessionState& held);
 
     // Transcripts, housekeeping, restore after launch and enrichment.
 

@@ -20,15 +20,7 @@ void HookAdapter::holdForDesktop(const std::shared_ptr<PendingDecision>& decisio
         openTool(id);
     }
     HookSessionState& held = state(id);
-    decision->gatedToolUseID = event.toolUseID;
-    if (!decision->gatedToolUseID) {
-        for (auto open = held.openToolCalls.rbegin(); open != held.openToolCalls.rend(); ++open) {
-            if (sameCall(*open, event)) {
-                decision->gatedToolUseID = open->toolUseID;
-                break;
-            }
-        }
-    }
+    decision->gatedToolUseID = gatedCall(event, held);
 
     auto waiting =
         std::find_if(held.decisions.begin(), held.decisions.end(), [&](const auto& older) {

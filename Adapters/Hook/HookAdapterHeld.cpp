@@ -37,6 +37,19 @@ bool HookAdapter::sameCall(const HookEvent& one, const HookEvent& other) {
     return one.agentID == other.agentID && one.toolName == other.toolName && one.tool == other.tool;
 }
 
+std::optional<std::string> HookAdapter::gatedCall(const HookEvent& event,
+                                                  const HookSessionState& held) {
+    if (event.toolUseID) {
+        return event.toolUseID;
+    }
+    for (auto open = held.openToolCalls.rbegin(); open != held.openToolCalls.rend(); ++open) {
+        if (sameCall(*open, event)) {
+            return open->toolUseID;
+        }
+    }
+    return std::nullopt;
+}
+
 void HookAdapter::present(const std::shared_ptr<PendingDecision>& decision) {
     const HookEvent& event = decision->event;
     const std::string id = key(event);
@@ -65,15 +78,7 @@ void HookAdapter::present(const std::shared_ptr<PendingDecision>& decision) {
         return;
     }
     HookSessionState& held = state(id);
-    decision->gatedToolUseID = event.toolUseID;
-    if (!decision->gatedToolUseID) {
-        for (auto open = held.openToolCalls.rbegin(); open != held.openToolCalls.rend(); ++open) {
-            if (sameCall(*open, event)) {
-                decision->gatedToolUseID = open->toolUseID;
-                break;
-            }
-        }
-    }
+    decision->gatedToolUseID = gatedCall(event, held);
     const Date now = currentDate();
     decision->askedAgain = wasJustDenied(event, id, now);
 

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
+
+#include "Platform/Desktop/X11Connection.hpp"
 
 namespace brimlatch::testing {
 
@@ -77,6 +80,14 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+std::uint32_t inputFocus(X11Connection& connection) {
+    xcb_connection_t* c = connection.get();
+    auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const std::uint32_t focused = reply ? reply->focus : 0;
+    std::free(reply);
+    return focused;
 }
 
 }  // namespace brimlatch::testing

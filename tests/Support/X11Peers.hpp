@@ -6,12 +6,17 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/Support/ProcessRunner.hpp"
+
+namespace brimlatch {
+class X11Connection;
+}
 
 namespace brimlatch::testing {
 
@@ -45,5 +50,8 @@ RunResult runOnDisplay(const std::string& display, const std::string& tool,
 /// For conditions set by other processes, which no event of ours announces.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+/// The window that has the keyboard focus on the connection's display.
+std::uint32_t inputFocus(X11Connection& connection);
 
 }  // namespace brimlatch::testing

@@ -113,13 +113,7 @@ class X11PanelWindowHintsTest : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::uint32_t focus() {
-        xcb_connection_t* c = client->get();
-        auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        std::uint32_t focused = reply ? reply->focus : 0;
-        std::free(reply);
-        return focused;
-    }
+    std::uint32_t focus() { return testing::inputFocus(*client); }
 
     testing::VirtualDisplay display{"1024x768x24"};
     std::unique_ptr<testing::X11Peer> windowManager;

@@ -129,13 +129,7 @@ class NotchTextFieldDesktop : public ::testing::Test {
     void click(int x, int y) {
         tool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     }
-    std::uint32_t focus() {
-        xcb_connection_t* c = client->get();
-        auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        std::uint32_t focused = reply ? reply->focus : 0;
-        std::free(reply);
-        return focused;
-    }
+    std::uint32_t focus() { return brimlatch::testing::inputFocus(*client); }
 
     std::string display;
     std::unique_ptr<X11PanelWindowHints> hints;

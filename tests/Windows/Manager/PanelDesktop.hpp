@@ -161,13 +161,7 @@ class PanelDesktopTest : public ::testing::Test {
         return out.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(out));
     }
 
-    std::uint32_t focus() {
-        xcb_connection_t* c = client->get();
-        auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        std::uint32_t focused = reply ? reply->focus : 0;
-        std::free(reply);
-        return focused;
-    }
+    std::uint32_t focus() { return inputFocus(*client); }
 
     ManualMainActor actor;
     TempFolder folder;

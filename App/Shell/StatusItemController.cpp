@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -35,22 +36,18 @@ namespace {
 /// permission of their own.
 constexpr const char* permissionName = "Accessibility";
 
+/// Which of the alert's buttons a button of its box is.
+constexpr const char* alertButtonIndex = "alertButtonIndex";
+
 int presentMessageBox(const StatusItemController::Alert& alert) {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Brimlatch"));
-    box.setText(alert.title);
-    box.setInformativeText(alert.text);
-    QList<QAbstractButton*> buttons;
-    for (const auto& title : alert.buttons) {
-        buttons.push_back(box.addButton(
-            title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    const auto box = StatusItemController::messageBox(alert);
+    box->activateWindow();
+    box->exec();
+    if (alert.buttons.isEmpty()) {
+        return 0;
     }
-    if (buttons.isEmpty()) {
-        box.addButton(QMessageBox::Ok);
-    }
-    box.activateWindow();
-    box.exec();
-    return buttons.isEmpty() ? 0 : int(buttons.indexOf(box.clickedButton()));
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked ? clicked->property(alertButtonIndex).toInt() : -1;
 }
 
 /// The mark in `colour`, drawn at half strength when dimmed.
@@ -71,6 +68,28 @@ QIcon markIcon(std::optional<QColor> tint, bool dimmed) {
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> StatusItemController::messageBox(const Alert& alert) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(QStringLiteral("Brimlatch"));
+    box->setText(alert.title);
+    box->setInformativeText(alert.text);
+    for (int index = 0; index < alert.buttons.size(); ++index) {
+        box->addButton(alert.buttons[index],
+                       index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole)
+            ->setProperty(alertButtonIndex, index);
+    }
+    if (alert.buttons.isEmpty()) {
+        box->addButton(QMessageBox::Ok);
+    }
+    // The texts carry paths and error messages from outside: a label reads
+    // anything that looks like markup as such (links, images to fetch).
+    box->setTextFormat(Qt::PlainText);
+    for (auto* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
+    return box;
+}
 
 StatusItemController::StatusItemController(bool showsInMenuBar, UserDefaults& defaults,
                                            Present present)

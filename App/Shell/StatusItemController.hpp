@@ -18,6 +18,7 @@
 #include "App/Shell/UpdateNotice.hpp"
 
 class QAction;
+class QMessageBox;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -41,6 +42,10 @@ class StatusItemController : public QObject {
     /// `present` defaults to modal message boxes.
     StatusItemController(bool showsInMenuBar, UserDefaults& defaults, Present present = {});
     ~StatusItemController() override;
+
+    /// The message box an alert is shown in by default: its texts as
+    /// written, its buttons in order (the first accepts).
+    static std::unique_ptr<QMessageBox> messageBox(const Alert& alert);
 
     /// The short version from the bundle's information, or "dev".
     static std::string version();

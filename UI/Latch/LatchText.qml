@@ -41,6 +41,8 @@ Item {
         lineHeightMode: Text.FixedHeight
         lineHeight: root.lineStep * root.magnification
         verticalAlignment: Text.AlignVCenter
+        // Titles, folders and prompts come from outside: never read as markup.
+        textFormat: Text.PlainText
         Accessible.ignored: true
     }
 }

@@ -63,6 +63,7 @@ Item {
         anchors.fill: parent
         visible: edit.text.length === 0
         text: root.placeholder
+        textFormat: Text.PlainText
         color: Qt.rgba(95 / 255, 95 / 255, 102 / 255, 1)
         font.pixelSize: 12
         elide: Text.ElideRight

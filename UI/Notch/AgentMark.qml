@@ -17,6 +17,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: root.initial
+        textFormat: Text.PlainText
         color: LatchPalette.text1
         font.pixelSize: Math.round(root.size * 0.45)
         font.bold: true

@@ -17,6 +17,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: root.count
+        textFormat: Text.PlainText
         color: "black"
         font.pixelSize: 11
         font.bold: true

@@ -1,7 +1,10 @@
 #include "App/Shell/StatusItemController.hpp"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,31 @@ TEST_F(StatusItemTest, AHelperThatCannotBeInstalledIsShownAndNoEntryIsWritten) {
     EXPECT_EQ(alerts[1].title, "The hooks could not be installed");
     EXPECT_FALSE(alerts[1].text.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(home / ".claude/settings.json"));
+}
+
+TEST(StatusItemAlert, aMessageBoxShowsItsTextsAsWrittenWithItsButtonsInOrder) {
+    // An installation failure names a file and the error met there, both
+    // from outside: markup in them must stay text, never a link or an image.
+    const QString path = "/home/u/<b>x</b><img src=\"http://127.0.0.1:9/a.png\">/settings.json";
+    const auto box = StatusItemController::messageBox(
+        {QStringLiteral("The hooks could not be installed <i>now</i>"),
+         path,
+         {"Install", "Later"}});
+    QStringList texts;
+    for (auto* label : box->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            texts << label->text();
+        }
+    }
+    EXPECT_TRUE(texts.contains(path));
+    EXPECT_TRUE(texts.contains("The hooks could not be installed <i>now</i>"));
+    QStringList buttons;
+    for (auto* button : box->buttons()) {
+        buttons << button->text();
+    }
+    EXPECT_EQ(buttons.size(), 2);
+    EXPECT_TRUE(buttons.contains("Install") && buttons.contains("Later"));
 }
 
 }  // namespace

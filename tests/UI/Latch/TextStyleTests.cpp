@@ -156,3 +156,18 @@ Item {
     EXPECT_GT(scene.item("ones")->implicitWidth(), 0);
     EXPECT_DOUBLE_EQ(scene.item("ones")->implicitWidth(), scene.item("zeros")->implicitWidth());
 }
+
+TEST_F(TextStyleTest, TextFromOutsideIsShownAsWrittenNeverAsMarkup) {
+    // Titles, folders and prompts come from agents and the file system: a
+    // title that looks like markup must not turn into styling, links or an
+    // image the label would go and fetch.
+    QmlScene scene(R"(
+Item {
+    width: 400; height: 100
+    LatchText { objectName: "markup"; text: "<b>x</b><img src=\"http://127.0.0.1:9/a.png\">" }
+    LatchText { objectName: "one"; text: "x" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    EXPECT_GT(scene.item("markup")->implicitWidth(), 10 * scene.item("one")->implicitWidth());
+}

@@ -25,8 +25,9 @@ DiagnosticSink setDiagnosticSink(DiagnosticSink replacement) {
 }
 
 void systemLog(std::string_view message) {
-    std::string line = "Brimlatch: ";
-    line.append(message);
+    // The product's name comes first from the log's own tag, which the
+    // application opens as "Brimlatch"; adding it here too would show it twice.
+    std::string line(message);
     syslog(LOG_USER | LOG_NOTICE, "%s", line.c_str());
 }
 

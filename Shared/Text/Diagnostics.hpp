@@ -19,7 +19,8 @@ void diagnostic(std::string_view line);
 /// Replaces the sink; an empty function discards diagnostics. Returns the old sink.
 DiagnosticSink setDiagnosticSink(DiagnosticSink sink);
 
-/// Writes one message to the system log, prefixed "Brimlatch: ".
+/// Writes one message to the system log under the tag the program opened it
+/// with (the application opens it as "Brimlatch", with its process id).
 void systemLog(std::string_view message);
 
 }  // namespace brimlatch

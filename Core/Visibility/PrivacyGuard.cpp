@@ -17,8 +17,12 @@ PrivacyGuard::PrivacyGuard(UserDefaults& defaults, DisplayConfiguration* display
                                              : std::function<bool()>(QuietScene::screenIsShared)) {
     auto stored = defaults_.value(suppressWhenMirroringKey);
     suppressWhenMirroring_ = stored && stored->is_boolean() ? stored->get<bool>() : true;
-    // Privacy mode always starts off; the saved switch is only a record.
-    defaults_.setBoolean(manualKey, false);
+    // Privacy mode always starts off; the saved switch is only a record. A
+    // record that already says off is left alone, so a launch where the user
+    // changed nothing writes no preferences.
+    if (defaults_.boolean(manualKey, false)) {
+        defaults_.setBoolean(manualKey, false);
+    }
     refreshMirroring();
     refreshScreenSharing();
     scheduleSharingCheck();

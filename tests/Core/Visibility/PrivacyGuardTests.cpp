@@ -65,7 +65,7 @@ TEST_F(PrivacyGuardTest, FreshInstallSuppressesWhenMirroringAndStartsOff) {
     EXPECT_TRUE(guard->suppressWhenMirroring());
     EXPECT_FALSE(guard->isActive());
     EXPECT_FALSE(guard->reason());
-    EXPECT_FALSE(defaults.boolean(PrivacyGuard::manualKey, true));
+    EXPECT_FALSE(defaults.hasValue(PrivacyGuard::manualKey)) << "nothing to record yet";
 }
 
 TEST_F(PrivacyGuardTest, ARelaunchStartsOffEvenWhenItWasOn) {

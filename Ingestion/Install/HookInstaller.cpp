@@ -422,6 +422,12 @@ bool removeHooks(const HookInstallTarget& target) {
     auto removed = HookCleanup::withLock(
         [&] { return HookCleanup::strip(target.configURL, target.backupURL); });
     if (!removed) {
+        // Without a file there was nothing to remove: the lock is not needed
+        // to know that, and reporting it would name agents never set up.
+        std::error_code error;
+        if (fs::symlink_status(target.configURL, error).type() == fs::file_type::not_found) {
+            return false;
+        }
         throw InstallFailure("Brimlatch could not open its hook lock (" +
                              HookCleanup::lockFile().string() + "), so the hook entries in " +
                              target.configURL.string() + " were left in place.");

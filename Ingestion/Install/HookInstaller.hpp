@@ -107,7 +107,8 @@ bool installHooks(const HookInstallTarget& target);
 bool hooksInstalled(const HookInstallTarget& target);
 /// Strips our entries from the target's file under the hook lock; answers
 /// whether any went. Throws when the file cannot be rewritten, and when the
-/// hook lock cannot be opened (the entries then stay, so this is no success).
+/// hook lock cannot be opened while the file exists (the entries then stay,
+/// so this is no success); a missing file held nothing to remove.
 bool removeHooks(const HookInstallTarget& target);
 /// Copies the helper from the bundle to the support folder's "bin/spindrel"
 /// through "bin/spindrel.tmp", flushed to disk, and an atomic rename, so an

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Paths/AppPaths.hpp"
@@ -144,18 +145,30 @@ TEST(HookProvisioner, OneAgentsFailureDoesNotStopTheOthers) {
     EXPECT_TRUE(fs::exists(home / ".qoder/settings.json"));
 }
 
-TEST(HookProvisioner, RemovalThatCannotTakeTheLockIsReportedAsFailed) {
+TEST(HookProvisioner, RemovalThatCannotTakeTheLockIsReportedOnlyForFilesThatExist) {
     HookTestHome home;
+    // The list of every target is built once per process: its files are the
+    // ones the pass really looks at.
+    const auto& all = HookProvisioner::allTargets();
+    const auto qoder = std::find_if(all.begin(), all.end(), [](const HookInstallTarget& target) {
+        return target.engineNamespace == "qoder";
+    });
+    ASSERT_NE(qoder, all.end());
+    testing::writeFixture(all.front().configURL, "{}");
+    testing::writeFixture(qoder->configURL, "{}");
     fs::create_directories(AppPaths::appSupport() / "hooks.lock");
 
     Outcome outcome = HookProvisioner::apply(
         false, HookProvisioner::existsOnDisk, [] {}, HookInstaller::installHooks,
         HookInstaller::removeHooks, [] {});
 
-    EXPECT_TRUE(outcome.succeeded.empty());
-    ASSERT_EQ(outcome.failed.size(), everyEngine.size());
-    EXPECT_NE(outcome.failed.at("claude").find("could not open its hook lock"), std::string::npos)
-        << outcome.failed.at("claude");
+    std::set<std::string> failed;
+    for (const auto& [engine, reason] : outcome.failed) {
+        failed.insert(engine);
+        EXPECT_NE(reason.find("could not open its hook lock"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(failed, (std::set<std::string>{"claude", "qoder"}));
+    EXPECT_EQ(outcome.succeeded.size(), everyEngine.size() - 2);
 }
 
 TEST(HookProvisioner, RemovalFromAFileThatCannotBeReadIsReportedAsFailed) {

@@ -13,6 +13,7 @@
 #include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/AppRuntime.hpp"
 #include "App/Shell/DBusScreenLock.hpp"
+#include "App/Shell/LegacySupportMigration.hpp"
 #include "App/Shell/QtDisplayConfiguration.hpp"
 #include "App/Shell/QuitSignals.hpp"
 #include "Platform/Desktop/ScreenLock.hpp"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
 #endif
 
     brimlatch::AppRuntime runtime;
+    // Before the settings are read: earlier versions kept them elsewhere.
+    brimlatch::LegacySupportMigration::migratePreferences();
     brimlatch::UserDefaults defaults(brimlatch::UserDefaults::standardFile());
     brimlatch::UserDefaults::installStandard(&defaults);
     brimlatch::DBusScreenLock screenLock;
@@ -58,10 +61,16 @@ int main(int argc, char** argv) {
     brimlatch::AppDelegate::Launch launch;
     launch.mockData = QApplication::arguments().contains(QStringLiteral("--mock-data"));
     int status = 0;
-    if (delegate->applicationDidFinishLaunching(launch) ==
-        brimlatch::AppDelegate::Outcome::finished) {
-        status = QApplication::exec();
-        delegate->applicationWillTerminate();
+    switch (delegate->applicationDidFinishLaunching(launch)) {
+        case brimlatch::AppDelegate::Outcome::finished:
+            status = QApplication::exec();
+            delegate->applicationWillTerminate();
+            break;
+        case brimlatch::AppDelegate::Outcome::anotherInstance:
+            break;
+        case brimlatch::AppDelegate::Outcome::lockFailed:
+            status = 1;
+            break;
     }
     // A second copy quits without its save: the running copy's files are
     // not its to write.

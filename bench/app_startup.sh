@@ -40,7 +40,12 @@ app=$1 runs=$2 work=$3
 home=$(getent passwd "$(id -u)" | cut -d: -f6)
 mkdir -p "$work/home"
 mount --bind "$work/home" "$home"
-support="$home/Library/Application Support/Brimlatch"
+export HOME=$home
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+support="$home/.local/share/Brimlatch"
+socket_path="$XDG_RUNTIME_DIR/Brimlatch/notch.sock"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Agent folders named outright: no login shell is asked.
 export CLAUDE_CONFIG_DIR="$home/.claude" CODEX_HOME="$home/.codex" QWEN_HOME="$home/.qwen"
@@ -49,7 +54,7 @@ export GEMINI_CLI_HOME="$home"
 now_ms() { date +%s%3N; }
 wait_for_socket() {
   for _ in $(seq 1 2000); do
-    [ -S "$support/notch.sock" ] && return 0
+    [ -S "$socket_path" ] && return 0
     sleep 0.005
   done
   return 1

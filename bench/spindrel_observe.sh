@@ -4,9 +4,10 @@
 # that only reads standard input. Prints each ratio; the goal is at most 3x.
 #
 # BUILD is a release build folder (scripts/bench sets it). The release helper
-# uses the account's real support folder, so this script never touches one
-# that is in use: it skips when the application is listening there, or when a
-# recorded application is missing (the helper would start its removal clock).
+# uses the account's real data folder, so this script never touches one that is
+# in use: it skips when the application is listening in any of the helper's
+# socket places, or when a recorded application is missing (the helper would
+# start its removal clock). Its own listener sits in a runtime folder of its own.
 set -euo pipefail
 
 build=${BUILD:?set BUILD to a release build folder}
@@ -17,13 +18,20 @@ for program in "$helper" "$reader"; do
   [ -x "$program" ] || { echo "missing $program"; exit 1; }
 done
 
-home=$(getent passwd "$(id -u)" | cut -d: -f6)
-support="$home/Library/Application Support/Brimlatch"
-socket="$support/notch.sock"
-if [ -e "$socket" ]; then
-  echo "skipped: something already listens on $socket"
-  exit 0
-fi
+# The helper tries its socket candidates in order; the first is the runtime
+# folder named here, so the listener below is the one it reaches.
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+support="${XDG_DATA_HOME:-$home/.local/share}/Brimlatch"
+for candidate in "${XDG_RUNTIME_DIR:-/nowhere}" "/run/user/$(id -u)" "$support"; do
+  candidate="${candidate%/Brimlatch}/Brimlatch/notch.sock"
+  if [ -e "$candidate" ]; then
+    echo "skipped: something already listens on $candidate"
+    exit 0
+  fi
+done
+runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$runtime
+socket="$runtime/Brimlatch/notch.sock"
 if [ -s "$support/app-path" ] && [ ! -e "$(cat "$support/app-path")" ]; then
   echo "skipped: $support/app-path names a missing application"
   exit 0
@@ -31,16 +39,13 @@ fi
 
 work=$(mktemp -d)
 listener_pid=
-created=()
 cleanup() {
   if [ -n "$listener_pid" ]; then
     kill "$listener_pid" 2>/dev/null || true
     wait "$listener_pid" 2>/dev/null || true
   fi
   rm -f "$socket"
-  # Remove only the folders this script made, innermost first.
-  for folder in "${created[@]}"; do rmdir "$folder" 2>/dev/null || true; done
-  rm -rf "$work"
+  rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
 
@@ -80,9 +85,7 @@ read -r helper_us reader_us < <(time_both)
 report "observed, no listener" "$helper_us" "$reader_us"
 
 # A listener that reads each envelope to its end, as the application does.
-folder=$support
-while [ ! -d "$folder" ]; do created+=("$folder"); folder=$(dirname "$folder"); done
-mkdir -p "$support"
+mkdir -p "$(dirname "$socket")"
 perl -MIO::Socket::UNIX -e '
   my $server = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 128)
     or die "listen: $!";

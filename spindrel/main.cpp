@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,19 @@ json parsePayload(const std::string& input) {
     return parsed.is_object() ? std::move(parsed) : json::object();
 }
 
+/// The first of the application's socket candidates that takes the
+/// connection. The application listens in the first candidate its own
+/// environment offers, which an agent's (over ssh, from cron) may lack: a
+/// missing or stale socket earlier in the list fails at once.
+std::optional<int> connectToApplication(std::chrono::milliseconds sendTimeout) {
+    for (const auto& path : AppPaths::hookSocketCandidates()) {
+        if (auto connection = HookSocket::connectToSocket(path, sendTimeout); connection.socket) {
+            return connection.socket;
+        }
+    }
+    return std::nullopt;
+}
+
 void runHook(int argc, char** argv) {
     json payload = parsePayload(readInput());
     std::string eventName;
@@ -139,12 +153,12 @@ void runHook(int argc, char** argv) {
         return;
     }
 
-    const auto connection = HookSocket::connectToSocket(
-        AppPaths::appSupport() / "notch.sock", isDecide ? decideSendTimeout : observedSendTimeout);
-    if (!connection.socket) {
+    const auto socketOrNothing =
+        connectToApplication(isDecide ? decideSendTimeout : observedSendTimeout);
+    if (!socketOrNothing) {
         return;
     }
-    const int socket = *connection.socket;
+    const int socket = *socketOrNothing;
     if (!isDecide) {
         HookSocket::sendAll(socket, envelope, observedSendTimeout);
         return;

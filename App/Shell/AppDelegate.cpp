@@ -77,17 +77,20 @@ AppDelegate::~AppDelegate() {
 
 AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& launch) {
     MainActor::assertOnMainThread();
-    // Single instance: the lock lives in the support folder and is held for
+    // Single instance: the lock lives in the runtime folder and is held for
     // the life of the process.
-    instanceLock_ = InstanceLock::acquire();
-    if (!instanceLock_) {
-        systemLog("another instance is already running; exiting.");
-        return Outcome::anotherInstance;
+    auto attempt = InstanceLock::acquire();
+    if (!attempt.lock) {
+        systemLog(attempt.heldElsewhere
+                      ? std::string("another instance is already running; exiting.")
+                      : "cannot take the single-instance lock (" + attempt.failure + "); exiting.");
+        return attempt.heldElsewhere ? Outcome::anotherInstance : Outcome::lockFailed;
     }
+    instanceLock_ = std::move(attempt.lock);
     if (launch.mockData) {
         MockData::populate(*store_);
     }
-    LegacySupportMigration::run(LegacySupportMigration::legacyDirectory(), AppPaths::appSupport());
+    LegacySupportMigration::migrateSupportFolders();
     HookCleanup::recordInstalledApp(AppPaths::runningBundle());
     launchProvisioning_ = LaunchProvisioning::provision(defaults_, true);
 
@@ -196,8 +199,13 @@ void AppDelegate::startHookSocket() {
     std::filesystem::remove(AppPaths::appSupport() / "retry-grants", ignored);
     try {
         gateway_->start();
+    } catch (const std::system_error& failure) {
+        hookSocketFailure_ = HookGateway::startFailureMessage(AppPaths::hookSocket(), failure);
     } catch (const std::exception& failure) {
-        systemLog(std::string("hook server failed to start: ") + failure.what());
+        hookSocketFailure_ = failure.what();
+    }
+    if (hookSocketFailure_) {
+        systemLog("hook server failed to start: " + *hookSocketFailure_);
     }
     for (const auto& adapter : adapters_) {
         adapter->resumeRestoredSessions();
@@ -227,6 +235,7 @@ void AppDelegate::startIntegrationHealth() {
     integrationHealth_ = std::make_shared<IntegrationHealth>(defaults_);
     AppServices::integrationHealth().set(integrationHealth_);
     LaunchProvisioning::record(launchProvisioning_, *integrationHealth_);
+    integrationHealth_->setHookSocketFailure(hookSocketFailure_);
     integrationHealth_->refresh();
 }
 

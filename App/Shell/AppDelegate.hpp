@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class AppDelegate {
         finished,
         /// Another copy runs: nothing was started, the application must quit.
         anotherInstance,
+        /// The single-instance lock could not be tried: nothing was started,
+        /// the application must quit rather than risk running twice.
+        lockFailed,
     };
 
     /// Creates the store and the privacy guard over `defaults`, which must
@@ -70,6 +74,8 @@ class AppDelegate {
     std::shared_ptr<SessionStore> store_;
     std::shared_ptr<PrivacyGuard> privacy_;
     std::unique_ptr<InstanceLock> instanceLock_;
+    /// Why the hook socket is not listening, for the integration health.
+    std::optional<std::string> hookSocketFailure_;
     std::unique_ptr<StatusItemController> statusItem_;
     std::shared_ptr<IntegrationHealth> integrationHealth_;
     std::vector<std::shared_ptr<HookAdapter>> adapters_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "Shared/Files/AtomicWrite.hpp"
@@ -12,26 +13,45 @@
 
 namespace brimlatch {
 
+namespace {
+std::string reason(const char* what, const std::filesystem::path& path, int code) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(code);
+}
+}  // namespace
+
 std::filesystem::path InstanceLock::defaultFile() {
-    return AppPaths::appSupport() / "instance.lock";
+    return AppPaths::runtimeDirectory() / "instance.lock";
 }
 
-std::unique_ptr<InstanceLock> InstanceLock::acquire(const std::filesystem::path& file) {
-    std::error_code ignored;
-    createPrivateFolders(file.parent_path(), ignored);
+InstanceLock::Attempt InstanceLock::acquire(const std::filesystem::path& file) {
+    Attempt attempt;
+    std::error_code folderError;
+    createPrivateFolders(file.parent_path(), folderError);
+    if (folderError) {
+        attempt.failure = reason("cannot create", file.parent_path(), folderError.value());
+        return attempt;
+    }
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return std::unique_ptr<InstanceLock>(new InstanceLock(-1));
+        attempt.failure = reason("cannot open", file, errno);
+        return attempt;
     }
     int result = 0;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result != 0 && errno == EWOULDBLOCK) {
+    if (result != 0) {
+        const int code = errno;
         ::close(fd);
-        return nullptr;
+        if (code == EWOULDBLOCK) {
+            attempt.heldElsewhere = true;
+        } else {
+            attempt.failure = reason("cannot lock", file, code);
+        }
+        return attempt;
     }
-    return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
+    attempt.lock.reset(new InstanceLock(fd));
+    return attempt;
 }
 
 InstanceLock::~InstanceLock() {

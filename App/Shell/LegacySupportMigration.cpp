@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -44,8 +45,13 @@ bool entryExists(const fs::path& path) {
 
 }  // namespace
 
-fs::path legacyDirectory() {
-    return AppPaths::home("Library/Application Support/Fernwick");
+std::vector<fs::path> legacyDirectories() {
+    return {AppPaths::home("Library/Application Support/Brimlatch"),
+            AppPaths::home("Library/Application Support/Fernwick")};
+}
+
+fs::path legacyPreferencesFile() {
+    return AppPaths::home("Library/Preferences/app.brimlatch.Brimlatch.json");
 }
 
 void moveEntry(const fs::path& from, const fs::path& to) {
@@ -74,15 +80,47 @@ void moveEntry(const fs::path& from, const fs::path& to) {
     fs::remove_all(from);
 }
 
+namespace {
+void report(const Log& log, const std::string& what) {
+    std::string line = "could not move the old support folder: " + what;
+    if (log) {
+        log(line);
+    } else {
+        systemLog(line);
+    }
+}
+}  // namespace
+
+void moveFile(const fs::path& from, const fs::path& to, const Move& move, const Log& log) {
+    if (!entryExists(from) || entryExists(to)) {
+        return;
+    }
+    std::error_code error;
+    createPrivateFolders(to.parent_path(), error);
+    if (error) {
+        report(log,
+               fs::filesystem_error("could not create the folder", to.parent_path(), error).what());
+        return;
+    }
+    try {
+        move(from, to);
+    } catch (const std::exception& failure) {
+        report(log, failure.what());
+    }
+}
+
+void migrateSupportFolders() {
+    for (const auto& folder : legacyDirectories()) {
+        run(folder, AppPaths::appSupport());
+    }
+}
+
+void migratePreferences() {
+    moveFile(legacyPreferencesFile(), UserDefaults::standardFile());
+}
+
 void run(const fs::path& from, const fs::path& to, const Move& move, const Log& log) {
-    auto report = [&](const std::string& what) {
-        std::string line = "could not move the old support folder: " + what;
-        if (log) {
-            log(line);
-        } else {
-            systemLog(line);
-        }
-    };
+    auto report = [&](const std::string& what) { LegacySupportMigration::report(log, what); };
     if (!entryExists(from)) {
         return;
     }

@@ -141,6 +141,9 @@ void removeEverything(const Environment& environment) {
     if (!environment.settingsFile.empty()) {
         std::error_code ignored;
         fs::remove(environment.settingsFile, ignored);
+        // The preferences folder is ours alone; it goes once nothing else of
+        // the user's is in it.
+        fs::remove(environment.settingsFile.parent_path(), ignored);
     }
     if (auto store = environment.store.lock()) {
         store->stopPersisting();

@@ -34,7 +34,7 @@ struct Environment {
     std::function<void(const std::filesystem::path&)> reveal;
     /// Asks the application to quit (after the current event).
     std::function<void()> terminate;
-    /// Takes a system-log message without its "Brimlatch: " prefix.
+    /// Takes a system-log message.
     std::function<void(std::string_view)> log;
 
     /// Everything acting on the running application and this machine.

@@ -42,7 +42,7 @@ void HookGateway::start() {
         return;
     }
     auto server = std::make_shared<HookSocketServer>(
-        (AppPaths::appSupport() / "notch.sock").string(),
+        AppPaths::hookSocket().string(),
         HookSocketServer::Limits{.connections = 64, .readTimeout = 10.0, .payloadBytes = 1048576},
         std::make_shared<ProcessHoldActivity>(), uptime,
         self_.bind([](HookGateway& self, const HookEvent& event) {
@@ -59,6 +59,18 @@ void HookGateway::start() {
     server->start();  // a failure leaves the gateway without server and tick
     server_ = std::move(server);
     scheduleTick();
+}
+
+std::string HookGateway::startFailureMessage(const std::filesystem::path& socket,
+                                             const std::system_error& failure) {
+    if (failure.code() == std::errc::filename_too_long) {
+        return "the hook socket's path " + socket.string() + " is " +
+               std::to_string(socket.native().size()) + " bytes long, longer than the " +
+               std::to_string(UnixSocketListener::pathField - 1) +
+               " a Unix socket allows, so no agent's hook events can arrive. Set "
+               "XDG_RUNTIME_DIR to a shorter folder of your own and start Brimlatch again.";
+    }
+    return socket.string() + ": " + failure.what();
 }
 
 void HookGateway::scheduleTick() {

@@ -5,9 +5,11 @@
 // main actor only.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
@@ -37,6 +39,10 @@ class HookGateway {
     /// Starts the server and the renewal tick. Throws what the server's start
     /// throws; nothing runs then. Does nothing while already started.
     void start();
+    /// What a user reads when start() threw `failure` for the socket at
+    /// `socket`; a path too long for a Unix socket says so and how to fix it.
+    static std::string startFailureMessage(const std::filesystem::path& socket,
+                                           const std::system_error& failure);
     /// Stops the tick, the server (its socket file goes) and every adapter,
     /// and empties the table. Held connections are left to the decisions'
     /// owners.

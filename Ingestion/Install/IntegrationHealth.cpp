@@ -39,6 +39,14 @@ void IntegrationHealth::setHookHelperFailure(std::optional<std::string> failure)
     hookInstallFailuresChanged_.emit();
 }
 
+void IntegrationHealth::setHookSocketFailure(std::optional<std::string> failure) {
+    if (failure == hookSocketFailure_) {
+        return;
+    }
+    hookSocketFailure_ = std::move(failure);
+    hookInstallFailuresChanged_.emit();
+}
+
 void IntegrationHealth::apply(CodexHookTrust::Status status) {
     setCodexTrust(std::move(status));
 }

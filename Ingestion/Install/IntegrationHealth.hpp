@@ -47,6 +47,11 @@ class IntegrationHealth {
     /// Told through hookInstallFailuresChanged.
     const std::optional<std::string>& hookHelperFailure() const { return hookHelperFailure_; }
     void setHookHelperFailure(std::optional<std::string> failure);
+    /// Why the hook socket is not listening (no hook event can arrive), from
+    /// start-up; nothing while it listens. Told through
+    /// hookInstallFailuresChanged.
+    const std::optional<std::string>& hookSocketFailure() const { return hookSocketFailure_; }
+    void setHookSocketFailure(std::optional<std::string> failure);
     Signal<>& codexTrustChanged() { return codexTrustChanged_; }
     Signal<>& hookInstallFailuresChanged() { return hookInstallFailuresChanged_; }
 
@@ -73,6 +78,7 @@ class IntegrationHealth {
     CodexHookTrust::Status codexTrust_;
     std::map<std::string, std::string> hookInstallFailures_;
     std::optional<std::string> hookHelperFailure_;
+    std::optional<std::string> hookSocketFailure_;
     UserDefaults& defaults_;
     Signal<> codexTrustChanged_;
     Signal<> hookInstallFailuresChanged_;

@@ -9,7 +9,7 @@
 
 #include "Core/Runtime/MainActor.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
-#include "Shared/Paths/HomeDirectory.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -57,7 +57,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : UserDefaults() {
 UserDefaults::~UserDefaults() = default;
 
 std::filesystem::path UserDefaults::standardFile() {
-    return homeDirectory() / "Library" / "Preferences" / "app.brimlatch.Brimlatch.json";
+    return AppPaths::preferencesDirectory() / "settings.json";
 }
 
 UserDefaults& UserDefaults::standard() {

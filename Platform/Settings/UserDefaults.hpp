@@ -29,7 +29,7 @@ class UserDefaults {
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    /// "~/Library/Preferences/app.brimlatch.Brimlatch.json".
+    /// "settings.json" in the preferences folder (AppPaths::preferencesDirectory).
     static std::filesystem::path standardFile();
 
     /// The shared instance; the application installs the file-backed store,

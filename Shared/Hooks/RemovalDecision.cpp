@@ -33,8 +33,14 @@ Installation::Installation()
           return ::stat(path.c_str(), &info) == 0;
       }),
       locateBundle([] { return HookCleanup::locateBundle(ownProgramPath()); }),
-      socketIsAnswering(
-          [] { return HookCleanup::socketIsAnswering(AppPaths::appSupport() / "notch.sock"); }),
+      socketIsAnswering([] {
+          for (const auto& socket : AppPaths::hookSocketCandidates()) {
+              if (HookCleanup::socketIsAnswering(socket)) {
+                  return true;
+              }
+          }
+          return false;
+      }),
       now([] { return Date::fromSystem(std::chrono::system_clock::now()); }),
       firstMissingAt([] { return readFirstMissing(); }),
       setFirstMissingAt([](std::optional<Date> date) { writeFirstMissing(date); }),

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Shared/Paths/HomeDirectory.hpp"
+#include "Shared/Paths/OwnFolders.hpp"
 #include "Shared/Paths/StandardPath.hpp"
 #include "Shared/Processes/ShellEnvironment.hpp"
 
@@ -44,7 +45,31 @@ Path home(const Path& relative) {
 }
 
 Path appSupport() {
-    return home("Library/Application Support/Brimlatch");
+    return OwnFolders::data(OwnFolders::Inputs::current());
+}
+
+Path preferencesDirectory() {
+    return OwnFolders::config(OwnFolders::Inputs::current());
+}
+
+std::vector<Path> runtimeDirectories() {
+    return OwnFolders::runtimeCandidates(OwnFolders::Inputs::current());
+}
+
+Path runtimeDirectory() {
+    return runtimeDirectories().front();
+}
+
+Path hookSocket() {
+    return runtimeDirectory() / hookSocketName;
+}
+
+std::vector<Path> hookSocketCandidates() {
+    std::vector<Path> sockets;
+    for (const auto& folder : runtimeDirectories()) {
+        sockets.push_back(folder / hookSocketName);
+    }
+    return sockets;
 }
 
 Path installedHelper() {

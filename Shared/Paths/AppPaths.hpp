@@ -1,6 +1,7 @@
-// The one table of file locations both programs use: the application's
-// support folder, the hook helper's two homes, and every agent configuration
-// file, backup, session index and folder the application reads or edits.
+// The one table of file locations both programs use: the application's own
+// folders (data, preferences, runtime; see OwnFolders), the hook helper's two
+// homes, and every agent configuration file, backup, session index and folder
+// the application reads or edits.
 //
 // Everything is computed afresh on each call; nothing is created. Members that
 // honour an agent's folder variable look it up with ShellEnvironment::value,
@@ -39,8 +40,25 @@ struct ConfigAndBackup {
 // Base members.
 /// `relative` (one or more components) inside the account's home folder.
 Path home(const Path& relative);
-/// ~/Library/Application Support/Brimlatch.
+/// The data folder: ("XDG_DATA_HOME" else ~/.local/share)/Brimlatch. Sessions,
+/// rules, records, the hook lock and the installed helper live here.
 Path appSupport();
+/// The preferences folder: ("XDG_CONFIG_HOME" else ~/.config)/Brimlatch.
+Path preferencesDirectory();
+/// The folders the hook socket and the instance lock may live in, in the
+/// order both programs try them ("XDG_RUNTIME_DIR", /run/user/<uid>, the data
+/// folder; see OwnFolders::runtimeCandidates).
+std::vector<Path> runtimeDirectories();
+/// The first of runtimeDirectories(): where the application puts them.
+Path runtimeDirectory();
+/// The hook socket's file name.
+inline constexpr std::string_view hookSocketName = "notch.sock";
+/// runtimeDirectory()/notch.sock: where the application listens.
+Path hookSocket();
+/// notch.sock in each of runtimeDirectories(), in order: where the helper
+/// looks, so that an agent whose environment lacks "XDG_RUNTIME_DIR" still
+/// reaches an application that has it.
+std::vector<Path> hookSocketCandidates();
 /// The helper copy that agents' hook entries run: appSupport()/bin/spindrel.
 Path installedHelper();
 /// The helper shipped in the running application bundle, the source of

@@ -14,6 +14,11 @@ std::filesystem::path homeDirectory() {
         return testHome;
     }
 #endif
+    // "HOME" first, as every program of the desktop does: a user who points
+    // it elsewhere expects our files, and the agents' folders, there too.
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return home;
+    }
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     passwd entry{};
@@ -21,9 +26,6 @@ std::filesystem::path homeDirectory() {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_dir && *found->pw_dir) {
         return found->pw_dir;
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return home;
     }
     return "/";
 }

@@ -35,18 +35,14 @@ void removeTree(const std::filesystem::path& path) {
 }  // namespace
 
 TempHome::TempHome() : path_(makeTempFolder("brimlatch-home-")) {
-    if (const char* old = std::getenv("BRIMLATCH_TEST_HOME")) {
-        previous_ = old;
+    environment_.set("BRIMLATCH_TEST_HOME", path_.string());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        environment_.unset(name);
     }
-    ::setenv("BRIMLATCH_TEST_HOME", path_.c_str(), 1);
+    environment_.set("BRIMLATCH_TEST_RUN_USER", (path_ / "no-run-user").string());
 }
 
 TempHome::~TempHome() {
-    if (previous_) {
-        ::setenv("BRIMLATCH_TEST_HOME", previous_->c_str(), 1);
-    } else {
-        ::unsetenv("BRIMLATCH_TEST_HOME");
-    }
     removeTree(path_);
 }
 

@@ -1,11 +1,16 @@
 // A temporary home folder for one test: BRIMLATCH_TEST_HOME points at it (so
 // homeDirectory() and every program the test starts use it) and it is removed,
-// with everything in it, when the test ends.
+// with everything in it, when the test ends. The XDG folder variables are
+// unset and the per-user runtime folders are looked for in a missing folder,
+// so our own folders all sit in the temporary home: the data folder
+// ~/.local/share/Brimlatch also holds the socket and the instance lock.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "tests/Support/ScopedEnvironment.hpp"
 
 namespace brimlatch::testing {
 
@@ -24,7 +29,7 @@ class TempHome {
 
   private:
     std::filesystem::path path_;
-    std::optional<std::string> previous_;
+    ScopedEnvironment environment_;
 };
 
 /// A fresh empty folder under the system's temporary folder, removed on destruction.

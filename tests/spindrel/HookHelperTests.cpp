@@ -28,6 +28,7 @@
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ProcessRunner.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/spindrel/HookListener.hpp"
 
@@ -451,7 +452,7 @@ TEST_F(HookHelperTests, NoListenerEndsQuietly) {
 TEST_F(HookHelperTests, TooLongSocketPathIsNotTried) {
     // A home whose socket path needs 105 bytes: Linux could bind it, but the
     // limit both sides agree on is 104 bytes with the terminating zero.
-    const std::string tail = "/Library/Application Support/Brimlatch/notch.sock";
+    const std::string tail = "/.local/share/Brimlatch/notch.sock";
     std::string deep = home.path().native() + "/";
     deep += std::string(105 - deep.size() - tail.size(), 'd');
     ASSERT_EQ((deep + tail).size(), 105u);
@@ -461,6 +462,70 @@ TEST_F(HookHelperTests, TooLongSocketPathIsNotTried) {
     EXPECT_EQ(result.out, "");
     listener.finish();
     EXPECT_EQ(listener.acceptedConnections(), 0u);
+}
+
+TEST_F(HookHelperTests, HelperFindsTheSocketWhereTheApplicationListens) {
+    // The application's side is AppPaths::hookSocket() in this process's
+    // environment; the helper runs with the environment an agent has, which
+    // may lack the runtime variable (over ssh, from cron).
+    const fs::path runtime = home / "xdg-runtime";
+    const fs::path perUserRoot = home / "run-user";
+    const fs::path ownPerUser = perUserRoot / std::to_string(::getuid());
+    fs::create_directories(runtime);
+    fs::create_directories(ownPerUser);
+    const std::string longHome =
+        (home / std::string(100 - home.path().native().size() - 1, 'h')).native();
+    ASSERT_EQ(longHome.size(), 100u);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> application;
+        std::vector<std::string> helperLacks;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"XDG variables set",
+         {{"XDG_RUNTIME_DIR", runtime.native()}, {"XDG_DATA_HOME", (home / "data").native()}},
+         {},
+         runtime / "Brimlatch/notch.sock"},
+        {"agent without the runtime variable",
+         {{"XDG_RUNTIME_DIR", ownPerUser.native()},
+          {"BRIMLATCH_TEST_RUN_USER", perUserRoot.native()}},
+         {"XDG_RUNTIME_DIR"},
+         ownPerUser / "Brimlatch/notch.sock"},
+        {"no runtime folder anywhere", {}, {}, home / ".local/share/Brimlatch/notch.sock"},
+        {"relative variables ignored",
+         {{"XDG_RUNTIME_DIR", "xdg-runtime"}, {"XDG_DATA_HOME", "data"}},
+         {},
+         home / ".local/share/Brimlatch/notch.sock"},
+        {"a 100-character home with a runtime folder",
+         {{"BRIMLATCH_TEST_HOME", longHome}, {"XDG_RUNTIME_DIR", runtime.native()}},
+         {},
+         runtime / "Brimlatch/notch.sock"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::ScopedEnvironment application;
+        for (const auto& [name, value] : test.application) {
+            application.set(name, value);
+        }
+        ASSERT_EQ(AppPaths::hookSocket(), test.expected);
+        // A stale socket file earlier in the helper's list must not stop it.
+        const fs::path stale = AppPaths::appSupport() / "notch.sock";
+        if (stale != test.expected) {
+            writeFixture(stale, "stale");
+        }
+        HookListener listener(test.expected);
+        RunOptions run = options(event("Stop"));
+        run.environment.merge(std::map<std::string, std::string>(test.application));
+        for (const auto& name : test.helperLacks) {
+            run.environment.erase(name);
+            run.unsetEnvironment.push_back(name);
+        }
+        expectQuietSuccess(testing::runProgram(testing::spindrelPath(), {}, run));
+        EXPECT_EQ(listener.waitForEnvelopes(1).size(), 1u);
+        listener.finish();
+        fs::remove(stale);
+    }
 }
 
 TEST_F(HookHelperTests, PermissionDeniedIsNeverSentNorChecksForRemoval) {

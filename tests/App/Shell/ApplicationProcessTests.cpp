@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const std::string serverFailedLine = "Brimlatch: hook server failed to start: ";
+// The log's tag, "Brimlatch[<pid>]: ", comes before every line, once.
+const std::string serverFailedLine = "]: hook server failed to start: ";
 
 /// Polls a real process's effects on real files, up to `timeout`.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
@@ -138,9 +139,8 @@ class ApplicationProcessTest : public ::testing::Test {
                                             std::move(arguments));
     }
     void consent() {
-        fs::create_directories(home / "Library/Preferences");
-        std::ofstream(home / "Library/Preferences/app.brimlatch.Brimlatch.json")
-            << R"({"hooksConsented": true})";
+        fs::create_directories(home / ".config/Brimlatch");
+        std::ofstream(home / ".config/Brimlatch/settings.json") << R"({"hooksConsented": true})";
     }
     fs::path socket() const { return support / "notch.sock"; }
     bool socketIsThere() const {
@@ -167,7 +167,7 @@ class ApplicationProcessTest : public ::testing::Test {
 
     TempHome home;
     ScopedEnvironment environment;
-    fs::path support = home / "Library/Application Support/Brimlatch";
+    fs::path support = home / ".local/share/Brimlatch";
     int runs = 0;
 };
 
@@ -246,9 +246,13 @@ TEST_F(ApplicationProcessTest, ASecondInstanceLogsItsLineAndLeavesTheFirstAlone)
     options.timeout = 30s;
     auto second = runProgram(application(), {"--mock-data"}, options);
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(occurrences(second.err, "Brimlatch: another instance is already running; exiting."),
-              1)
+    EXPECT_EQ(occurrences(second.err, "]: another instance is already running; exiting."), 1)
         << second.err;
+    const auto said = second.err.find("]: another instance");
+    const auto line = second.err.rfind('\n', said);
+    EXPECT_EQ(second.err.compare(line == std::string::npos ? 0 : line + 1, 10, "Brimlatch["), 0)
+        << second.err;
+    EXPECT_EQ(occurrences(second.err, "Brimlatch: "), 0) << "the tag twice: " << second.err;
 
     EXPECT_TRUE(first->isRunning());
     struct stat socketAfter {};
@@ -330,6 +334,97 @@ TEST_F(ApplicationProcessTest, AFolderInTheSocketsPlaceFailsOnlyTheHookServer) {
     EXPECT_EQ(occurrences(app->errors(), serverFailedLine), 1) << app->errors();
     EXPECT_TRUE(fs::is_directory(socket()));
     EXPECT_EQ(app->terminate(), 0) << app->errors();
+}
+
+TEST_F(ApplicationProcessTest, ALockThatCannotBeOpenedStopsTheApplication) {
+    // A folder where the lock file belongs: without the lock nothing keeps a
+    // second copy from taking this one's socket, so it does not run at all.
+    fs::create_directories(support / "instance.lock");
+    RunOptions options;
+    options.timeout = 30s;
+    auto run = runProgram(application(), {"--mock-data"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(occurrences(run.err, "]: cannot take the single-instance lock (cannot open " +
+                                       (support / "instance.lock").string()),
+              1)
+        << run.err;
+    EXPECT_FALSE(socketIsThere());
+    EXPECT_FALSE(fs::exists(support / "sessions.json"));
+}
+
+TEST_F(ApplicationProcessTest, ASocketPathTooLongForUnixSocketsIsAClearStartUpError) {
+    // A 100-character home and no runtime folder: the socket would sit in the
+    // data folder, 135 bytes away from the root.
+    const std::string longHome =
+        (home / std::string(100 - home.path().native().size() - 1, 'h')).native();
+    ASSERT_EQ(longHome.size(), 100u);
+    environment.set("BRIMLATCH_TEST_HOME", longHome);
+    auto app = start();
+    const fs::path data = fs::path(longHome) / ".local/share/Brimlatch";
+    ASSERT_TRUE(eventually([&] { return fs::exists(data / "sessions.json"); })) << app->errors();
+    EXPECT_TRUE(app->isRunning());
+    const std::string expected = serverFailedLine + "the hook socket's path " +
+                                 (data / "notch.sock").string() + " is " +
+                                 std::to_string((data / "notch.sock").native().size()) +
+                                 " bytes long, longer than the 103 a Unix socket allows";
+    EXPECT_EQ(occurrences(app->errors(), expected), 1) << app->errors();
+    EXPECT_NE(app->errors().find("Set XDG_RUNTIME_DIR to a shorter folder"), std::string::npos);
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+
+    // With a runtime folder the same home works.
+    const fs::path runtime = home / "run";
+    fs::create_directories(runtime);
+    environment.set("XDG_RUNTIME_DIR", runtime.string());
+    auto again = start({});
+    EXPECT_TRUE(eventually([&] {
+        struct stat info {};
+        return ::lstat((runtime / "Brimlatch/notch.sock").c_str(), &info) == 0 &&
+               S_ISSOCK(info.st_mode);
+    })) << again->errors();
+    EXPECT_EQ(occurrences(again->errors(), serverFailedLine), 0) << again->errors();
+    EXPECT_EQ(again->terminate(), 0) << again->errors();
+}
+
+TEST_F(ApplicationProcessTest, AFormerInstallationMovesToTheXDGFoldersAndItsHooksAreHealed) {
+    // What an earlier version left: its support folder with sessions and its
+    // helper, its preferences with the hook consent, and Claude's hook
+    // entries running the helper at its old path.
+    const fs::path former = home / "Library/Application Support/Brimlatch";
+    const fs::path oldHelper = former / "bin/spindrel";
+    fs::create_directories(oldHelper.parent_path());
+    fs::copy_file(spindrelPath(), oldHelper);
+    std::ofstream(former / "silence-rules.json") << "[]";
+    fs::create_directories(home / "Library/Preferences");
+    std::ofstream(home / "Library/Preferences/app.brimlatch.Brimlatch.json")
+        << R"({"hooksConsented": true})";
+    const json oldEntry = {{"type", "command"},
+                           {"command", "\"" + oldHelper.string() + "\" --engine claude"}};
+    fs::create_directories(home / ".claude");
+    std::ofstream(home / ".claude/settings.json")
+        << json({{"hooks", {{"Stop", json::array({{{"hooks", json::array({oldEntry})}}})}}}})
+               .dump(2);
+
+    auto app = start({});
+    ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << app->errors();
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_EQ(readFile(support / "silence-rules.json"), "[]");
+    EXPECT_TRUE(fs::exists(home / ".config/Brimlatch/settings.json"));
+    EXPECT_FALSE(fs::exists(home / "Library/Preferences/app.brimlatch.Brimlatch.json"));
+    const std::string settings = readFile(home / ".claude/settings.json").value_or("");
+    EXPECT_EQ(settings.find(oldHelper.string()), std::string::npos) << settings;
+    // The file holds the command JSON-escaped: the helper's path in quotes.
+    EXPECT_NE(settings.find((support / "bin/spindrel").string() + "\\\" --engine claude"),
+              std::string::npos)
+        << settings;
+    EXPECT_EQ(::access((support / "bin/spindrel").c_str(), X_OK), 0);
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+}
+
+TEST_F(ApplicationProcessTest, AFirstLaunchWritesNoPreferencesUntilTheUserChangesOne) {
+    auto app = start({});
+    ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << app->errors();
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+    EXPECT_FALSE(fs::exists(home / ".config/Brimlatch/settings.json"));
 }
 
 }  // namespace

@@ -113,6 +113,58 @@ TEST_F(MigrationTest, ACurrentFolderThatCannotBeMadeIsLoggedAndNothingMoves) {
     EXPECT_EQ(read(former / "sessions.json"), "[]");
 }
 
+TEST_F(MigrationTest, APreferencesFileMovesUnlessOneIsAlreadyThere) {
+    const fs::path oldFile = root / "Library/Preferences/app.brimlatch.Brimlatch.json";
+    const fs::path newFile = root / ".config/Brimlatch/settings.json";
+    auto move = [&] {
+        LegacySupportMigration::moveFile(
+            oldFile, newFile, LegacySupportMigration::moveEntry,
+            [this](std::string_view line) { logged.emplace_back(line); });
+    };
+    move();
+    EXPECT_FALSE(fs::exists(newFile.parent_path())) << "nothing to move, nothing made";
+
+    write(oldFile, "{\"old\": true}");
+    move();
+    EXPECT_EQ(read(newFile), "{\"old\": true}");
+    EXPECT_FALSE(fs::exists(oldFile));
+    EXPECT_EQ(fs::status(newFile.parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+
+    write(oldFile, "{\"older\": true}");
+    move();
+    EXPECT_EQ(read(newFile), "{\"old\": true}");
+    EXPECT_EQ(read(oldFile), "{\"older\": true}") << "a conflict keeps both";
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST(Migration, EveryFileOfTheFormerFoldersReachesTheXDGFolders) {
+    TempHome home;
+    const fs::path library = home / "Library/Application Support";
+    write(library / "Brimlatch/sessions.json", "[1]");
+    write(library / "Brimlatch/silence-rules.json", "[]");
+    write(library / "Brimlatch/bin/spindrel", "helper");
+    write(library / "Brimlatch/app-path", "/Apps/Brimlatch.app");
+    write(library / "Fernwick/hidden-sessions.json", "[2]");
+    write(library / "Fernwick/sessions.json", "fernwick");
+    write(home / "Library/Preferences/app.brimlatch.Brimlatch.json", "{\"a\": 1}");
+
+    LegacySupportMigration::migrateSupportFolders();
+    LegacySupportMigration::migratePreferences();
+
+    const fs::path data = home / ".local/share/Brimlatch";
+    EXPECT_EQ(read(data / "sessions.json"), "[1]");
+    EXPECT_EQ(read(data / "silence-rules.json"), "[]");
+    EXPECT_EQ(read(data / "bin/spindrel"), "helper");
+    EXPECT_EQ(read(data / "app-path"), "/Apps/Brimlatch.app");
+    EXPECT_EQ(read(data / "hidden-sessions.json"), "[2]");
+    EXPECT_EQ(read(home / ".config/Brimlatch/settings.json"), "{\"a\": 1}");
+    EXPECT_FALSE(fs::exists(library / "Brimlatch"));
+    // The newer folder's file won; the older one stays where it was.
+    EXPECT_EQ(read(library / "Fernwick/sessions.json"), "fernwick");
+    EXPECT_FALSE(fs::exists(home / "Library/Preferences/app.brimlatch.Brimlatch.json"));
+}
+
 TEST(MigrationMove, AnEntryMovesWholeAcrossVolumes) {
     // /dev/shm is a memory file system, unlike the temporary folder's disk.
     std::error_code error;

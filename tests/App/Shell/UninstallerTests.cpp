@@ -9,6 +9,7 @@
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Platform/Desktop/LoginItem.hpp"
+#include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
@@ -67,7 +68,7 @@ class UninstallerTest : public ::testing::Test {
     ManualMainActor actor;
     HookTestHome home;
     fs::path support = AppPaths::appSupport();
-    fs::path settingsFile = home / "Library/Preferences/app.brimlatch.Brimlatch.json";
+    fs::path settingsFile = UserDefaults::standardFile();
     std::shared_ptr<SessionStore> store = std::make_shared<SessionStore>(support / "sessions.json");
     Uninstaller::Environment environment;
     std::optional<std::string> trashFailure;
@@ -83,6 +84,7 @@ TEST_F(UninstallerTest, EveryTraceGoesAndTheUsersOwnBytesStay) {
 
     EXPECT_FALSE(fs::exists(support));
     EXPECT_FALSE(fs::exists(settingsFile));
+    EXPECT_FALSE(fs::exists(home / ".config/Brimlatch"));
     EXPECT_FALSE(fs::exists(LoginItem::autostartEntry()));
     for (auto config : {".claude/settings.json", ".codex/hooks.json"}) {
         EXPECT_FALSE(holdsOurEntries(home / config)) << config;

@@ -31,10 +31,9 @@ TEST_F(SessionStoreTest, StartsEmpty) {
     EXPECT_FALSE(store->isPersistenceDisabled());
     EXPECT_FALSE(store->ownsPersistedFile());
     SessionStore defaults;
-    EXPECT_EQ(defaults.persistenceURL(),
-              home / "Library/Application Support/Brimlatch/sessions.json");
+    EXPECT_EQ(defaults.persistenceURL(), home / ".local/share/Brimlatch/sessions.json");
     EXPECT_EQ(defaults.silence().persistenceURL(),
-              home / "Library/Application Support/Brimlatch/silence-rules.json");
+              home / ".local/share/Brimlatch/silence-rules.json");
 }
 
 TEST_F(SessionStoreTest, ImmediateUpsertAdmitsAndAnnouncesUnlessQuietHiddenOrIntro) {

@@ -56,10 +56,8 @@ TEST_F(SilenceRuleStoreTest, WithoutFilesOnlyTheSwitchedOffPresetsExist) {
 
 TEST_F(SilenceRuleStoreTest, DefaultFilesLiveInTheSupportFolder) {
     SilenceRuleStore store;
-    EXPECT_EQ(store.persistenceURL(),
-              home / "Library/Application Support/Brimlatch/silence-rules.json");
-    EXPECT_EQ(store.hiddenURL(),
-              home / "Library/Application Support/Brimlatch/hidden-sessions.json");
+    EXPECT_EQ(store.persistenceURL(), home / ".local/share/Brimlatch/silence-rules.json");
+    EXPECT_EQ(store.hiddenURL(), home / ".local/share/Brimlatch/hidden-sessions.json");
 }
 
 TEST_F(SilenceRuleStoreTest, PresetsSilenceTheirFolders) {

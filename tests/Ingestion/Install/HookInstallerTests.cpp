@@ -88,7 +88,7 @@ TEST(HookInstaller, MissingFileGetsExactlyOurEntriesAndNoBackupThenStaysUntouche
 TEST(HookInstaller, TheCommandQuotesTheInstalledHelperPath) {
     HookTestHome home;
     EXPECT_EQ(HookInstaller::expectedCommand("qwen", "PermissionRequest"),
-              "\"" + (home / "Library/Application Support/Brimlatch/bin/spindrel").string() +
+              "\"" + (home / ".local/share/Brimlatch/bin/spindrel").string() +
                   "\" --engine qwen --decide-on PermissionRequest");
     EXPECT_EQ(HookInstaller::cursorCommand("beforeMCPExecution", "/h/bin/spindrel"),
               "\"/h/bin/spindrel\" --engine cursor --decide-on beforeMCPExecution");
@@ -177,6 +177,34 @@ TEST(HookInstaller, DuplicatesOfOursCollapseIntoTheFirstCorrectedInPlace) {
         json::array({{{"matcher", "*"}, {"hooks", json::array({foreign, corrected})}}});
     EXPECT_EQ(readSettings(target.configURL)["hooks"]["Stop"], expectedStop);
     EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+}
+
+TEST(HookInstaller, EntriesRunningAFormerHelperPathAreRewrittenByTheNextHeal) {
+    const char* formerHelpers[] = {
+        "Library/Application Support/Brimlatch/bin/spindrel",
+        "Library/Application Support/Fernwick/bin/spindrel",
+    };
+    for (const char* former : formerHelpers) {
+        SCOPED_TRACE(former);
+        HookTestHome home;
+        auto target = HookInstaller::claudeTarget();
+        ASSERT_TRUE(HookInstaller::installHooks(target));
+        const std::string current = readFixture(target.configURL);
+        std::string formerText = current;
+        const std::string helper = AppPaths::installedHelper().string();
+        const std::string formerPath = (home / former).string();
+        for (auto at = formerText.find(helper); at != std::string::npos;
+             at = formerText.find(helper, at + formerPath.size())) {
+            formerText.replace(at, helper.size(), formerPath);
+        }
+        ASSERT_NE(formerText, current);
+        writeFixture(target.configURL, formerText);
+
+        EXPECT_FALSE(HookInstaller::hooksInstalled(target)) << "the heal must see them";
+        EXPECT_TRUE(HookInstaller::installHooks(target));
+        EXPECT_EQ(readSettings(target.configURL), json::parse(current));
+        EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+    }
 }
 
 struct TimeoutCase {
@@ -562,8 +590,8 @@ class HelperInstall : public ::testing::Test {
     HookTestHome home;
     testing::TempFolder bundle;
     fs::path bundled = bundle / "Brimlatch.app/Contents/MacOS/spindrel";
-    fs::path installed = home / "Library/Application Support/Brimlatch/bin/spindrel";
-    fs::path staging = home / "Library/Application Support/Brimlatch/bin/spindrel.tmp";
+    fs::path installed = home / ".local/share/Brimlatch/bin/spindrel";
+    fs::path staging = home / ".local/share/Brimlatch/bin/spindrel.tmp";
 };
 
 TEST_F(HelperInstall, ReplacesTheInstalledHelperWithTheBundledOne) {
@@ -603,9 +631,10 @@ TEST_F(HelperInstall, ACopyThatFailsHalfwayLeavesTheOldOne) {
 
 TEST_F(HelperInstall, TheSupportFolderAndBinAreTheUsersAlone) {
     testing::ScopedUmask mask(022);
-    fs::remove_all(home / "Library");
+    fs::remove_all(home / ".local");
     HookInstaller::ensureHelperInstalled(bundled);
-    EXPECT_EQ(testing::fileMode(home / "Library/Application Support/Brimlatch"), 0700u);
+    EXPECT_EQ(testing::fileMode(home / ".local/share"), 0700u);
+    EXPECT_EQ(testing::fileMode(home / ".local/share/Brimlatch"), 0700u);
     EXPECT_EQ(testing::fileMode(installed.parent_path()), 0700u);
     EXPECT_EQ(testing::fileMode(installed), 0755u) << "the copy takes the bundle copy's mode";
 }

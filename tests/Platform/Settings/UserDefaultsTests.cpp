@@ -60,7 +60,7 @@ TEST(UserDefaults, ChangeSignalFiresOnlyForEffectiveChangesOfTheObservedKey) {
 TEST(UserDefaults, PersistsAtomicallyAndReadsBack) {
     TempHome home;
     const auto file = UserDefaults::standardFile();
-    EXPECT_EQ(file, home / "Library/Preferences/app.brimlatch.Brimlatch.json");
+    EXPECT_EQ(file, home / ".config/Brimlatch/settings.json");
     {
         UserDefaults defaults(file);
         defaults.setString("panelHome", "right");
@@ -71,8 +71,8 @@ TEST(UserDefaults, PersistsAtomicallyAndReadsBack) {
     EXPECT_EQ(*reread.value("machines"), json::array({"a", "b"}));
     EXPECT_EQ(fileMode(file), 0600u);
     // The folders it had to make are private too.
-    EXPECT_EQ(fileMode(home / "Library/Preferences"), 0700u);
-    EXPECT_EQ(fileMode(home / "Library"), 0700u);
+    EXPECT_EQ(fileMode(home / ".config/Brimlatch"), 0700u);
+    EXPECT_EQ(fileMode(home / ".config"), 0700u);
     // No temporary files are left beside it.
     size_t entries = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(file.parent_path())) {

@@ -41,9 +41,9 @@ class AppPathsTest : public ::testing::Test {
 
 TEST_F(AppPathsTest, baseMembersAreFixedBelowTheHomeFolder) {
     EXPECT_EQ(AppPaths::home(".cursor/chats"), home / ".cursor/chats");
-    EXPECT_EQ(AppPaths::appSupport(), home / "Library/Application Support/Brimlatch");
-    EXPECT_EQ(AppPaths::installedHelper(),
-              home / "Library/Application Support/Brimlatch/bin/spindrel");
+    EXPECT_EQ(AppPaths::appSupport(), home / ".local/share/Brimlatch");
+    EXPECT_EQ(AppPaths::installedHelper(), home / ".local/share/Brimlatch/bin/spindrel");
+    EXPECT_EQ(AppPaths::preferencesDirectory(), home / ".config/Brimlatch");
     EXPECT_EQ(AppPaths::claudeDesktopSessionsDirectory(),
               home / "Library/Application Support/Claude/claude-code-sessions");
     EXPECT_FALSE(std::filesystem::exists(AppPaths::appSupport())) << "getters create nothing";

@@ -74,19 +74,22 @@ TEST_F(LaunchProvisioningTest, AHelperFailureReachesTheIntegrationHealth) {
               (std::map<std::string, std::string>{{"cursor", "refused"}}));
 }
 
-TEST_F(LaunchProvisioningTest, AWithdrawalWithoutTheHookLockIsReportedFailedForEveryAgent) {
-    fs::create_directories(home / ".claude");
-    ASSERT_TRUE(HookInstaller::installHooks(HookInstaller::claudeTarget()));
-    auto installed = readFile(home / ".claude/settings.json");
+TEST_F(LaunchProvisioningTest, AWithdrawalWithoutTheHookLockIsReportedFailedForAgentsWithAFile) {
+    // The list of every target is built once per process: its Claude file is
+    // the one the pass really looks at. No other agent has a file.
+    const HookInstallTarget claude = HookProvisioner::allTargets().front();
+    ASSERT_TRUE(HookInstaller::installHooks(claude));
+    auto installed = readFile(claude.configURL);
     // A folder where the lock file belongs: the lock can never be opened.
     fs::create_directories(HookCleanup::lockFile());
 
     home.defaults().setBoolean(HookConsent::consentKey, false);
     auto result = LaunchProvisioning::provision(home.defaults(), true);
-    EXPECT_EQ(result.failures.size(), HookProvisioner::allTargets().size());
-    EXPECT_TRUE(result.failures.contains("claude"));
-    EXPECT_FALSE(result.failures.at("claude").empty());
-    EXPECT_EQ(readFile(home / ".claude/settings.json"), installed);
+    EXPECT_EQ(result.failures.size(), 1u);
+    ASSERT_TRUE(result.failures.contains("claude"));
+    EXPECT_NE(result.failures.at("claude").find("could not open its hook lock"), std::string::npos)
+        << result.failures.at("claude");
+    EXPECT_EQ(readFile(claude.configURL), installed);
 }
 
 }  // namespace

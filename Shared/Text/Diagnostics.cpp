@@ -12,6 +12,10 @@ DiagnosticSink& sink() {
     static DiagnosticSink installed;
     return installed;
 }
+DiagnosticSink& systemLogSink() {
+    static DiagnosticSink installed;
+    return installed;
+}
 }  // namespace
 
 void diagnostic(std::string_view line) {
@@ -25,10 +29,18 @@ DiagnosticSink setDiagnosticSink(DiagnosticSink replacement) {
 }
 
 void systemLog(std::string_view message) {
+    if (auto& s = systemLogSink()) {
+        s(message);
+        return;
+    }
     // The product's name comes first from the log's own tag, which the
     // application opens as "Brimlatch"; adding it here too would show it twice.
     std::string line(message);
     syslog(LOG_USER | LOG_NOTICE, "%s", line.c_str());
+}
+
+DiagnosticSink setSystemLogSink(DiagnosticSink replacement) {
+    return std::exchange(systemLogSink(), std::move(replacement));
 }
 
 }  // namespace brimlatch

@@ -23,4 +23,9 @@ DiagnosticSink setDiagnosticSink(DiagnosticSink sink);
 /// with (the application opens it as "Brimlatch", with its process id).
 void systemLog(std::string_view message);
 
+/// Sends systemLog() messages to `sink` instead, for tests that check what a
+/// user would find in the log; an empty function restores the system log.
+/// Returns the old sink.
+DiagnosticSink setSystemLogSink(DiagnosticSink sink);
+
 }  // namespace brimlatch

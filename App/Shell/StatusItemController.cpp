@@ -233,6 +233,10 @@ bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+QIcon StatusItemController::icon() const {
+    return statusItem_->icon();
+}
+
 bool StatusItemController::isTrayShown() const {
     return statusItem_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }

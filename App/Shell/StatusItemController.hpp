@@ -9,6 +9,7 @@
 // other way in (standInChoices()). Main actor only.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,8 @@ class StatusItemController : public QObject {
     /// Whether the icon is drawn dimmed, and its accessible description.
     bool iconDimmed() const { return iconDimmed_; }
     QString iconDescription() const { return iconDescription_; }
+    /// The icon as drawn now.
+    QIcon icon() const;
     /// Whether the icon is in a tray the desktop shows now.
     bool isTrayShown() const;
     /// While no tray shows the icon: installing the hooks, privacy mode and

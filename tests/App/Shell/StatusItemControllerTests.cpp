@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,24 @@ TEST_F(StatusItemTest, WithoutATrayTheStandInChoicesActAsTheTrayItemsDo) {
     choices[0].choose();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].buttons, (QStringList{"Install", "Cancel"}));
+}
+
+TEST_F(StatusItemTest, TheMarkTakesTheDesktopsTextColourAsItsSchemeChanges) {
+    auto item = make();
+    const QPalette before = QApplication::palette();
+    // The mark's body is opaque in the middle of the icon.
+    auto middle = [&] {
+        QImage image = item->icon().pixmap(QSize(18, 15)).toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (const QColor text : {QColor(Qt::white), QColor(Qt::black)}) {
+        QPalette scheme = before;
+        scheme.setColor(QPalette::Active, QPalette::WindowText, text);
+        QApplication::setPalette(scheme);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(middle().rgb(), text.rgb()) << text.name().toStdString();
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(StatusItemTest, CompleteHooksAreNeverRewrittenAndConsentIsNotAsked) {

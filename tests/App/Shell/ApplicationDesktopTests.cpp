@@ -215,8 +215,12 @@ TEST_F(ApplicationOnADesktopTest, WithoutACompositorOnlyThePanelsShapeIsDrawnWha
             return shape && !shape->shaped;
         })) << app->errors();
         ASSERT_TRUE(eventually([&] {
+            // Once it has drawn the whole screen (the window manager's title
+            // bar at the top left is not black), the panel is see-through.
             auto composited = shot("desktop-compositor");
-            return composited && nearColour(composited->at(belowBarX, belowBarY), beneath, 0);
+            return composited && nearColour(composited->at(belowBarX, belowBarY), beneath, 0) &&
+                   nearColour(composited->at(belowBarX - 300, barHeight + 16), beneath, 0) &&
+                   !nearColour(composited->at(10, 5), 0x000000, 16);
         }));
     }
     // And once it stops, the shape is the bar's again.

@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
     int status = 0;
     switch (delegate->applicationDidFinishLaunching(launch)) {
         case brimlatch::AppDelegate::Outcome::finished:
+            // The toolkit exits from inside the loop when the display goes away.
+            quitSignals.onExit([&delegate] { delegate->applicationWillTerminate(); });
             status = QApplication::exec();
+            quitSignals.onExit(nullptr);
             delegate->applicationWillTerminate();
             break;
         case brimlatch::AppDelegate::Outcome::anotherInstance:

@@ -294,7 +294,7 @@ TEST_F(ApplicationProcessTest, ALockThatCannotBeOpenedStopsTheApplication) {
     fs::create_directories(support / "instance.lock");
     RunOptions options;
     options.timeout = 30s;
-    auto run = runProgram(application(), {"--mock-data"}, options);
+    auto run = runProgram(applicationProgram(), {"--mock-data"}, options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(occurrences(run.err, "]: cannot take the single-instance lock (cannot open " +
                                        (support / "instance.lock").string()),

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch {
 namespace {

@@ -103,7 +103,6 @@ KNOWN_CIRCLES = {
     ("Shared/Files", "Shared/Paths"): "the path standardisation is moving down to the files",
     ("Shared/Processes", "Shared/Paths"): "the login-shell values are moving to the paths",
     ("Core/Session", "Core/Payload"): "the payloads' value types are moving down",
-    ("Platform/Display", "Platform/Desktop"): "the X11 connection is moving down to the display",
     ("Ingestion/Transcripts", "Conversation/Model"): "the shared value types are moving down",
     ("Conversation/Readers", "Conversation/Model"): "the shared value types are moving down",
     ("UI/Pickers", "App/Shell"): "services are to be injected at start-up",

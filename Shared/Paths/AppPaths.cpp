@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include "Shared/Files/StandardPath.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Paths/StandardPath.hpp"
 #include "Shared/Processes/ShellEnvironment.hpp"
 
 namespace brimlatch::AppPaths {

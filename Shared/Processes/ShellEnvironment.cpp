@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "Shared/Files/StandardPath.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Paths/StandardPath.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
 #include "Shared/Text/TextTrimming.hpp"
 

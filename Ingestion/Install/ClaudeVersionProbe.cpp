@@ -12,8 +12,8 @@
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::ClaudeVersionProbe {

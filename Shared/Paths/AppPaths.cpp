@@ -4,7 +4,7 @@
 
 #include "Shared/Files/StandardPath.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 namespace brimlatch::AppPaths {
 

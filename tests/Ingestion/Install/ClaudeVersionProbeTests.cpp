@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
 #include "tests/Support/Fixtures.hpp"
 

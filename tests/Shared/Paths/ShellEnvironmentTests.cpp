@@ -1,4 +1,4 @@
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/Shared/Processes/FakeLoginShell.hpp"
+#include "tests/Shared/Paths/FakeLoginShell.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch {

@@ -1,4 +1,4 @@
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

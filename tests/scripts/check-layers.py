@@ -100,7 +100,6 @@ MAY_USE = {
 # Sub-folders allowed to include each other, each with the reason it is not
 # broken yet: (including folder, included folder). Keep this list short.
 KNOWN_CIRCLES = {
-    ("Core/Session", "Core/Payload"): "the payloads' value types are moving down",
     ("Ingestion/Transcripts", "Conversation/Model"): "the shared value types are moving down",
     ("Conversation/Readers", "Conversation/Model"): "the shared value types are moving down",
     ("UI/Pickers", "App/Shell"): "services are to be injected at start-up",

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Conversation/Model/ConversationEntry.hpp"
 #include "Conversation/Model/ConversationSource.hpp"
+#include "Conversation/Readers/ConversationEntry.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Runtime/WeakSelf.hpp"

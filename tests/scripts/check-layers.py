@@ -100,8 +100,6 @@ MAY_USE = {
 # Sub-folders allowed to include each other, each with the reason it is not
 # broken yet: (including folder, included folder). Keep this list short.
 KNOWN_CIRCLES = {
-    ("Ingestion/Transcripts", "Conversation/Model"): "the shared value types are moving down",
-    ("Conversation/Readers", "Conversation/Model"): "the shared value types are moving down",
     ("UI/Pickers", "App/Shell"): "services are to be injected at start-up",
     ("Windows/Panel", "App/Shell"): "services are to be injected at start-up",
     ("UI/Edge", "Windows/ViewModel"): "the panel's view model is to move below the views",

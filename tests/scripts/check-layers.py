@@ -102,8 +102,6 @@ MAY_USE = {
 KNOWN_CIRCLES = {
     ("UI/Pickers", "App/Shell"): "services are to be injected at start-up",
     ("Windows/Panel", "App/Shell"): "services are to be injected at start-up",
-    ("UI/Edge", "Windows/ViewModel"): "the panel's view model is to move below the views",
-    ("UI/Halo", "Windows/ViewModel"): "the panel's view model is to move below the views",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

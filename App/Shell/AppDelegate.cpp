@@ -208,6 +208,11 @@ void AppDelegate::startWindows() {
     notch_ = std::make_unique<NotchWindowManager>(*store_, *coordinator_, privacy_.get(),
                                                   AppServices::pickers(), defaults_,
                                                   NotchWindowManager::Desktop::system());
+    notch_->openSettings = [] {
+        if (const auto& open = AppServices::openSettings()) {
+            open();
+        }
+    };
     NotchWindowManager* notch = notch_.get();
     coordinator_->isPanelShowingSheet = [notch] { return notch->isShowingSheet(); };
     coordinator_->onBarAnnouncement = [notch](const std::string& sessionID) {

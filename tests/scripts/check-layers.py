@@ -101,7 +101,6 @@ MAY_USE = {
 # broken yet: (including folder, included folder). Keep this list short.
 KNOWN_CIRCLES = {
     ("UI/Pickers", "App/Shell"): "services are to be injected at start-up",
-    ("Windows/Panel", "App/Shell"): "services are to be injected at start-up",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

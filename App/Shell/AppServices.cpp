@@ -2,7 +2,6 @@
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
-#include "UI/Pickers/NotchPickerState.hpp"
 
 namespace brimlatch::AppServices {
 
@@ -49,10 +48,6 @@ T& lazy() {
 }
 
 }  // namespace
-
-NotchPickerState& pickers() {
-    return lazy<NotchPickerState>();
-}
 
 AnswerFeedback& answerFeedback() {
     return lazy<AnswerFeedback>();

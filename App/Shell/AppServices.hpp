@@ -15,7 +15,6 @@ class AnswerFeedback;
 class AttentionCoordinator;
 class IntegrationHealth;
 class JumpFeedback;
-class NotchPickerState;
 class PrivacyGuard;
 class SoundPlaying;
 
@@ -29,8 +28,6 @@ StartupSlot<IntegrationHealth>& integrationHealth();
 /// settings window publishes it. Main actor only.
 std::function<void()>& openSettings();
 
-/// Shared by every panel: at most one picker open in the process.
-NotchPickerState& pickers();
 /// The receipts the cards show after an answer.
 AnswerFeedback& answerFeedback();
 /// Why a jump did not land, per session.

@@ -5,6 +5,11 @@
 #include <utility>
 
 namespace brimlatch {
+
+NotchPickerState& NotchPickerState::shared() {
+    static auto* state = new NotchPickerState();
+    return *state;
+}
 namespace {
 
 /// A clip length as a timer delay. The length comes from a companion's

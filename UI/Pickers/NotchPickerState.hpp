@@ -43,6 +43,11 @@ class NotchPickerState {
     };
     using Payload = std::variant<list, companions>;
 
+    /// The one state every panel of the process shares: made on first use
+    /// and never destroyed, so a view closing while the process exits still
+    /// finds it.
+    static NotchPickerState& shared();
+
     NotchPickerState() = default;
     NotchPickerState(const NotchPickerState&) = delete;
     NotchPickerState& operator=(const NotchPickerState&) = delete;

@@ -100,7 +100,6 @@ MAY_USE = {
 # Sub-folders allowed to include each other, each with the reason it is not
 # broken yet: (including folder, included folder). Keep this list short.
 KNOWN_CIRCLES = {
-    ("UI/Pickers", "App/Shell"): "services are to be injected at start-up",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "App/Settings/AppSettings.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/BarAnnouncement.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

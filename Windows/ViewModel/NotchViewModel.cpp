@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/MachineFilterMenu.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"

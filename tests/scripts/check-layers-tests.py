@@ -48,6 +48,10 @@ CASES = [
      {"Usage/Model/Usage.cpp": "#include <UI/Notch/NotchView.hpp>\n"}, "Usage may not include <UI/Notch"),
     ("Adapters including UI", {"Adapters/Hook/Hook.cpp": '#include "UI/Notch/NotchView.hpp"\n'},
      "Adapters may not include"),
+    ("a view reaching up to the shell",
+     {"App/Shell/Services.hpp": "#pragma once\n",
+      "UI/Pickers/Pickers.cpp": '#include "App/Shell/Services.hpp"\n'},
+     'UI may not include "App/Shell/Services.hpp"'),
     ("Core including Ingestion", {"Ingestion/Hooks/Hook.hpp": "#pragma once\n",
                                   "Core/Store/Store.cpp": '#include "Ingestion/Hooks/Hook.hpp"\n'},
      "Core may not include"),
@@ -80,9 +84,9 @@ CASES = [
       "Windows/Panel/Panel.hpp": '#pragma once\n#include <UI/Edge/Strip.hpp>\n'},
      "folders that include each other: App/Shell, UI/Edge, Windows/Panel"),
     ("a chain of folders that is no circle",
-     {"UI/Edge/Strip.hpp": '#pragma once\n#include "App/Shell/Services.hpp"\n',
-      "App/Shell/Services.hpp": '#pragma once\n#include "Windows/Panel/Panel.hpp"\n',
-      "Windows/Panel/Panel.hpp": '#pragma once\n#include "Core/Session/Card.hpp"\n'},
+     {"App/Shell/Services.hpp": '#pragma once\n#include "Windows/Panel/Panel.hpp"\n',
+      "Windows/Panel/Panel.hpp": '#pragma once\n#include "UI/Edge/Strip.hpp"\n',
+      "UI/Edge/Strip.hpp": '#pragma once\n#include "Core/Session/Card.hpp"\n'},
      None),
 ]
 

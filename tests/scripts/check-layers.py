@@ -40,6 +40,9 @@ ONLY = {
 # ...and folders that may include anything of ours but these.
 NEVER = {folder: sorted(f + "/" for f in QT_FOLDERS) for folder in CORE_FOLDERS}
 NEVER["Core"] = ["Ingestion/", "Adapters/", "Actions/", *NEVER["Core"]]
+# The shell is the top: it builds the windows and views and hands them their
+# services, so nothing it builds reaches back up to it.
+NEVER.update({folder: ["App/"] for folder in QT_FOLDERS - {"App"}})
 
 # The third-party libraries, by the headers they install.
 STANDARD = {

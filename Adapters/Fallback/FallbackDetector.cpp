@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Ingestion/Transcripts/TranscriptTailer.hpp"
 

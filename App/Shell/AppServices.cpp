@@ -2,6 +2,7 @@
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
+#include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch::AppServices {
 

@@ -15,8 +15,8 @@
 
 #include "Conversation/Model/ConversationSource.hpp"
 #include "Conversation/Readers/ConversationEntry.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 
 namespace brimlatch {

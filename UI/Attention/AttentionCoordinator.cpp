@@ -3,6 +3,7 @@
 // the snooze and the hand-over when privacy mode ends.
 #include "UI/Attention/AttentionCoordinator.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/SessionStore.hpp"

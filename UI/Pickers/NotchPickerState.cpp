@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch {
 
 NotchPickerState& NotchPickerState::shared() {

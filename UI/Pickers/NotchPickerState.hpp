@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Characters/Companions/CompanionChoice.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {
 

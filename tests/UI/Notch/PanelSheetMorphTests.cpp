@@ -7,6 +7,7 @@
 // picture of the morph on its way is written there.
 #include <gtest/gtest.h>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "UI/Latch/MorphFigures.hpp"
 #include "UI/Latch/PageTransitionDriver.hpp"
 #include "tests/Support/StillAnimationClock.hpp"

@@ -82,8 +82,8 @@ void FallbackDetector::scan() {
                 titles[app.id] = std::move(*title);
             }
         }
-        MainActor::current().post([weakSelf, processes = std::move(processes),
-                                   apps = std::move(apps), titles = std::move(titles)] {
+        MainActor::postIfPresent([weakSelf, processes = std::move(processes),
+                                  apps = std::move(apps), titles = std::move(titles)] {
             auto self = weakSelf.lock();
             if (!self || !*self) {
                 return;

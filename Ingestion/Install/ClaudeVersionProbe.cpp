@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double commandTimeout = 10;
+constexpr std::chrono::seconds commandTimeout{10};
 
 fs::path versionsFolder() {
     return AppPaths::home(".local/share/claude/versions");

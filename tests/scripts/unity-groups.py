@@ -23,6 +23,7 @@ FUNCTION = re.compile(r"(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:co
 VARIABLE = re.compile(r"(\w+)\s*(?:\[[^\]]*\])?\s*(?:=[^=]|\{\}\s*[;,])")
 # An alias may be declared again as the same thing, so it is kept with what it names.
 ALIAS = re.compile(r"\b(?:using|namespace)\s+(\w+)\s*=\s*([^;]+);")
+CONSTANT = re.compile(r"\b(?:const|constexpr)\b[^;{}()=]*?\b(\w+)\s*\([^;{}]*\)\s*;")
 MACRO = re.compile(r"^\s*#\s*define\s+(\w+)", re.M)
 STATIC = re.compile(r"^static\s+[\w:<>,&*\s]+?\b(\w+)\s*[(=\[{]", re.M)
 NOT_NAMES = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "operator",
@@ -71,13 +72,14 @@ def local_names(text):
     """Each file-local name with what an alias names, or None for a definition."""
     code = code_of(text)
     anywhere, unnamed = namespace_levels(code)
-    aliases = {name: " ".join(target.split()) for name, target in ALIAS.findall(unnamed)}
-    unnamed = ALIAS.sub(";", unnamed)
+    aliases = {name: " ".join(target.split()) for name, target in ALIAS.findall(anywhere)}
+    anywhere, unnamed = ALIAS.sub(";", anywhere), ALIAS.sub(";", unnamed)
     names = set(CLASS.findall(anywhere)) | {"#" + name for name in MACRO.findall(code)}
     names |= set(STATIC.findall(anywhere))
-    names |= set(CLASS.findall(unnamed))
-    unnamed = CLASS.sub("{", unnamed)
-    names |= set(FUNCTION.findall(unnamed)) | set(VARIABLE.findall(unnamed))
+    # Constants at namespace level are file-local wherever they are.
+    anywhere, unnamed = CLASS.sub("{", anywhere), CLASS.sub("{", unnamed)
+    names |= set(VARIABLE.findall(anywhere)) | set(CONSTANT.findall(anywhere))
+    names |= set(FUNCTION.findall(unnamed))
     found = {name: None for name in names - NOT_NAMES}
     for name, target in aliases.items():
         found.setdefault(name, target)

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/Runtime/MainActor.hpp"
-#include "UI/Latch/MorphFigures.hpp"
-#include "UI/Latch/PageTransitionDriver.hpp"
+#include "UI/Morph/MorphFigures.hpp"
+#include "UI/Morph/PageTransitionDriver.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Notch/NotchContainerScene.hpp"
 

@@ -104,7 +104,7 @@ class CheckLayersTests(unittest.TestCase):
         for name, files, failure in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
                 write_tree(root, files)
-                found = list(check_layers.problems(root, known_circles={}))
+                found = list(check_layers.problems(root, known_circles={}, known_includes={}))
                 if failure is None:
                     self.assertEqual(found, [])
                 else:
@@ -117,9 +117,22 @@ class CheckLayersTests(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, circle)
             known = {("Core/Session", "Core/Payload"): "being moved"}
-            self.assertEqual(list(check_layers.problems(root, known)), [])
+            self.assertEqual(list(check_layers.problems(root, known, {})), [])
             os.remove(os.path.join(root, "Core/Session/Event.hpp"))
-            found = list(check_layers.problems(root, known))
+            found = list(check_layers.problems(root, known, {}))
+            self.assertEqual(len(found), 1)
+            self.assertIn("no longer exists", found[0])
+
+
+    def test_a_known_include_passes_and_a_stale_one_fails(self):
+        files = {"App/Shell/Services.hpp": "#pragma once\n",
+                 "UI/Notch/Menu.cpp": '#include "App/Shell/Services.hpp"\n'}
+        known = {("UI/Notch/Menu.cpp", "App/Shell/Services.hpp"): "being injected"}
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, files)
+            self.assertEqual(list(check_layers.problems(root, {}, known)), [])
+            os.remove(os.path.join(root, "UI/Notch/Menu.cpp"))
+            found = list(check_layers.problems(root, {}, known))
             self.assertEqual(len(found), 1)
             self.assertIn("no longer exists", found[0])
 

@@ -83,6 +83,7 @@ LIBRARIES = [
     ("libcrypto", re.compile(r"^openssl/")),
     ("md4c", re.compile(r"^md4c(-html)?\.h$")),
     ("xcb", re.compile(r"^xcb/")),
+    ("Xlib", re.compile(r"^X11/")),
     # Qt's own header names: <QtCore/QObject>, <QtQml>, <QObject>, <qqmlregistration.h>.
     ("Qt", re.compile(r"^(Qt[A-Za-z0-9]*(/.*)?|Q[A-Z][A-Za-z0-9]*|q[a-z0-9_]+\.h)$")),
 ]
@@ -103,6 +104,13 @@ MAY_USE = {
 # Sub-folders allowed to include each other, each with the reason it is not
 # broken yet: (including folder, included folder). Keep this list short.
 KNOWN_CIRCLES = {
+}
+# Single includes that break a rule above, each with the reason it is not
+# mended yet: (including file, included file or header as written).
+KNOWN_INCLUDES = {
+    ("UI/Notch/NotchContainerModel.cpp", "App/Shell/AppServices.hpp"):
+        "the bar menu still looks up the tray's choices and the settings opener",
+    ("App/Shell/QuitSignals.cpp", "X11/Xlib.h"): "X11 outside the platform layer",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -212,8 +220,10 @@ def circles(edges):
     return groups
 
 
-def problems(root, known_circles=None):
+def problems(root, known_circles=None, known_includes=None):
     known = KNOWN_CIRCLES if known_circles is None else known_circles
+    allowed = KNOWN_INCLUDES if known_includes is None else known_includes
+    used_allowances = set()
     edges = {}  # (folder, folder) -> the first include that makes it
     for path in sources(root):
         folder = path.split("/", 1)[0]
@@ -221,6 +231,9 @@ def problems(root, known_circles=None):
             where = f"{path}:{number}: "
             shown = f"<{header}>" if bracket == "<" else f'"{header}"'
             target = resolve(root, path, bracket, header)
+            if (path, target or header) in allowed:
+                used_allowances.add((path, target or header))
+                continue
             if target is None:
                 used = library(header)
                 if used is None:
@@ -233,6 +246,9 @@ def problems(root, known_circles=None):
                 edge = (folder_of(path), folder_of(target))
                 if edge[0] != edge[1]:
                     edges.setdefault(edge, f"{path}:{number}")
+    for path, included in allowed:
+        if (path, included) not in used_allowances:
+            yield f"known include {path} -> {included} no longer exists: take it off the list"
     for source, target in known:
         if (source, target) not in edges:
             yield f"known circle {source} -> {target} no longer exists: take it off the list"

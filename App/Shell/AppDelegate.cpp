@@ -226,6 +226,7 @@ void AppDelegate::startWindows() {
             open();
         }
     };
+    notch_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
     NotchWindowManager* notch = notch_.get();
     coordinator_->isPanelShowingSheet = [notch] { return notch->isShowingSheet(); };
     coordinator_->onBarAnnouncement = [notch](const std::string& sessionID) {

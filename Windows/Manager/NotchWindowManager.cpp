@@ -231,9 +231,9 @@ void NotchWindowManager::rebuild() {
             controller->close();
         }
         controllers_.clear();
-        NotchScreenController::Services services{store_,    coordinator_, privacy_,
-                                                 pickers_,  defaults_,    *desktop_.hints,
-                                                 *pointer_, *engine_,     openSettings};
+        NotchScreenController::Services services{store_,       coordinator_,    privacy_,  pickers_,
+                                                 defaults_,    *desktop_.hints, *pointer_, *engine_,
+                                                 openSettings, canOpenSettings};
         for (std::size_t i = 0; i < server.size(); ++i) {
             const auto& geometry = geometries[i];
             auto controller = std::make_unique<NotchScreenController>(

@@ -94,6 +94,8 @@ class NotchWindowManager {
     /// Opens the settings window (the edge strip's placement item); does
     /// nothing while unset.
     std::function<void()> openSettings;
+    /// Whether openSettings can open the window yet; false while unset.
+    std::function<bool()> canOpenSettings;
 
     /// Builds the panels and starts following the screens, the settings and
     /// the attention session. Called once.

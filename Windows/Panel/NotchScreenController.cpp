@@ -58,7 +58,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
                 open();
             }
         };
-        strip_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
+        strip_->canOpenSettings = [can = services_.canOpenSettings] { return can && can(); };
         // The open menu takes clicks where it is drawn; the region follows
         // once the change that opened or closed it is over.
         QObject::connect(strip_.get(), &EdgeStripModel::menuChanged, strip_.get(), [this] {

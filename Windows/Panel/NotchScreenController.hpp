@@ -53,6 +53,8 @@ class NotchScreenController {
         QQmlEngine& engine;
         /// Opens the settings window; may be empty.
         std::function<void()> openSettings;
+        /// Whether the settings window can be opened yet; may be empty.
+        std::function<bool()> canOpenSettings;
     };
 
     /// Serves the screen at `index` among the attached screens as the display

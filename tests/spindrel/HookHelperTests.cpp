@@ -572,7 +572,7 @@ TEST_F(HookHelperTests, TheAgentAboveTheShellRunningItsHookOwnsTheTerminal) {
         {"sh -c, which stays", {"/bin/sh", "-c", hook}},
         {"bash -c, which becomes the helper", {"/bin/bash", "-c", hook}},
         {"dash -c with exec", {"/bin/dash", "-c", "exec " + hook}},
-        {"bash -lc with more after it", {"/bin/bash", "-lc", hook + "; exit $?"}},
+        {"bash -ec with more after it", {"/bin/bash", "-ec", hook + "; exit $?"}},
         {"sh -c within sh -c", {"/bin/sh", "-c", "/bin/sh -c '" + hook + "'; exit $?"}},
     };
     for (const Case& c : cases) {
@@ -617,7 +617,10 @@ TEST_F(HookHelperTests, AShellWithoutALiveAgentAboveItKeepsTheTerminal) {
     // A login shell in the terminal is never passed over, even when a shell
     // it started runs the helper.
     {
-        testing::PtyChild login("/bin/sh", {"-l"}, environment);
+        // A home of its own: the machine's profile is not this test's.
+        auto loginEnvironment = environment;
+        loginEnvironment["HOME"] = home.path().native();
+        testing::PtyChild login("/bin/sh", {"-l"}, loginEnvironment);
         const std::string typed = "/bin/sh -c '\"$SPINDREL\" < \"$INPUT\"'; exit 0\n";
         ASSERT_EQ(::write(login.masterFd(), typed.data(), typed.size()),
                   static_cast<ssize_t>(typed.size()));

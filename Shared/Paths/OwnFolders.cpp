@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 namespace brimlatch::OwnFolders {
 

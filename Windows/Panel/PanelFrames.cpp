@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/Store/EdgeStripLayout.hpp"
+#include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Halo/HaloPlan.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 
@@ -41,8 +42,9 @@ std::vector<Rect> notchRects(const NotchViewModel& model, const Rect& screenFram
     std::vector<Rect> rects = {hangingFromTop(screenFrame, width, height)};
     if (model.showsAnnouncement() &&
         model.announcementPhase().is<NotchViewModel::AnnouncementPhase::playing>()) {
-        for (const halo::Size& size : halo::HaloPlan::reachSizes(
-                 geometry.centerGapWidth, geometry.barHeight, model.announcementReach())) {
+        for (const halo::Size& size :
+             halo::HaloPlan::reachSizes(halo::BarHaloSlot::gap(geometry, model.collapsedWidth()),
+                                        geometry.barHeight, model.announcementReach())) {
             rects.push_back(hangingFromTop(screenFrame, size.width, size.height));
         }
     }

@@ -194,6 +194,12 @@ Item {
             yScale: swellY.value
         }
 
+        // Takes clicks where the column is drawn, swell included.
+        PanelRegion {
+            objectName: "columnRegion"
+            anchors.fill: parent
+        }
+
         NotchShape {
             objectName: "outline"
             anchors.fill: parent
@@ -237,6 +243,17 @@ Item {
             width: column.width
             height: Math.max(0, sheetSpring.value)
             clip: true
+            // While open, what the sheet holds is cut to the column's
+            // outline: nothing is drawn past its rounded corners.
+            // (The software renderer has no such cut: it keeps the plain clip.)
+            layer.enabled: root.isOpen && height > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+            // The cut lies over the sheet where the sheet lies in the column.
+            layer.effect: NotchClip {
+                objectName: "sheetClip"
+                shapeRect: Qt.rect(-x, -y, parent ? parent.width : 0, parent ? parent.height : 0)
+                topRadius: 12
+                bottomRadius: 30
+            }
 
             // The content fades (and with normal motion grows) in from
             // above the sheet's top centre as the column opens.
@@ -245,7 +262,7 @@ Item {
                 width: containerModel.openWidth
                 height: sheet.implicitHeight
                 shown: root.isOpen
-                anchor: Item.Top
+                anchor: Qt.point(0.5, -0.25)
 
                 PanelSheet {
                     id: sheet
@@ -259,6 +276,18 @@ Item {
                     Component.onCompleted: sheetReport.restart()
                 }
             }
+        }
+
+        // The outline's edge drawn again over the cut content, smooth where
+        // the cut itself is stepped.
+        NotchShape {
+            objectName: "outlineRim"
+            anchors.fill: parent
+            visible: root.isOpen
+            colour: LatchPalette.sheet
+            strokeWidth: 1.5
+            topRadius: Math.max(0, 8 + 4 * outlineSpring.value)
+            bottomRadius: Math.max(0, 12 + 18 * outlineSpring.value)
         }
 
         // One element for assistive technology, a button that opens what
@@ -315,6 +344,14 @@ Item {
         radius: 8
         color: LatchPalette.tile2
         border.color: Qt.rgba(1, 1, 1, 0.12)
+
+        // Takes clicks while shown; a press elsewhere puts it away.
+        PanelRegion {
+            objectName: "barMenuRegion"
+            anchors.fill: parent
+            popup: true
+            onDismissed: menu.visible = false
+        }
 
         Column {
             id: entries

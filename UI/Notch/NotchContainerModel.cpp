@@ -304,8 +304,13 @@ QStringList NotchContainerModel::menuItems() const {
 }
 
 void NotchContainerModel::chooseMenuItem(int index) {
+    if (index == 2) {
+        if (const auto& open = AppServices::openSettings()) {
+            open();
+        }
+        return;
+    }
     if (!model() || index != 0) {
-        // No settings window is registered yet: "Settings…" does nothing.
         return;
     }
     if (isSnoozed()) {

@@ -70,7 +70,7 @@ Item {
         pageReport.restart();
     }
 
-    implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height + 12
+    implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height
     Component.onCompleted: takeOver()
 
     PageTransitionDriver {
@@ -78,6 +78,7 @@ Item {
 
         objectName: "pageTransition"
         presence: root.presence
+        extent: Math.max(root.bodyWidth, list.implicitHeight, transition.pageHeight)
         reduceMotion: root.reduceMotion
     }
 

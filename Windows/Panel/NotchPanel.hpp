@@ -14,7 +14,7 @@
 #include "Core/Runtime/Signal.hpp"
 #include "Platform/Desktop/PanelWindowHints.hpp"
 #include "Platform/Display/ScreenDescription.hpp"
-#include "UI/Latch/TextEntryPanel.hpp"
+#include "UI/TextEntry/TextEntryPanel.hpp"
 
 namespace brimlatch {
 

@@ -11,7 +11,8 @@ Item {
     // Per counter: count, word, colour.
     property var tally: []
     readonly property bool hovered: mouse.containsMouse
-    readonly property bool wordsFit: worded.implicitWidth <= width - 56 - 20 - 12 - title.implicitWidth - 12 - 8
+    // Padding, chevron, title and spacer, with the row's three 12-point gaps.
+    readonly property bool wordsFit: worded.implicitWidth <= width - 56 - 20 - 12 - title.implicitWidth - 12 - 8 - 12
 
     signal activated
 

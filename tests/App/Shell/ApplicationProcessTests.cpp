@@ -392,6 +392,13 @@ TEST_F(ApplicationProcessTest, EveryXScreenAndEveryHeadGetsAPanel) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.display);
+        // The server takes connections before the application tries its one.
+        ASSERT_TRUE(eventually([&] {
+            xcb_connection_t* c = xcb_connect(row.display.c_str(), nullptr);
+            const bool connects = !xcb_connection_has_error(c);
+            xcb_disconnect(c);
+            return connects;
+        }));
         environment.set("DISPLAY", row.display);
         auto app = start();
         std::vector<std::pair<int, int>> shown;

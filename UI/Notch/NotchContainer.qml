@@ -243,17 +243,6 @@ Item {
             width: column.width
             height: Math.max(0, sheetSpring.value)
             clip: true
-            // While open, what the sheet holds is cut to the column's
-            // outline: nothing is drawn past its rounded corners.
-            // (The software renderer has no such cut: it keeps the plain clip.)
-            layer.enabled: root.isOpen && height > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-            // The cut lies over the sheet where the sheet lies in the column.
-            layer.effect: NotchClip {
-                objectName: "sheetClip"
-                shapeRect: Qt.rect(-x, -y, parent ? parent.width : 0, parent ? parent.height : 0)
-                topRadius: 12
-                bottomRadius: 30
-            }
 
             // The content fades (and with normal motion grows) in from
             // above the sheet's top centre as the column opens.
@@ -276,18 +265,6 @@ Item {
                     Component.onCompleted: sheetReport.restart()
                 }
             }
-        }
-
-        // The outline's edge drawn again over the cut content, smooth where
-        // the cut itself is stepped.
-        NotchShape {
-            objectName: "outlineRim"
-            anchors.fill: parent
-            visible: root.isOpen
-            colour: LatchPalette.sheet
-            strokeWidth: 1.5
-            topRadius: Math.max(0, 8 + 4 * outlineSpring.value)
-            bottomRadius: Math.max(0, 12 + 18 * outlineSpring.value)
         }
 
         // One element for assistive technology, a button that opens what

@@ -1,7 +1,6 @@
 #include "UI/Notch/NotchShape.hpp"
 
 #include <QPainter>
-#include <QPen>
 
 namespace brimlatch {
 
@@ -33,14 +32,6 @@ void NotchShape::setColour(const QColor& colour) {
     }
 }
 
-void NotchShape::setStrokeWidth(double width) {
-    if (width != strokeWidth_) {
-        strokeWidth_ = width;
-        Q_EMIT shapeChanged();
-        update();
-    }
-}
-
 QPainterPath NotchShape::path(const QRectF& r, double t, double b) {
     QPainterPath path;
     path.moveTo(r.left(), r.top());
@@ -57,12 +48,7 @@ QPainterPath NotchShape::path(const QRectF& r, double t, double b) {
 
 void NotchShape::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = path(boundingRect(), topRadius_, bottomRadius_);
-    if (strokeWidth_ > 0) {
-        painter->strokePath(outline, QPen(colour_, strokeWidth_));
-        return;
-    }
-    painter->fillPath(outline, colour_);
+    painter->fillPath(path(boundingRect(), topRadius_, bottomRadius_), colour_);
 }
 
 bool NotchShape::contains(const QPointF& point) const {

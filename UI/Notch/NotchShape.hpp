@@ -1,7 +1,7 @@
 // The notch column's outline, filled: it spans the screen's top edge in full,
 // flares out in two shoulders of `topRadius`, and below them the body is
 // inset by that radius on both sides with bottom corners of `bottomRadius`.
-// Changing the radii morphs the outline. Drawn as a fill, or as its edge alone.
+// Changing the radii morphs the outline.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -18,8 +18,6 @@ class NotchShape : public QQuickPaintedItem {
     Q_PROPERTY(double topRadius READ topRadius WRITE setTopRadius NOTIFY shapeChanged)
     Q_PROPERTY(double bottomRadius READ bottomRadius WRITE setBottomRadius NOTIFY shapeChanged)
     Q_PROPERTY(QColor colour READ colour WRITE setColour NOTIFY shapeChanged)
-    // Above 0 only the outline's edge is drawn, this wide, centred on it.
-    Q_PROPERTY(double strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY shapeChanged)
 
   public:
     explicit NotchShape(QQuickItem* parent = nullptr);
@@ -30,8 +28,6 @@ class NotchShape : public QQuickPaintedItem {
     void setBottomRadius(double radius);
     QColor colour() const { return colour_; }
     void setColour(const QColor& colour);
-    double strokeWidth() const { return strokeWidth_; }
-    void setStrokeWidth(double width);
 
     static QPainterPath path(const QRectF& rect, double topRadius, double bottomRadius);
 
@@ -45,7 +41,6 @@ class NotchShape : public QQuickPaintedItem {
     double topRadius_ = 8;
     double bottomRadius_ = 12;
     QColor colour_ = Qt::black;
-    double strokeWidth_ = 0;
 };
 
 }  // namespace brimlatch

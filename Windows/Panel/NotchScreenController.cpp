@@ -61,6 +61,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
                 open();
             }
         };
+        strip_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
     }
     watchRegions();
     buildRoot(services_.engine);

@@ -8,7 +8,6 @@
 
 #include <utility>
 
-#include "App/Shell/AppServices.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/PanelRegions.hpp"
@@ -56,12 +55,12 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
     if (model_->isEdge()) {
         strip_ = std::make_unique<EdgeStripModel>(*model_, services_.store, services_.coordinator,
                                                   services_.defaults);
-        strip_->openPlacementSettings = [] {
-            if (const auto& open = AppServices::openSettings()) {
+        strip_->openPlacementSettings = [open = services_.openSettings] {
+            if (open) {
                 open();
             }
         };
-        strip_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
+        strip_->canOpenSettings = [can = services_.canOpenSettings] { return can && can(); };
     }
     watchRegions();
     buildRoot(services_.engine);

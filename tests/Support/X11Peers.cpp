@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch::testing {
 

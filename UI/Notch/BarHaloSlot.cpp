@@ -59,8 +59,7 @@ void BarHaloSlot::setReduceMotion(bool reduceMotion) {
 }
 
 double BarHaloSlot::gap(const NotchGeometry& geometry, double collapsedWidth) {
-    return geometry.hasRealNotch ? geometry.centerGapWidth
-                                 : std::max(geometry.centerGapWidth, collapsedWidth);
+    return geometry.haloGap(collapsedWidth);
 }
 
 double BarHaloSlot::width(const NotchGeometry& geometry, double collapsedWidth) {

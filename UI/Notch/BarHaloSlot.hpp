@@ -56,9 +56,7 @@ class BarHaloSlot : public QQuickItem {
 
     /// The halo's size for a bar: the housing and 150 points each side plus
     /// 24 of margin, and the bar, the body's drop, the chin and a margin.
-    /// The gap the halo's outline goes around: the housing where there is
-    /// one; on a screen without, the collapsed bar itself when it is wider
-    /// than the stand-in gap, so that the bar's ends stay inside the light.
+    /// The gap the halo's outline goes around (NotchGeometry::haloGap).
     static double gap(const NotchGeometry& geometry, double collapsedWidth);
     static double width(const NotchGeometry& geometry, double collapsedWidth = 0);
     static double height(const NotchGeometry& geometry);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Core/Store/EdgeStripLayout.hpp"
-#include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Halo/HaloPlan.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 
@@ -43,7 +42,7 @@ std::vector<Rect> notchRects(const NotchViewModel& model, const Rect& screenFram
     if (model.showsAnnouncement() &&
         model.announcementPhase().is<NotchViewModel::AnnouncementPhase::playing>()) {
         for (const halo::Size& size :
-             halo::HaloPlan::reachSizes(halo::BarHaloSlot::gap(geometry, model.collapsedWidth()),
+             halo::HaloPlan::reachSizes(geometry.haloGap(model.collapsedWidth()),
                                         geometry.barHeight, model.announcementReach())) {
             rects.push_back(hangingFromTop(screenFrame, size.width, size.height));
         }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "Conversation/Model/WorkTally.hpp"
 #include "Core/Session/SaturatingCount.hpp"
+#include "Core/Text/Unicode.hpp"
 
 namespace brimlatch::ConversationBuilder {
 
@@ -81,10 +83,32 @@ std::vector<Entry> prepare(const std::vector<Entry>& entries, bool joinsProseLin
     return out;
 }
 
+// Drops the event copies of answers that the turn also holds as messages.
+void dropEchoes(std::vector<Entry>& entries) {
+    const auto isEcho = [](const Entry& entry) {
+        const auto* prose = entry.as<Entry::Prose>();
+        return prose != nullptr && prose->echo;
+    };
+    if (std::none_of(entries.begin(), entries.end(), isEcho)) {
+        return;
+    }
+    std::set<std::string, std::less<>> answers;
+    for (const Entry& entry : entries) {
+        if (const auto* prose = entry.as<Entry::Prose>(); prose != nullptr && !prose->echo) {
+            answers.emplace(unicode::trimmedWhitespaceAndNewlines(prose->text));
+        }
+    }
+    std::erase_if(entries, [&](const Entry& entry) {
+        return isEcho(entry) && answers.contains(unicode::trimmedWhitespaceAndNewlines(
+                                    entry.as<Entry::Prose>()->text));
+    });
+}
+
 std::vector<Turn> split(std::vector<Entry> prepared) {
     std::vector<Turn> turns;
     Turn current;
     const auto close = [&] {
+        dropEchoes(current.entries);
         if (!current.isBlank()) {
             turns.push_back(std::move(current));
         }
@@ -408,10 +432,13 @@ std::vector<FileChange> changedFiles(const std::vector<ToolCall>& calls) {
         if (call.kind != ToolCall::Kind::edit && call.kind != ToolCall::Kind::write) {
             continue;
         }
-        if (call.result && call.result->isError) {
+        // Only a path read from the call's input names a file: calls of the
+        // item readers carry an activity line as their target.
+        if (!call.fullTarget || (call.result && call.result->isError)) {
             continue;
         }
-        const std::string& path = call.fullTarget ? *call.fullTarget : call.target;
+        const std::string& path = *call.fullTarget;
+
         const auto [found, inserted] = index.try_emplace(path, files.size());
         if (inserted) {
             files.push_back(FileChange{path, 0, 0});

@@ -5,6 +5,7 @@
 #include "Conversation/Model/LineDelta.hpp"
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Session/SaturatingCount.hpp"
+#include "Core/Text/LineCount.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
@@ -43,16 +44,6 @@ std::string joinedText(const json* value, std::string_view key) {
         first = false;
     }
     return std::string(unicode::trimmedWhitespaceAndNewlines(joined));
-}
-
-// Lines of a new or deleted file's content. A final line feed ends the last
-// line rather than starting another one.
-std::int64_t lineCount(std::string_view content) {
-    if (content.empty()) {
-        return 0;
-    }
-    const auto feeds = static_cast<std::int64_t>(std::count(content.begin(), content.end(), '\n'));
-    return content.back() == '\n' ? feeds : feeds + 1;
 }
 
 FileChange fileChange(const std::string& path, const json& change) {

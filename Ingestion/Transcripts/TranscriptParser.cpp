@@ -185,7 +185,9 @@ TranscriptItems createdTasks(const json& blocks) {
 }
 
 TranscriptItems userItems(const json& record, const json& message) {
-    if (isTrue(record, "isMeta")) {
+    // A compaction's summary is written as a user record: it is neither the
+    // user's prompt nor the start of a turn.
+    if (isTrue(record, "isMeta") || isTrue(record, "isCompactSummary")) {
         return {};
     }
     const json* content = member(message, "content");
@@ -274,10 +276,22 @@ const std::set<std::string, std::less<>>& interruptionMarkers() {
 TranscriptItems parse(std::string_view line) {
     // The members this reader looks at; the rest of a record (tool results
     // repeated in full, identifiers, paths) is checked but never built.
-    static constexpr std::string_view read[] = {
-        "type",   "isSidechain",       "message", "aiTitle",       "customTitle",
-        "error",  "isApiErrorMessage", "effort",  "perTurnEffort", "isMeta",
-        "origin", "promptSource",      "version", "entrypoint",    "timestamp"};
+    static constexpr std::string_view read[] = {"type",
+                                                "isSidechain",
+                                                "message",
+                                                "aiTitle",
+                                                "customTitle",
+                                                "error",
+                                                "isApiErrorMessage",
+                                                "effort",
+                                                "perTurnEffort",
+                                                "isMeta",
+                                                "origin",
+                                                "promptSource",
+                                                "version",
+                                                "entrypoint",
+                                                "timestamp",
+                                                "isCompactSummary"};
     std::optional<json> record = TranscriptRecord::object(line, read);
     if (!record || isTrue(*record, "isSidechain")) {
         return {};

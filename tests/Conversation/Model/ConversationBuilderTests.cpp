@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Conversation/Readers/CodexConversationReader.hpp"
+
 namespace brimlatch::testing {
 namespace {
 
@@ -242,6 +244,55 @@ TEST(ConversationBuilder, WorkedSummariesAndChangedFiles) {
                   .as<Block::Worked>()
                   ->summary.duration,
               20.0);
+}
+
+// Calls read from Cursor, Gemini and Qwen lines know no path, only an
+// activity line: they are not files.
+TEST(ConversationBuilder, ChangedFilesOnlyFromPathsInTheInput) {
+    const auto itemCall = [](const char* name, const char* activity, ToolCall::Kind kind) {
+        ToolCall call;
+        call.name = name;
+        call.kind = kind;
+        call.target = activity;
+        return call;
+    };
+    const std::vector<ToolCall> calls{
+        itemCall("Write", "Write t.test.ts", ToolCall::Kind::write),
+        itemCall("StrReplace", "StrReplace", ToolCall::Kind::edit),
+        ToolCall::make("Write", {{"file_path", "/p/t.ts"}, {"content", "a\nb\n"}}, "w1"),
+    };
+    EXPECT_EQ(ConversationBuilder::changedFiles(calls),
+              (std::vector<FileChange>{{"/p/t.ts", 2, 0}}));
+}
+
+// An older rollout writes an answer as an event and as a response item; the
+// same words in another turn are another answer.
+TEST(ConversationBuilder, AnOlderCodexAnswerShowsOnce) {
+    const CodexConversationReader reader(true);
+    const std::vector<std::string> lines{
+        R"({"type":"event_msg","payload":{"type":"user_message","message":"first"}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"Done."}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"Done.\n"}]}})",
+        R"({"type":"event_msg","payload":{"type":"user_message","message":"second"}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"Done."}})",
+        R"({"type":"event_msg","payload":{"type":"user_message","message":"third"}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"Done."}]}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":" Done. "}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"And more."}})",
+    };
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (Entry& entry : reader.read(lines[i], i).entries) {
+            entries.push_back(std::move(entry));
+        }
+    }
+    std::vector<std::string> prose;
+    for (const Block& block : ConversationBuilder::blocks(entries, true, {}, false)) {
+        if (const auto* p = block.as<Block::Prose>()) {
+            prose.push_back(p->text);
+        }
+    }
+    EXPECT_EQ(prose, (std::vector<std::string>{"Done.", "Done.", "Done.", "And more."}));
 }
 
 TEST(ConversationBuilder, RunningHelpersShowTheirLiveActivity) {

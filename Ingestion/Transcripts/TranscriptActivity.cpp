@@ -35,8 +35,8 @@ std::optional<Date> timestamp(const json& line) {
 
 std::optional<Date> claudeTurnEventDate(std::string_view line) {
     // Every line is read for its clock: build only the two members it needs.
-    static constexpr std::string_view read[] = {"type", "timestamp"};
-    std::optional<json> record = TranscriptRecord::object(line, read);
+    static constexpr RecordSkim::Shape::Member read[] = {{"type"}, {"timestamp"}};
+    std::optional<json> record = TranscriptRecord::object(line, RecordSkim::Shape{read});
     if (!record) {
         return std::nullopt;
     }

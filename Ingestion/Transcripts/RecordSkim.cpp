@@ -23,6 +23,9 @@ using nlohmann::json;
 // Thrown out of the recursion to hand the line back to the whole-line reader.
 struct Undecided {};
 
+// Lines longer than this give their buffers back once read.
+constexpr std::size_t largeLine = 4 << 20;
+
 void require(bool holds) {
     if (!holds) {
         throw Undecided{};
@@ -130,6 +133,16 @@ std::optional<json> object(std::string_view line, const Shape& shape) {
     thread_local std::string buffer;
     buffer.reserve(line.size() + simdjson::SIMDJSON_PADDING);
     buffer.assign(line);
+    // A rare huge line should not leave its buffers behind on this thread.
+    struct Release {
+        bool large;
+        ~Release() {
+            if (large) {
+                parser = od::parser();
+                std::string().swap(buffer);
+            }
+        }
+    } release{line.size() > largeLine};
     try {
         od::document document = take(parser.iterate(
             simdjson::padded_string_view(buffer.data(), line.size(), buffer.capacity())));

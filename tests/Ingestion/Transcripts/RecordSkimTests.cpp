@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Coding/JSONReader.hpp"
+#include "Ingestion/Transcripts/CodexTranscriptParser.hpp"
 #include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
@@ -19,14 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A line as the Claude Code and the Codex readers see it.
 struct Read {
     TranscriptItems items;
     std::optional<Date> turn;
+    TranscriptItems codexItems;
+    std::optional<Date> codexTurn;
     friend bool operator==(const Read&, const Read&) = default;
 };
 
 Read skimming(std::string_view line) {
-    return {TranscriptParser::parse(line), TranscriptActivity::claudeTurnEventDate(line)};
+    return {TranscriptParser::parse(line), TranscriptActivity::claudeTurnEventDate(line),
+            CodexTranscriptParser::parse(line), TranscriptActivity::codexTurnEventDate(line)};
 }
 
 Read wholeLine(std::string_view line) {
@@ -98,6 +103,13 @@ TEST(RecordSkim, EdgesOfSkimming) {
         {"not an object", R"(["type","user"])"},
         {"an error where the reader looks", R"({"type":"user","message":{"content":"hi",}})"},
         {"sidechain", R"({"isSidechain":true,"type":"user","message":{"content":"hi"}})"},
+        {"a Codex command output",
+         R"({"type":"response_item","payload":{"type":"function_call_output","call_id":"c1","output":"ok"}})"},
+        {"a Codex line without a payload", R"({"type":"agent_message","message":"done"})"},
+        {"a Codex payload that is not an object",
+         R"({"type":"event_msg","payload":[1],"message":"x","last_agent_message":"y"})"},
+        {"a Codex turn end",
+         R"({"timestamp":"2025-06-01T10:00:00Z","type":"event_msg","payload":{"type":"task_complete","last_agent_message":"Done"}})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(skimming(c.line), wholeLine(c.line)) << c.what;

@@ -21,6 +21,10 @@
 
 // The panels' views are static QML modules linked into the program.
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_TextEntryPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 int main(int argc, char** argv) {

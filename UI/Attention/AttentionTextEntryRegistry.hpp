@@ -4,7 +4,7 @@
 #pragma once
 
 #include "UI/Attention/AttentionCoordinator.hpp"
-#include "UI/Latch/TextEntryPanel.hpp"
+#include "UI/TextEntry/TextEntryPanel.hpp"
 
 namespace brimlatch {
 

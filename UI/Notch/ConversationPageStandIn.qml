@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Morph
 import Brimlatch.Notch
 
 // A session's conversation page until the conversation page's own view

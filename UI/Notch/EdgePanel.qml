@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Edge
 import Brimlatch.Notch
 
 // An edge-mode panel's view: the edge container with its strip, holding what

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Morph
 import Brimlatch.Notch
 
 // The body of a peeking or open panel. Peeking, it shows the usage notice or

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Morph
 import Brimlatch.Notch
 
 // A session's card until the session card's own view arrives: its agent

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Core/Runtime/Signal.hpp"
-#include "UI/Latch/NotchPickerLink.hpp"
+#include "UI/Pickers/NotchPickerLink.hpp"
 
 namespace brimlatch {
 

@@ -13,7 +13,7 @@
 
 #include "Platform/Desktop/PanelWindowHints.hpp"
 #include "Platform/Display/ScreenDescription.hpp"
-#include "UI/Latch/TextEntryPanel.hpp"
+#include "UI/TextEntry/TextEntryPanel.hpp"
 
 namespace brimlatch {
 

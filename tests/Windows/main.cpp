@@ -12,6 +12,10 @@
 #include "tests/Windows/PanelDesktop.hpp"
 
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_TextEntryPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 // The toolkit's desktop integration keeps a D-Bus connection buffer for the

@@ -22,7 +22,7 @@
 #include "App/Shell/QtDisplayConfiguration.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
-#include "UI/Latch/NotchTextFieldController.hpp"
+#include "UI/TextEntry/NotchTextFieldController.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 #include "tests/Support/ProcessRunner.hpp"
@@ -127,7 +127,7 @@ TEST_F(TextEntryStartUpDesktop, typingHoldsThePanelOpenUntilTheCoordinatorEndsIt
     engine.addImportPath("qrc:/qt/qml");
     QQmlComponent component(&engine);
     component.setData(
-        "import QtQuick\nimport Brimlatch.Latch\n"
+        "import QtQuick\nimport Brimlatch.Latch\nimport Brimlatch.TextEntry\n"
         "NotchTextField { width: 200; height: 20 }",
         QUrl("qrc:/Field.qml"));
     std::unique_ptr<QQuickItem> field(qobject_cast<QQuickItem*>(component.create()));

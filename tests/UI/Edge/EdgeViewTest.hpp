@@ -19,16 +19,17 @@ namespace brimlatch::testing {
 
 class EdgeViewTest : public ::testing::Test {
   protected:
-    /// `type` from Brimlatch.Latch, `width` × `height`, given the strip.
+    /// `type` from Brimlatch.Edge, `width` × `height`, given the strip.
     void show(const char* type, int width, int height) {
         strip = std::make_unique<EdgeStripModel>(*model, world.store, world.coordinator,
                                                  world.defaults);
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent component(&engine);
-        component.setData(QByteArray("import QtQuick\nimport Brimlatch.Latch\n") + type +
-                              " { width: " + QByteArray::number(width) +
-                              "; height: " + QByteArray::number(height) + " }",
-                          QUrl("qrc:/EdgeView.qml"));
+        component.setData(
+            QByteArray("import QtQuick\nimport Brimlatch.Latch\nimport Brimlatch.Edge\n") + type +
+                " { width: " + QByteArray::number(width) +
+                "; height: " + QByteArray::number(height) + " }",
+            QUrl("qrc:/EdgeView.qml"));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{"strip", QVariant::fromValue<QObject*>(strip.get())}})));

@@ -1,5 +1,6 @@
-// Loads a snippet of QML that imports the design system into an offscreen
-// window, for tests that look at items, their geometry, texts and states.
+// Loads a snippet of QML that imports the design system (and, when named, one
+// view module) into an offscreen window, for tests that look at items, their
+// geometry, texts and states.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +15,14 @@
 
 class QmlScene {
   public:
-    explicit QmlScene(const QByteArray& body) {
+    explicit QmlScene(const QByteArray& body) : QmlScene({}, body) {}
+
+    QmlScene(const QByteArray& module, const QByteArray& body) {
         engine_.addImportPath("qrc:/qt/qml");
         QQmlComponent component(&engine_);
-        component.setData("import QtQuick\nimport Brimlatch.Latch\n" + body, QUrl("qrc:/Test.qml"));
+        const QByteArray imports = module.isEmpty() ? QByteArray() : "import " + module + "\n";
+        component.setData("import QtQuick\nimport Brimlatch.Latch\n" + imports + body,
+                          QUrl("qrc:/Test.qml"));
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!root_) {
             ADD_FAILURE() << component.errorString().toStdString();

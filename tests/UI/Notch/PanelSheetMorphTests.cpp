@@ -7,8 +7,8 @@
 // picture of the morph on its way is written there.
 #include <gtest/gtest.h>
 
-#include "UI/Latch/MorphFigures.hpp"
-#include "UI/Latch/PageTransitionDriver.hpp"
+#include "UI/Morph/MorphFigures.hpp"
+#include "UI/Morph/PageTransitionDriver.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Notch/NotchContainerScene.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "UI/Latch/CompanionGridPopup.hpp"
-#include "UI/Latch/NotchPickerControlLook.hpp"
-#include "UI/Latch/NotchPickerPopupLayout.hpp"
+#include "UI/Pickers/CompanionGridPopup.hpp"
+#include "UI/Pickers/NotchPickerControlLook.hpp"
+#include "UI/Pickers/NotchPickerPopupLayout.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 
 using namespace brimlatch;

@@ -127,7 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TranscriptPager pager(file, std::make_shared<PieceReader>(), false, lineLimit);
     const TranscriptPager::Opening opening = pager.open();
-    require(opening.kind == TranscriptPager::Opening::Kind::ready);
+    // A file that begins with the Zstandard frame magic is archived, not read.
+    const bool archived =
+        file->bytes.size() > 3 && file->bytes.starts_with(std::string_view("\x28\xB5\x2F\xFD", 4));
+    require(opening.kind == (archived ? TranscriptPager::Opening::Kind::archived
+                                      : TranscriptPager::Opening::Kind::ready));
+    if (archived) {
+        return 0;
+    }
 
     std::vector<Entry> backward;
     const std::uint64_t maxBytes = 1 + (shape >> 4) * 65536;

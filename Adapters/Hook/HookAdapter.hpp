@@ -34,7 +34,7 @@
 #include "Adapters/Hook/HookSessionState.hpp"
 #include "Core/Agents/AgentEngine.hpp"
 #include "Core/Git/GitCheckoutCache.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
@@ -43,6 +43,7 @@
 #include "Ingestion/Transcripts/ContextLimits.hpp"
 #include "Ingestion/Transcripts/TranscriptTailer.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
+#include "Shared/Text/Date.hpp"
 
 namespace brimlatch {
 

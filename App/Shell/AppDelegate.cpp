@@ -34,6 +34,7 @@
 #include "Shared/Text/Diagnostics.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
+#include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
 namespace brimlatch {
@@ -218,8 +219,14 @@ void AppDelegate::startHookSocket() {
 
 void AppDelegate::startWindows() {
     notch_ = std::make_unique<NotchWindowManager>(*store_, *coordinator_, privacy_.get(),
-                                                  AppServices::pickers(), defaults_,
+                                                  NotchPickerState::shared(), defaults_,
                                                   NotchWindowManager::Desktop::system());
+    notch_->openSettings = [] {
+        if (const auto& open = AppServices::openSettings()) {
+            open();
+        }
+    };
+    notch_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
     NotchWindowManager* notch = notch_.get();
     coordinator_->isPanelShowingSheet = [notch] { return notch->isShowingSheet(); };
     coordinator_->onBarAnnouncement = [notch](const std::string& sessionID) {

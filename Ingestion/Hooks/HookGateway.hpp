@@ -9,10 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Ingestion/Hooks/GatewayAdapter.hpp"
 #include "Ingestion/Hooks/HookSocketServer.hpp"
+#include "Shared/Text/Date.hpp"
 
 namespace brimlatch {
 

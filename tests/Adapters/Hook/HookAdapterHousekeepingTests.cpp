@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Shared/Text/Diagnostics.hpp"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "tests/Core/Store/SessionStoreFixture.hpp"
 #include "tests/Support/Fixtures.hpp"
 

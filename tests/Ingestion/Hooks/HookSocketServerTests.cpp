@@ -1,3 +1,4 @@
+#include "Core/Runtime/MainActor.hpp"
 #include "Ingestion/Hooks/HookSocketServer.hpp"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "Conversation/Model/LineDelta.hpp"
+#include "Ingestion/Transcripts/LineDelta.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // and remembered for the life of the process.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,14 +47,14 @@ std::string userShell();
 
 /// The absolute path of the executable the user's shell would run for
 /// `command`, or nothing (also for an alias or a function). Not cached.
-std::optional<std::string> commandPath(std::string_view command, double timeout);
+std::optional<std::string> commandPath(std::string_view command, std::chrono::milliseconds timeout);
 
 /// Runs `command` in `shell` as a login, interactive shell ("-lic") and answers
 /// the text between the first two sentinels of its output; nothing when the
 /// shell cannot start, exits non-zero, passes `timeout` (it is killed) or
 /// prints fewer than two sentinels.
 std::optional<std::string> loginShellOutput(const std::string& command, const std::string& shell,
-                                            double timeout);
+                                            std::chrono::milliseconds timeout);
 
 #ifdef BRIMLATCH_TESTING
 /// Empties the cache, so a test can change what the shell answers.

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Payload/HerdrCoreTerminal.hpp"
-#include "Core/Payload/HerdrStatusCard.hpp"
+#include "Core/Session/HerdrStatusCard.hpp"
 
 namespace brimlatch {
 namespace {

@@ -1,4 +1,4 @@
-#include "Core/Payload/HerdrStatusCard.hpp"
+#include "Core/Session/HerdrStatusCard.hpp"
 
 namespace brimlatch {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/TempHome.hpp"

@@ -1,4 +1,4 @@
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/Shared/Processes/FakeLoginShell.hpp"
+#include "tests/Shared/Paths/FakeLoginShell.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch {
@@ -98,7 +98,7 @@ TEST(ShellEnvironment, valueWithoutWaitingPrefersTheProcessEnvironment) {
 TEST(ShellEnvironment, namesThatAreNotPlainNeverReachTheShell) {
     FakeLoginShell shell;
     EXPECT_EQ(ShellEnvironment::loginValue("X\"; touch /tmp/owned; \""), std::nullopt);
-    EXPECT_EQ(ShellEnvironment::commandPath("ls; rm -rf ~", 3), std::nullopt);
+    EXPECT_EQ(ShellEnvironment::commandPath("ls; rm -rf ~", std::chrono::seconds(3)), std::nullopt);
     EXPECT_EQ(shell.starts(), 0);
 }
 
@@ -138,11 +138,12 @@ TEST(ShellEnvironment, userShellPrefersTheAccountEntry) {
 
 TEST(ShellEnvironment, commandPathFindsExecutablesButNotAliases) {
     FakeLoginShell shell;
-    auto sh = ShellEnvironment::commandPath("sh", 5);
+    auto sh = ShellEnvironment::commandPath("sh", std::chrono::seconds(5));
     ASSERT_TRUE(sh);
     EXPECT_EQ(std::filesystem::path(*sh).filename(), "sh");
     EXPECT_EQ(sh->front(), '/');
-    EXPECT_EQ(ShellEnvironment::commandPath("brimlatch-no-such-command", 5), std::nullopt);
+    EXPECT_EQ(ShellEnvironment::commandPath("brimlatch-no-such-command", std::chrono::seconds(5)),
+              std::nullopt);
 
     testing::TempFolder folder;
     ScopedEnvironment environment;
@@ -152,7 +153,7 @@ TEST(ShellEnvironment, commandPathFindsExecutablesButNotAliases) {
                              "#!/bin/bash\nshopt -s expand_aliases\nalias lsx='ls -l'\n"
                              "eval \"$2\"\n");
     environment.set("BRIMLATCH_TEST_SHELL", aliasShell.string());
-    EXPECT_EQ(ShellEnvironment::commandPath("lsx", 5), std::nullopt);
+    EXPECT_EQ(ShellEnvironment::commandPath("lsx", std::chrono::seconds(5)), std::nullopt);
 }
 
 TEST(ShellEnvironment, loginShellOutputNeedsTwoSentinelsAndSuccess) {
@@ -170,7 +171,9 @@ TEST(ShellEnvironment, loginShellOutputNeedsTwoSentinelsAndSuccess) {
         {"printf '\\001x\\001'; exit 1", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShellEnvironment::loginShellOutput(c.command, shell.string(), 5), c.expected)
+        EXPECT_EQ(
+            ShellEnvironment::loginShellOutput(c.command, shell.string(), std::chrono::seconds(5)),
+            c.expected)
             << c.command;
     }
 }

@@ -1,4 +1,4 @@
-#include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Files/StandardPath.hpp"
 
 #include <string>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "Conversation/Model/ToolCall.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Shared/Text/Date.hpp"
 
 namespace brimlatch {

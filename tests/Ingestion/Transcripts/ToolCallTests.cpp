@@ -1,10 +1,10 @@
-#include "Conversation/Model/ToolCall.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "Conversation/Model/ConversationLimits.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
 
 namespace brimlatch::testing {
 namespace {

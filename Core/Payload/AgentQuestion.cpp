@@ -1,4 +1,4 @@
-#include "Core/Session/AgentQuestion.hpp"
+#include "Core/Payload/AgentQuestion.hpp"
 
 #include <algorithm>
 #include <functional>

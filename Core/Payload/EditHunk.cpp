@@ -1,4 +1,4 @@
-#include "Core/Session/EditHunk.hpp"
+#include "Core/Payload/EditHunk.hpp"
 
 #include "Core/Coding/Coding.hpp"
 

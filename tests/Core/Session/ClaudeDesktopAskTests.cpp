@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Payload/ClaudeDesktopAsk.hpp"
+#include "Core/Session/ClaudeDesktopAsk.hpp"
 
 namespace brimlatch {
 namespace {

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Payload/EditHunk.hpp"
 #include "Core/Payload/TaskPlan.hpp"
 #include "Core/Payload/ToolParameter.hpp"
-#include "Core/Session/EditHunk.hpp"
 
 namespace brimlatch {
 

@@ -1,4 +1,4 @@
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "Shared/Files/StandardPath.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Paths/StandardPath.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
 #include "Shared/Text/TextTrimming.hpp"
 
@@ -18,7 +18,7 @@ namespace brimlatch::ShellEnvironment {
 
 namespace {
 
-constexpr double loginShellTimeout = 3.0;
+constexpr std::chrono::seconds loginShellTimeout{3};
 
 struct State {
     std::mutex lock;
@@ -95,7 +95,8 @@ bool isPlainName(std::string_view name, bool allowDotAndDash) {
 
 /// Runs `inner` in the login shell between two printed sentinels and answers
 /// what it printed between them.
-std::optional<std::string> printedBetweenSentinels(std::string_view inner, double timeout) {
+std::optional<std::string> printedBetweenSentinels(std::string_view inner,
+                                                   std::chrono::milliseconds timeout) {
     std::string command = "printf %s ";
     command += sentinel;
     command += "; ";
@@ -200,7 +201,8 @@ std::string userShell() {
     return "/bin/sh";
 }
 
-std::optional<std::string> commandPath(std::string_view command, double timeout) {
+std::optional<std::string> commandPath(std::string_view command,
+                                       std::chrono::milliseconds timeout) {
     if (!isPlainName(command, true)) {
         return std::nullopt;
     }
@@ -216,7 +218,7 @@ std::optional<std::string> commandPath(std::string_view command, double timeout)
 }
 
 std::optional<std::string> loginShellOutput(const std::string& command, const std::string& shell,
-                                            double timeout) {
+                                            std::chrono::milliseconds timeout) {
     auto output = HelperProcess::run(shell, {"-lic", command}, std::nullopt, timeout);
     if (!output) {
         return std::nullopt;

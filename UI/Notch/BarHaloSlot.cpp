@@ -1,4 +1,4 @@
-#include "UI/Halo/BarHaloSlot.hpp"
+#include "UI/Notch/BarHaloSlot.hpp"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

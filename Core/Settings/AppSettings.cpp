@@ -1,4 +1,4 @@
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Conversation/Model/ConversationLimits.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
 
 #include <vector>
 

@@ -1,15 +1,15 @@
-#include "Conversation/Model/ToolCall.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "Conversation/Model/ConversationLimits.hpp"
-#include "Conversation/Model/LineDelta.hpp"
 #include "Core/Payload/ToolDetail.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/PathText.hpp"
 #include "Core/Text/URLHost.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
+#include "Ingestion/Transcripts/LineDelta.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 
 namespace brimlatch {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/FinishedSessionRetention.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 

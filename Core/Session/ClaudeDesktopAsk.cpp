@@ -1,4 +1,4 @@
-#include "Core/Payload/ClaudeDesktopAsk.hpp"
+#include "Core/Session/ClaudeDesktopAsk.hpp"
 
 #include <charconv>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // per announcement, reporting back to the model until it ends.
 #include <gtest/gtest.h>
 
-#include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Halo/BarHaloView.hpp"
+#include "UI/Notch/BarHaloSlot.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/EdgeSidePreference.hpp"
-#include "App/Settings/PanelHome.hpp"
+#include "Core/Settings/EdgeSidePreference.hpp"
+#include "Core/Settings/PanelHome.hpp"
 #include "Core/Store/SessionFilter.hpp"
 #include "Platform/Display/DisplayConfiguration.hpp"
 

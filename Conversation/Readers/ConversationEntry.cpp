@@ -1,4 +1,4 @@
-#include "Conversation/Model/ConversationEntry.hpp"
+#include "Conversation/Readers/ConversationEntry.hpp"
 
 namespace brimlatch {
 

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 #include <xcb/xcb.h>
 

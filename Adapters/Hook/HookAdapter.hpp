@@ -391,6 +391,8 @@ class HookAdapter : public GatewayAdapter,
     void applyRecovery(const TranscriptSnapshot& snapshot, const std::string& sessionID);
     /// Whether the state under the key is still the one with that serial.
     bool holdsState(const std::string& sessionID, std::uint64_t serial) const;
+    /// Whether some request of the session still waits on its helper.
+    bool holdsOpenDecision(const std::string& sessionID) const;
     /// Pending ends of recovery graces.
     std::vector<TimerHandle> recoveryTimers_;
 

@@ -1,5 +1,8 @@
 #include "App/Shell/AppDelegate.hpp"
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
@@ -45,6 +48,19 @@ namespace {
 template <class T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+/// The slot of a service that is not built yet: the first call says so in the
+/// system log, so that a press that does nothing is never a silent one.
+template <class... Arguments>
+std::function<void(Arguments...)> notBuiltYet(std::string service) {
+    auto told = std::make_shared<bool>(false);
+    return [service = std::move(service), told](Arguments...) {
+        if (!*told) {
+            *told = true;
+            systemLog(service + " is not built yet; the call did nothing.");
+        }
+    };
 }
 
 /// Any file-system entry counts, an empty folder too.
@@ -98,6 +114,9 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     startAttention();
     startHookAdapters();
     startHookSocket();
+    // The answer resolvers exist now: the coordinator tells the one of a
+    // session's namespace when the user looks at that session in its host.
+    coordinator_->onLookingAtHost = ActionDispatcher::userIsLookingAtHost;
     // The Claude Code bridge, OpenCode, Herdr, remote machines and the glance
     // watcher take their places here, in that order, as they are built.
 
@@ -118,6 +137,10 @@ void AppDelegate::restore() {
     ActionDispatcher::Services services;
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());
+    services.jump = notBuiltYet<const Session&>("the jump to a session's terminal");
+    services.playTap = notBuiltYet<>("the tap sound");
+    services.answerShow =
+        notBuiltYet<const ActionDispatcher::Control&, const std::string&>("the first-launch show");
     ActionDispatcher::setServices(std::move(services));
 
     store_->restoreSessions();

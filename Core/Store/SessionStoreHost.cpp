@@ -32,7 +32,7 @@ void SessionStore::reportFailure(const HostFailure& failure, const std::string& 
         if (it != sessions_.end() && it->second.card &&
             it->second.card->announcedFailure != failure.key()) {
             it->second.card->announcedFailure = failure.key();
-            changed_.emit(Property::sessions);
+            tellSessionsChanged({{id}});
         }
     }
 }
@@ -92,7 +92,7 @@ void SessionStore::setHostFailure(const std::optional<HostFailure>& failure, con
         if (it != sessions_.end() && it->second.card &&
             it->second.card->announcedFailure != failure->key()) {
             it->second.card->announcedFailure = failure->key();
-            changed_.emit(Property::sessions);
+            tellSessionsChanged({{id}});
         }
     }
 }

@@ -1,7 +1,9 @@
-// The session store's hot reads and its save, at a realistic upper bound of
-// 500 sessions, and the hiding question over 500 sessions and 50 rules.
-// Goals with 50 rules: the four reads a view makes together under 0.5 ms;
-// one change applied and the four reads derived again under 1 ms.
+// The session store's derived reads and its save, at a realistic upper bound
+// of 500 sessions, and the hiding question over 500 sessions and 50 rules.
+// Reads are cached until the next change, so every read here follows a change
+// and derives its lists cold. Goals with 50 rules: one session change, or one
+// rule change, and the four reads a view makes together derived again under
+// 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -76,13 +78,23 @@ struct Fixture {
     }
 };
 
-void BM_DisplaySessionsOf500(benchmark::State& state) {
+// A working session reports a new activity line: one card event.
+void reportActivity(SessionStore& store, int turn) {
+    const std::string line = "Reading file " + std::to_string(turn);
+    store.send(CardEvent::reported(SessionStatus::working(line)), "claude:0", true, currentDate(),
+               [&](Session& session) { session.lastActivity = line; });
+}
+
+void BM_DisplaySessionsOf500AfterAChange(benchmark::State& state) {
     Fixture fixture(2);
+    benchmark::DoNotOptimize(fixture.store->displaySessions());
+    int turn = 0;
     for (auto _ : state) {
+        reportActivity(*fixture.store, ++turn);
         benchmark::DoNotOptimize(fixture.store->displaySessions());
     }
 }
-BENCHMARK(BM_DisplaySessionsOf500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplaySessionsOf500AfterAChange)->Unit(benchmark::kMillisecond);
 
 // The four derived lists a view reads on every refresh.
 void readFourLists(const SessionStore& store) {
@@ -92,22 +104,29 @@ void readFourLists(const SessionStore& store) {
     benchmark::DoNotOptimize(store.hiddenAsking());
 }
 
-void BM_FourReadsOf500SessionsAnd50Rules(benchmark::State& state) {
+void BM_RuleChangeThenFourReadsOf500SessionsAnd50Rules(benchmark::State& state) {
     Fixture fixture(48);  // with the two presets: 50 rules
-    for (auto _ : state)
+    readFourLists(*fixture.store);
+    const UUID switched = fixture.silence->customRules().front().id;
+    bool enabled = true;
+    for (auto _ : state) {
+        // Switching a rule also writes the rules file, which is not the
+        // derivation measured here (the save benchmark times a write).
+        state.PauseTiming();
+        enabled = !enabled;
+        fixture.silence->setEnabled(enabled, switched);
+        state.ResumeTiming();
         readFourLists(*fixture.store);
+    }
 }
-BENCHMARK(BM_FourReadsOf500SessionsAnd50Rules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleChangeThenFourReadsOf500SessionsAnd50Rules)->Unit(benchmark::kMillisecond);
 
 void BM_OneChangeThenFourReadsOf500SessionsAnd50Rules(benchmark::State& state) {
     Fixture fixture(48);
     readFourLists(*fixture.store);
     int turn = 0;
     for (auto _ : state) {
-        // A working session reports a new activity line: one card event.
-        const std::string line = "Reading file " + std::to_string(++turn);
-        fixture.store->send(CardEvent::reported(SessionStatus::working(line)), "claude:0", true,
-                            currentDate(), [&](Session& session) { session.lastActivity = line; });
+        reportActivity(*fixture.store, ++turn);
         readFourLists(*fixture.store);
     }
 }

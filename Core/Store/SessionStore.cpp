@@ -58,7 +58,8 @@ SessionStore::SessionStore(std::optional<std::filesystem::path> persistenceURL,
             forgetDerived();
     });
     ruleChanges_ = silence_->changed().connect([this] {
-        hideMemos_.clear();
+        for (auto& [id, memo] : hideMemos_)
+            memo.hidden.reset();
         forgetDerived();
         sessionsChanged_.emit(SessionsChange{{}, true});
     });

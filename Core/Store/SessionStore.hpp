@@ -151,8 +151,10 @@ class SessionStore {
     void saveImmediately();
     /// No save ever writes again; when the application is removed.
     void stopPersisting();
-    /// The sessions of a saved file, skipping elements this build cannot
-    /// read; nothing when the data is not a JSON array.
+    /// The sessions of a saved file, element by element: one that this build
+    /// cannot read, or whose bytes are damaged, costs only itself. Texts
+    /// longer than any view shows are clipped. Nothing when the data does
+    /// not open a JSON array.
     static std::optional<std::vector<Session>> decodeSessions(std::string_view data);
 
     /// The display order: asking, failed, working, done, idle, ended; within
@@ -167,8 +169,19 @@ class SessionStore {
     bool admitIfProven(Session& session, bool quietly);
     void announce(const std::string& id, const Session& before, const Session& after);
     void fire(const AlertSignal& signal);
+    struct SavedSessions {
+        std::optional<std::vector<Session>> sessions;
+        /// The bytes were not one clean JSON array: kept aside before a save.
+        bool isDamaged = false;
+    };
+    static SavedSessions readSavedSessions(std::string_view data);
     void scheduleSave();
     void saveNow();
+    /// Renames a file that restoring could not read to
+    /// "sessions.json.unreadable"; false when it is still in the way.
+    bool keepUnreadableFileAside();
+    /// Logs a failed save, once until the cause changes or a save succeeds.
+    void reportSaveFailure(const std::string& cause);
     bool isHidden(const Session& session) const;
     void store(Session session);
     /// Tells both signals that the sessions `ids` changed.
@@ -176,12 +189,14 @@ class SessionStore {
     const Session* find(const std::string& id) const;
 
     // The derived lists' cache.
-    /// A session's hiding answer, kept while its folder and first prompt and
-    /// the hiding rules stay the same: asking the rules is the costly part.
+    /// A session's folder and first prompt prepared for the rules, kept while
+    /// they stay the same, and its hiding answer, kept while the rules do too:
+    /// a rule change asks again without preparing any session anew.
     struct HideMemo {
         std::string cwd;
         std::optional<std::string> firstPrompt;
-        bool hidden = false;
+        SilenceRule::Subject subject;
+        std::optional<bool> hidden;
     };
     /// The admitted, not ended sessions split into shown and hidden, each in
     /// display order; pointers into `sessions_`, dropped on every change.
@@ -213,6 +228,10 @@ class SessionStore {
     TimerHandle saveTask_;
     bool isPersistenceDisabled_ = false;
     bool ownsPersistedFile_ = false;
+    // A file found damaged or unreadable at restore is kept aside before the
+    // first save replaces it, so the user's sessions can still be recovered.
+    bool keepsAsideBeforeSave_ = false;
+    std::optional<std::string> reportedSaveFailure_;
     Signal<Property> changed_;
     Signal<const SessionsChange&> sessionsChanged_;
     // Connected before any observer, so the cache is forgotten before anyone

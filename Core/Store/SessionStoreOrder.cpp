@@ -93,13 +93,16 @@ void SessionStore::forgetDerived() {
 
 bool SessionStore::hiddenByRules(const Session& session) const {
     auto it = hideMemos_.find(session.id);
-    if (it != hideMemos_.end() && it->second.cwd == session.cwd &&
-        it->second.firstPrompt == session.firstPrompt) {
-        return it->second.hidden;
+    if (it == hideMemos_.end() || it->second.cwd != session.cwd ||
+        it->second.firstPrompt != session.firstPrompt) {
+        HideMemo memo{session.cwd, session.firstPrompt,
+                      SilenceRule::Subject::of(session.cwd, session.firstPrompt), std::nullopt};
+        it = hideMemos_.insert_or_assign(session.id, std::move(memo)).first;
     }
-    const bool hidden = silence_->reason(session).has_value();
-    hideMemos_.insert_or_assign(session.id, HideMemo{session.cwd, session.firstPrompt, hidden});
-    return hidden;
+    HideMemo& memo = it->second;
+    if (!memo.hidden)
+        memo.hidden = silence_->reason(session.id, memo.subject).has_value();
+    return *memo.hidden;
 }
 
 const SessionStore::Split& SessionStore::split() const {

@@ -9,8 +9,10 @@
 
 #include "Core/Agents/AgentEngine.hpp"
 #include "Core/Store/SessionStore.hpp"
+#include "Core/Text/Graphemes.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch {
 
@@ -58,7 +60,126 @@ bool provesItselfAtRestore(const Session& session) {
     return session.transcriptPath && !session.transcriptPath->empty();
 }
 
+// The longest text any view shows of a session (a plan, clipped where it is
+// read): a saved text beyond it is cut on restore, so one huge value (a
+// 50 MB prompt) is neither kept in memory nor written back again.
+constexpr std::size_t savedTextLimit = 20000;
+
+void clipTexts(json& element) {
+    std::vector<json*> pending{&element};
+    while (!pending.empty()) {
+        json* value = pending.back();
+        pending.pop_back();
+        if (value->is_string()) {
+            auto& text = value->get_ref<std::string&>();
+            if (text.size() > savedTextLimit)
+                text = std::string(graphemes::prefix(text, savedTextLimit));
+        } else if (value->is_structured()) {
+            for (auto& child : *value)
+                pending.push_back(&child);
+        }
+    }
+}
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/// The text of each element of the array the data opens, found by its
+/// brackets and strings without parsing, so that an element that does not
+/// parse costs only itself. Nothing when the data does not open an array.
+std::optional<std::vector<std::string_view>> arrayElements(std::string_view data) {
+    size_t i = 0;
+    while (i < data.size() && isWhite(data[i]))
+        ++i;
+    if (i == data.size() || data[i] != '[')
+        return std::nullopt;
+    std::vector<std::string_view> elements;
+    size_t start = ++i;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    auto finish = [&](size_t end) {
+        auto element = data.substr(start, end - start);
+        while (!element.empty() && isWhite(element.front()))
+            element.remove_prefix(1);
+        if (!element.empty())
+            elements.push_back(element);
+        start = end + 1;
+    };
+    for (; i < data.size(); ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            finish(i);
+        } else if (c == ']') {
+            finish(i);
+            return elements;
+        }
+    }
+    finish(data.size());  // cut short: what is there may still read
+    return elements;
+}
+
 }  // namespace
+
+SessionStore::SavedSessions SessionStore::readSavedSessions(std::string_view data) {
+    SavedSessions saved;
+    json whole = json::parse(data, nullptr, false);
+    std::vector<json> elements;
+    std::size_t unparsed = 0;
+    if (!whole.is_discarded()) {
+        if (!whole.is_array()) {
+            saved.isDamaged = true;
+            return saved;
+        }
+        elements = std::move(whole.get_ref<json::array_t&>());
+    } else {
+        // One bad byte (a cut write, a disk error, an editor) must not cost
+        // every session: each element is read on its own, bytes that are not
+        // UTF-8 read as U+FFFD.
+        saved.isDamaged = true;
+        auto pieces = arrayElements(data);
+        if (!pieces)
+            return saved;
+        for (auto piece : *pieces) {
+            json element = json::parse(repairingUTF8(piece), nullptr, false);
+            if (element.is_discarded())
+                ++unparsed;
+            else
+                elements.push_back(std::move(element));
+        }
+    }
+    std::vector<Session> sessions;
+    sessions.reserve(elements.size());
+    for (auto& element : elements) {
+        clipTexts(element);
+        try {
+            sessions.push_back(element.get<Session>());
+        } catch (const std::exception&) {
+            // One element this build cannot read never costs the others.
+        }
+    }
+    const std::size_t skipped = elements.size() - sessions.size() + unparsed;
+    if (skipped > 0) {
+        diagnostic("restore: skipped " + std::to_string(skipped) +
+                   " saved session(s) this build cannot read");
+    }
+    saved.sessions = std::move(sessions);
+    return saved;
+}
 
 void SessionStore::scheduleSave() {
     // Replacing the handle cancels the pending save; the store owns the
@@ -71,6 +192,8 @@ void SessionStore::saveNow() {
         return;
     std::error_code error;
     if (!ownsPersistedFile_ && std::filesystem::exists(persistenceURL_, error))
+        return;
+    if (keepsAsideBeforeSave_ && !keepUnreadableFileAside())
         return;
 
     std::string data;
@@ -85,7 +208,7 @@ void SessionStore::saveNow() {
         // U+FFFD instead of failing the whole file.
         data = array.dump(-1, ' ', false, json::error_handler_t::replace);
     } catch (const std::exception& failure) {
-        diagnostic(std::string("store: could not encode the sessions: ") + failure.what());
+        reportSaveFailure(std::string("could not encode the sessions: ") + failure.what());
         return;
     }
     // Saved prompts, plans and folders are the user's alone: the folder is
@@ -96,9 +219,44 @@ void SessionStore::saveNow() {
         // the previous file whole.
         writeFileAtomicallyWithMode(persistenceURL_, data, 0600);
         ownsPersistedFile_ = true;
+        reportedSaveFailure_.reset();
+    } catch (const std::system_error& failure) {
+        // The reason alone, not the temporary file's name, which differs
+        // from one attempt to the next.
+        reportSaveFailure("could not write " + persistenceURL_.string() + ": " +
+                          failure.code().message());
     } catch (const std::exception& failure) {
-        diagnostic(std::string("store: could not write the sessions: ") + failure.what());
+        reportSaveFailure("could not write " + persistenceURL_.string() + ": " + failure.what());
     }
+}
+
+bool SessionStore::keepUnreadableFileAside() {
+    std::error_code error;
+    auto aside = persistenceURL_;
+    aside += ".unreadable";
+    if (std::filesystem::symlink_status(persistenceURL_, error).type() !=
+        std::filesystem::file_type::not_found) {
+        std::filesystem::rename(persistenceURL_, aside, error);
+        if (error) {
+            reportSaveFailure("could not keep the unreadable " + persistenceURL_.string() +
+                              " aside (" + error.message() + "), so it was not replaced");
+            return false;
+        }
+        systemLog("store: " + persistenceURL_.string() + " could not be read; it is kept as " +
+                  aside.string());
+    }
+    keepsAsideBeforeSave_ = false;
+    return true;
+}
+
+void SessionStore::reportSaveFailure(const std::string& cause) {
+    // A full disk or a folder made read-only fails every save until it is
+    // mended: one line says so, not one per second of activity.
+    diagnostic("store: " + cause);
+    if (reportedSaveFailure_ == cause)
+        return;
+    reportedSaveFailure_ = cause;
+    systemLog("store: sessions not saved: " + cause);
 }
 
 void SessionStore::saveImmediately() {
@@ -113,32 +271,21 @@ void SessionStore::stopPersisting() {
 }
 
 std::optional<std::vector<Session>> SessionStore::decodeSessions(std::string_view data) {
-    json parsed = json::parse(data, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return std::nullopt;
-    std::vector<Session> sessions;
-    sessions.reserve(parsed.size());
-    for (const auto& element : parsed) {
-        try {
-            sessions.push_back(element.get<Session>());
-        } catch (const std::exception&) {
-            // One element this build cannot read never costs the others.
-        }
-    }
-    if (sessions.size() < parsed.size()) {
-        diagnostic("restore: skipped " + std::to_string(parsed.size() - sessions.size()) +
-                   " saved session(s) this build cannot read");
-    }
-    return sessions;
+    return readSavedSessions(data).sessions;
 }
 
 void SessionStore::restoreSessions() {
     MainActor::assertOnMainThread();
     ownsPersistedFile_ = true;
-    auto data = readFile(persistenceURL_);
-    if (!data)
+    std::error_code error;
+    auto data = readFile(persistenceURL_, error);
+    if (!data) {
+        keepsAsideBeforeSave_ = error != std::errc::no_such_file_or_directory;
         return;
-    auto decoded = decodeSessions(*data);
+    }
+    auto saved = readSavedSessions(*data);
+    keepsAsideBeforeSave_ = saved.isDamaged;
+    auto& decoded = saved.sessions;
     if (!decoded)
         return;
 

@@ -10,25 +10,20 @@ const std::set<std::string>& screenSharingProcessNames() {
     static const std::set<std::string> names = {
         // macOS's own screen sharing.
         "screensharingd", "ScreensharingAgent", "AppleVNCServer", "ScreenSharingUIAgent",
-        // Linux has no one sharing service; these are the processes that run
-        // while someone else may be watching the screen. Each is listed by its
-        // kernel command name (at most 15 characters, cut as the kernel cuts).
-        // Video meetings: these clients run only while the user has them open,
-        // and they share the screen from that same process.
-        "zoom",             // Zoom
-        "ZoomWebviewHost",  // Zoom's meeting window helper
-        "teams-for-linux",  // Microsoft Teams
-        "skypeforlinux",    // Skype
-        "jitsi-meet",       // Jitsi Meet's desktop client
-        // Screen recorders and streamers.
-        "obs",                   // OBS Studio
-        "simplescreenrecorder",  // SimpleScreenRecorder
-        "kazam", "peek", "kooha", "vokoscreenNG", "recordmydesktop", "gpu-screen-recorder",
-        "wf-recorder",  // wlroots compositors' recorder
-        // Remote desktops and VNC servers, started when the desktop is shared.
-        "x11vnc", "x0vncserver", "wayvnc", "krfb", "vino-server",
-        "gnome-remote-desktop-daemon",  // GNOME's remote desktop and sharing
-        "xrdp",                         // the RDP server
+        // Linux has no one sharing service. Only processes that exist while
+        // the screen is shared or recorded count: a meeting client, a
+        // remote-desktop service or a recorder's window runs for hours
+        // without showing anything to anyone, and would keep privacy mode on
+        // for good. Each is listed by its kernel command name (at most 15
+        // characters; a longer name matches as the kernel cuts it).
+        "x11vnc",       // shares the running X display over VNC, started to share
+        "x0vncserver",  // TigerVNC's server for the running display, likewise
+        "wayvnc",       // the same for wlroots compositors
+        "krfb",         // KDE's desktop sharing, running while sharing is offered
+        // Recorders' capture processes, which run only while recording.
+        "recordmydesktop",      // also started by its GTK and Qt front ends
+        "gpu-screen-recorder",  // started by its front end for each recording
+        "wf-recorder",          // wlroots compositors' recorder
     };
     return names;
 }

@@ -93,9 +93,8 @@ SilenceRule::Subject SilenceRule::Subject::of(std::string_view cwd,
 
 namespace {
 
-bool folderMatches(const std::string& foldedPath, std::string_view pattern,
+bool folderMatches(const std::string& foldedPath, std::string_view foldedPattern,
                    SilenceRule::Match match) {
-    std::string foldedPattern = foldedCase(SilenceRule::normalizePath(pattern));
     if (foldedPattern.empty() || foldedPath.empty())
         return false;
     switch (match) {
@@ -109,12 +108,10 @@ bool folderMatches(const std::string& foldedPath, std::string_view pattern,
     return false;
 }
 
-bool textMatches(const std::optional<std::string>& foldedText, std::string_view pattern,
+bool textMatches(const std::optional<std::string>& foldedText, std::string_view foldedPattern,
                  SilenceRule::Match match) {
-    auto trimmedPattern = unicode::trimmedWhitespaceAndNewlines(pattern);
-    if (trimmedPattern.empty() || !foldedText)
+    if (foldedPattern.empty() || !foldedText)
         return false;
-    std::string foldedPattern = foldedCase(trimmedPattern);
     switch (match) {
         case SilenceRule::Match::prefix:
             return foldedText->starts_with(foldedPattern);
@@ -124,27 +121,44 @@ bool textMatches(const std::optional<std::string>& foldedText, std::string_view 
     return false;
 }
 
+std::string foldedPathPattern(std::string_view pattern) {
+    return foldedCase(SilenceRule::normalizePath(pattern));
+}
+
+std::string foldedTextPattern(std::string_view pattern) {
+    return foldedCase(unicode::trimmedWhitespaceAndNewlines(pattern));
+}
+
 }  // namespace
 
 bool SilenceRule::matchesPath(std::string_view path, std::string_view pattern, Match match) {
-    return folderMatches(Subject::of(path, std::nullopt).foldedPath, pattern, match);
+    return folderMatches(Subject::of(path, std::nullopt).foldedPath, foldedPathPattern(pattern),
+                         match);
 }
 
 bool SilenceRule::matchesText(const std::optional<std::string>& text, std::string_view pattern,
                               Match match) {
-    return textMatches(Subject::of("", text).foldedPrompt, pattern, match);
+    return textMatches(Subject::of("", text).foldedPrompt, foldedTextPattern(pattern), match);
 }
 
-bool SilenceRule::matches(const Subject& subject) const {
+std::string SilenceRule::foldedPattern() const {
+    return field == Field::directory ? foldedPathPattern(pattern) : foldedTextPattern(pattern);
+}
+
+bool SilenceRule::matches(const Subject& subject, std::string_view folded) const {
     if (!isEnabled)
         return false;
     switch (field) {
         case Field::directory:
-            return folderMatches(subject.foldedPath, pattern, match);
+            return folderMatches(subject.foldedPath, folded, match);
         case Field::prompt:
-            return textMatches(subject.foldedPrompt, pattern, match);
+            return textMatches(subject.foldedPrompt, folded, match);
     }
     return false;
+}
+
+bool SilenceRule::matches(const Subject& subject) const {
+    return isEnabled && matches(subject, foldedPattern());
 }
 
 bool SilenceRule::matches(std::string_view cwd,

@@ -53,10 +53,17 @@ struct SilenceRule {
         static Subject of(std::string_view cwd, const std::optional<std::string>& firstPrompt);
     };
 
+    /// The pattern as a match compares it: a folder pattern normalised, a
+    /// text pattern trimmed, both case-folded. Empty matches nothing. Made
+    /// once per rule change by those who test many sessions.
+    std::string foldedPattern() const;
+
     /// Whether this rule, switched on, matches a session with this folder and
     /// first prompt.
     bool matches(std::string_view cwd, const std::optional<std::string>& firstPrompt) const;
     bool matches(const Subject& subject) const;
+    /// The same with the rule's foldedPattern() made beforehand.
+    bool matches(const Subject& subject, std::string_view foldedPattern) const;
     /// Whether `other` is a custom rule this one would duplicate: same field
     /// and match, patterns equal ignoring case (folder patterns normalised).
     bool isEquivalent(const SilenceRule& other) const;

@@ -45,6 +45,7 @@ void SilenceRuleStore::setRules(std::vector<SilenceRule> rules) {
     if (rules_ == rules)
         return;
     rules_ = std::move(rules);
+    foldedPatterns_.reset();
     changed_.emit();
 }
 
@@ -167,14 +168,29 @@ std::optional<HideReason> SilenceRuleStore::reason(
         if (hidden.id == id)
             return HideReason::session();
     }
+    if (std::none_of(rules_.begin(), rules_.end(),
+                     [](const SilenceRule& rule) { return rule.isEnabled; }))
+        return std::nullopt;
+    return reason(id, SilenceRule::Subject::of(cwd, firstPrompt));
+}
+
+std::optional<HideReason> SilenceRuleStore::reason(std::string_view id,
+                                                   const SilenceRule::Subject& subject) const {
+    for (const auto& hidden : hiddenSessions_) {
+        if (hidden.id == id)
+            return HideReason::session();
+    }
+    if (!foldedPatterns_) {
+        std::vector<std::string> folded;
+        folded.reserve(rules_.size());
+        for (const auto& rule : rules_)
+            folded.push_back(rule.foldedPattern());
+        foldedPatterns_ = std::move(folded);
+    }
     ShownSession probe{std::string(id), UUID{}};
-    std::optional<SilenceRule::Subject> subject;
-    for (const auto& rule : rules_) {
-        if (!rule.isEnabled)
-            continue;
-        if (!subject)
-            subject = SilenceRule::Subject::of(cwd, firstPrompt);
-        if (!rule.matches(*subject))
+    for (size_t i = 0; i < rules_.size(); ++i) {
+        const auto& rule = rules_[i];
+        if (!rule.matches(subject, (*foldedPatterns_)[i]))
             continue;
         probe.rule = rule.id;
         if (!shownSessions_.empty() && shownSessions_.contains(probe))
@@ -227,6 +243,7 @@ void SilenceRuleStore::loadRules() {
         rules.push_back(std::move(merged));
     }
     rules_ = std::move(rules);
+    foldedPatterns_.reset();
 }
 
 void SilenceRuleStore::loadHidden() {

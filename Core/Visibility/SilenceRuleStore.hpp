@@ -86,6 +86,10 @@ class SilenceRuleStore {
     /// The same question for a session known by these facts.
     std::optional<HideReason> reason(std::string_view id, std::string_view cwd,
                                      const std::optional<std::string>& firstPrompt) const;
+    /// The same for a session whose folder and prompt were prepared once, for
+    /// callers that ask again after each rule change.
+    std::optional<HideReason> reason(std::string_view id,
+                                     const SilenceRule::Subject& subject) const;
 
     // Hand hides.
     void hide(const Session& session, const std::string& title);
@@ -113,6 +117,9 @@ class SilenceRuleStore {
     void setShownSessions(std::set<ShownSession> shown);
 
     std::vector<SilenceRule> rules_;
+    /// Each rule's folded pattern, in the order of `rules_`: made on the first
+    /// question after a rule change rather than once per session asked about.
+    mutable std::optional<std::vector<std::string>> foldedPatterns_;
     std::vector<HiddenSession> hiddenSessions_;
     std::set<ShownSession> shownSessions_;
     std::optional<HideAction> lastHide_;

@@ -245,7 +245,7 @@ std::optional<HookEvent> read(std::string_view bytes) {
     // The same depth limit as the helper's, checked before parsing: the
     // recursive steps that copy and write values must not exhaust the
     // intake thread's stack.
-    if (JSONInput::nestsTooDeeply(bytes)) {
+    if (JSONInput::envelopeNestsTooDeeply(bytes)) {
         return std::nullopt;
     }
     // Any sender may cut a string inside an emoji; the rest of its event

@@ -9,6 +9,7 @@
 #include "Shared/Files/ConfigFile.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
 #include "Shared/Hooks/HookCleanup.hpp"
+#include "Shared/Hooks/SettingsReading.hpp"
 
 namespace brimlatch::HookInstaller {
 
@@ -181,12 +182,7 @@ std::string quotedHelper(const fs::path& helperPath) {
 }
 
 json parseSettings(const std::string& text, const fs::path& path) {
-    JSONCDocument document(text);
-    json settings = json::parse(document.masked(), nullptr, false);
-    if (settings.is_discarded() || !settings.is_object()) {
-        throw ConfigFile::RewriteFailure::notAnObject(path.string());
-    }
-    return settings;
+    return HookCleanup::readSettings(text, path);
 }
 
 std::pair<json, bool> mergeFor(const HookInstallTarget& target, const json& settings) {
@@ -396,13 +392,17 @@ bool installHooks(const HookInstallTarget& target) {
     // Rendered before anything is written: a refused rewrite must not have
     // replaced the older backup already.
     std::string newText = rendered(merged, text, target);
+    // The new text is made in full beside the file before the backup is
+    // touched: a write that cannot happen (a full disk, a folder we may not
+    // write, a file that is not ours) must not cost the older backup.
+    auto replacement = ConfigFile::prepareWrite(newText, target.configURL);
     if (text) {
         // The backup takes the settings file's mode: a private file holding
         // keys must not get a world-readable copy.
         ConfigFile::write(*text, target.backupURL,
                           ConfigFile::fileMode(target.configURL).value_or(0600));
     }
-    ConfigFile::write(newText, target.configURL);
+    replacement.commit();
     return true;
 }
 

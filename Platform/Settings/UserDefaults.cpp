@@ -229,7 +229,12 @@ void UserDefaults::store() {
             }
             storage_->keepAsideBeforeWrite = false;
         }
-        writeFileAtomically(file, storage_->values.dump(2) + "\n", 0600);
+        // One value that is not UTF-8 (set from outside text) is written as
+        // U+FFFD rather than failing this and every later save; the file
+        // is ours alone, whatever mode an older build left it with.
+        writeFileAtomicallyWithMode(
+            file, storage_->values.dump(2, ' ', false, json::error_handler_t::replace) + "\n",
+            0600);
         storage_->lastWriteError.reset();
     } catch (const std::exception& failure) {
         storage_->lastWriteError = failure.what();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace brimlatch {
 
@@ -96,39 +97,61 @@ void finishTemporary(int fd, const std::string& temp, std::string_view data,
     }
 }
 
-void replace(const std::filesystem::path& path, std::string_view data,
-             std::optional<mode_t> newFileMode, bool forceMode) {
-    const auto target = resolvedTarget(path);
+}  // namespace
+
+PendingReplacement::PendingReplacement(const std::filesystem::path& path, std::string_view data,
+                                       std::optional<mode_t> newFileMode, bool forceMode)
+    : target_(resolvedTarget(path)) {
     std::optional<mode_t> exactMode = newFileMode;
     struct stat existing {};
-    if (!forceMode && ::stat(target.c_str(), &existing) == 0) {
+    if (!forceMode && ::stat(target_.c_str(), &existing) == 0) {
         exactMode = existing.st_mode & 07777;
     }
-    std::string temp;
-    int fd = createTemporary(target, exactMode ? (*exactMode & 0666) : 0666, temp);
+    int fd = createTemporary(target_, exactMode ? (*exactMode & 0666) : 0666, temporary_);
     if (fd < 0) {
-        fail("cannot create a temporary file beside " + target.string());
+        temporary_.clear();
+        fail("cannot create a temporary file beside " + target_.string());
     }
-    finishTemporary(fd, temp, data, exactMode);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        fail("cannot replace " + target.string());
+    try {
+        finishTemporary(fd, temporary_, data, exactMode);
+    } catch (...) {
+        temporary_.clear();  // already removed
+        throw;
     }
-    syncFolder(target.parent_path());
 }
 
-}  // namespace
+PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+
+PendingReplacement::~PendingReplacement() {
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void PendingReplacement::commit() {
+    if (temporary_.empty()) {
+        errno = EINVAL;
+        fail("nothing to replace " + target_.string() + " with");
+    }
+    const std::string temporary = std::exchange(temporary_, {});
+    if (::rename(temporary.c_str(), target_.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        fail("cannot replace " + target_.string());
+    }
+    syncFolder(target_.parent_path());
+}
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          std::optional<mode_t> newFileMode) {
-    replace(path, data, newFileMode, false);
+    PendingReplacement(path, data, newFileMode).commit();
 }
 
 void writeFileAtomicallyWithMode(const std::filesystem::path& path, std::string_view data,
                                  mode_t mode) {
-    replace(path, data, mode, true);
+    PendingReplacement(path, data, mode, true).commit();
 }
 
 void copyFileDurably(const std::filesystem::path& source,

@@ -28,6 +28,33 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 void writeFileAtomicallyWithMode(const std::filesystem::path& path, std::string_view data,
                                  mode_t mode);
 
+/// A replacement made in full beside its file (written to a temporary file
+/// and flushed) but not yet published, for a caller that has something else
+/// to do only once the new contents are certain to land, such as refreshing a
+/// backup. commit() renames it into place; dropped without a commit, the
+/// temporary file goes and the file stays as it was. The permission rules are
+/// those of writeFileAtomically (or, with `forceMode`, WithMode).
+class PendingReplacement {
+  public:
+    /// Throws std::system_error when the temporary file cannot be made.
+    PendingReplacement(const std::filesystem::path& path, std::string_view data,
+                       std::optional<mode_t> newFileMode, bool forceMode = false);
+    ~PendingReplacement();
+    PendingReplacement(PendingReplacement&& other) noexcept;
+    PendingReplacement& operator=(PendingReplacement&&) = delete;
+    PendingReplacement(const PendingReplacement&) = delete;
+    PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+    /// The file that commit() replaces (links followed).
+    const std::filesystem::path& target() const { return target_; }
+    /// Throws std::system_error when the rename fails; once only.
+    void commit();
+
+  private:
+    std::filesystem::path target_;
+    std::string temporary_;
+};
+
 /// Copies the regular file `source` to the new file `destination` (which
 /// must not exist) with the source's permission bits, and flushes it to disk
 /// before returning, so a later rename never publishes an empty file. Throws

@@ -1,6 +1,8 @@
 #include "Shared/Files/ConfigFile.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -157,6 +159,17 @@ RewriteFailure RewriteFailure::duplicateMember(std::string path, std::string key
     return RewriteFailure(Kind::duplicateMember, std::move(path), std::move(key), description);
 }
 
+RewriteFailure RewriteFailure::repeatedKeyInSection(std::string path, std::string section,
+                                                    std::string key) {
+    std::string description =
+        path + " names " + inQuotes(key) + " more than once inside its " + inQuotes(section) +
+        " section. Programs keep only one of them, so Brimlatch will not edit it and risk losing "
+        "your entries. Merge them into one " +
+        inQuotes(key) + " and install again.";
+    return RewriteFailure(Kind::repeatedKeyInSection, std::move(path), std::move(section),
+                          description);
+}
+
 std::optional<std::string> read(const std::filesystem::path& path) {
     std::error_code error;
     auto text = readFile(path, error);
@@ -212,16 +225,50 @@ std::filesystem::path resolvedTarget(const std::filesystem::path& url, int maxHo
     return current;
 }
 
-void write(std::string_view data, const std::filesystem::path& url, std::optional<unsigned> mode) {
+namespace {
+
+/// Refuses an existing file that is not ours to replace. The rename would
+/// succeed whenever the folder is writable: a read-only file would lose its
+/// protection, and another user's file (reached through a link) would become
+/// ours.
+void checkReplaceable(const std::filesystem::path& url, const std::filesystem::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+        return;  // nothing there yet
+    }
+    std::string name = url.string();
+    if (target != url) {
+        name += " (a link to " + target.string() + ")";
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw AccessRefusal(name +
+                            " belongs to another user; Brimlatch will not replace it, because "
+                            "that would make it yours. Brimlatch left it as it is.");
+    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        throw AccessRefusal(name +
+                            " is read-only for you; Brimlatch left it as it is. Make it writable "
+                            "and try again.");
+    }
+}
+
+}  // namespace
+
+PendingReplacement prepareWrite(std::string_view data, const std::filesystem::path& url,
+                                std::optional<unsigned> mode) {
     auto target = resolvedTarget(url, linkHops);
+    checkReplaceable(url, target);
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path());
     }
     if (mode) {
-        writeFileAtomicallyWithMode(target, data, static_cast<mode_t>(*mode));
-    } else {
-        writeFileAtomically(target, data);
+        return PendingReplacement(target, data, static_cast<mode_t>(*mode), true);
     }
+    return PendingReplacement(target, data, std::nullopt);
+}
+
+void write(std::string_view data, const std::filesystem::path& url, std::optional<unsigned> mode) {
+    prepareWrite(data, url, mode).commit();
 }
 
 }  // namespace brimlatch::ConfigFile

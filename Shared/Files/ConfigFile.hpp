@@ -14,12 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "Shared/Files/AtomicWrite.hpp"
+
 namespace brimlatch::ConfigFile {
 
 /// Why a rewrite was refused. Nothing is changed when it is thrown.
 class RewriteFailure : public std::runtime_error {
   public:
-    enum class Kind { notAnObject, commentInsideSection, duplicateMember };
+    enum class Kind { notAnObject, commentInsideSection, duplicateMember, repeatedKeyInSection };
 
     static RewriteFailure notAnObject(std::string path);
     static RewriteFailure commentInsideSection(std::string path, std::string key);
@@ -27,6 +29,10 @@ class RewriteFailure : public std::runtime_error {
     /// spelled with escapes: readers disagree on which one counts, so any
     /// splice could lose the user's entries or never settle.
     static RewriteFailure duplicateMember(std::string path, std::string key);
+    /// The member `section` names `key` more than once (escapes undone): a
+    /// reader keeps only one of them, so an edit would drop the other.
+    static RewriteFailure repeatedKeyInSection(std::string path, std::string section,
+                                               std::string key);
 
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
@@ -47,6 +53,14 @@ class RewriteFailure : public std::runtime_error {
 class ReadFailure : public std::runtime_error {
   public:
     explicit ReadFailure(const std::string& description) : std::runtime_error(description) {}
+    std::string description() const { return what(); }
+};
+
+/// Why an existing configuration file may not be replaced by us. Nothing is
+/// changed when it is thrown.
+class AccessRefusal : public std::runtime_error {
+  public:
+    explicit AccessRefusal(const std::string& description) : std::runtime_error(description) {}
     std::string description() const { return what(); }
 };
 
@@ -86,8 +100,16 @@ std::string prettyJSON(const nlohmann::json& value);
 /// (a backup takes its source's, so a private settings file never gets a
 /// world-readable copy). Throws std::system_error or
 /// std::filesystem::filesystem_error, leaving the file untouched.
+/// Refuses, with AccessRefusal, a file the user has no permission to write or
+/// that another user owns: replacing it through its folder would succeed and
+/// make it ours.
 void write(std::string_view data, const std::filesystem::path& url,
            std::optional<unsigned> mode = std::nullopt);
+
+/// Everything write() does but the final rename: the checks, the folders and
+/// the new contents flushed beside the file. Commit it to publish them.
+PendingReplacement prepareWrite(std::string_view data, const std::filesystem::path& url,
+                                std::optional<unsigned> mode = std::nullopt);
 
 /// The permission bits of the file `url` names (links followed), or nothing.
 std::optional<unsigned> fileMode(const std::filesystem::path& url);

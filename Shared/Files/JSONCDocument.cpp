@@ -47,6 +47,13 @@ class StringTracker {
 }  // namespace
 
 JSONCDocument::JSONCDocument(std::string text) : text_(std::move(text)), masked_(text_) {
+    // Editors on some systems start UTF-8 files with a byte order mark, and
+    // the agents' own readers skip it: it reads as white space here and stays
+    // in every rewritten text, which is cut from the unmasked bytes.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (masked_.starts_with(byteOrderMark)) {
+        masked_.replace(0, byteOrderMark.size(), byteOrderMark.size(), ' ');
+    }
     maskComments();
     maskTrailingCommas();
 }

@@ -37,9 +37,9 @@ class JSONCDocument {
     /// The text's bytes, unchanged (the same string as text()).
     const std::string& bytes() const { return text_; }
     /// A copy of bytes() of the same length in which every comment byte except
-    /// line feeds, and every trailing comma, is a space: plain JSON whenever
-    /// the text is valid JSON-with-comments. Equal to bytes() exactly when the
-    /// text has no comment and no trailing comma.
+    /// line feeds, every trailing comma and a leading UTF-8 byte order mark
+    /// are spaces: plain JSON whenever the text is valid JSON-with-comments.
+    /// Equal to bytes() exactly when the text has none of these.
     const std::string& masked() const { return masked_; }
     /// Each comment's range in text order: a line comment without its line
     /// feed, a block comment through its "*/" (or to the end when unclosed).

@@ -9,6 +9,7 @@
 #include "Shared/Files/JSONCDocument.hpp"
 #include "Shared/Hooks/HookEntries.hpp"
 #include "Shared/Hooks/HookLock.hpp"
+#include "Shared/Hooks/SettingsReading.hpp"
 
 namespace brimlatch::HookCleanup {
 
@@ -56,12 +57,9 @@ bool strip(const fs::path& configAt, const std::optional<fs::path>& backupTo) {
     if (!text) {
         return false;
     }
-    JSONCDocument document(*text);
-    auto settings = parseConfigObject(document);
-    if (!settings) {
-        return false;
-    }
-    auto [stripped, changed] = strip(*settings);
+    // A file we cannot read as one settings object may still hold entries of
+    // ours: answering "nothing to remove" would report them gone.
+    auto [stripped, changed] = strip(readSettings(*text, configAt));
     if (!changed) {
         return false;
     }
@@ -73,6 +71,9 @@ bool strip(const fs::path& configAt, const std::optional<fs::path>& backupTo) {
         hooks = *member;
     }
     std::string rewritten = ConfigFile::rewriting(*text, {{"hooks", hooks}}, configAt);
+    // Made in full before the backup is touched, so a write that cannot
+    // happen keeps the older backup.
+    auto replacement = ConfigFile::prepareWrite(rewritten, configAt);
     if (backupTo) {
         try {
             ConfigFile::write(*text, *backupTo, ConfigFile::fileMode(configAt).value_or(0600));
@@ -80,7 +81,7 @@ bool strip(const fs::path& configAt, const std::optional<fs::path>& backupTo) {
             // The entries still go; a stale backup is better than leaving them.
         }
     }
-    ConfigFile::write(rewritten, configAt);
+    replacement.commit();
     return true;
 }
 

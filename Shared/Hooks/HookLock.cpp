@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,9 +30,15 @@ HookLock::HookLock() {
         return;
     }
     createSupportFolder();
-    fd_ = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Private as every file of ours; a lock left by an older build with a
+    // wider mode is narrowed.
+    fd_ = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         return;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && (info.st_mode & 07777) != 0600 && info.st_uid == ::geteuid()) {
+        ::fchmod(fd_, 0600);
     }
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {

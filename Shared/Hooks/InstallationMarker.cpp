@@ -32,7 +32,7 @@ fs::path missingSinceFile() {
 void recordInstalledApp(const fs::path& at) {
     createSupportFolder();
     try {
-        writeFileAtomically(appPathFile(), at.native());
+        writeFileAtomicallyWithMode(appPathFile(), at.native(), 0600);
     } catch (const std::exception&) {
         // The marker only ever delays a removal decision; losing it is harmless.
     }
@@ -71,7 +71,7 @@ void writeFirstMissing(std::optional<Date> date) {
         return;
     }
     try {
-        writeFileAtomically(missingSinceFile(), std::string_view(text, end - text));
+        writeFileAtomicallyWithMode(missingSinceFile(), std::string_view(text, end - text), 0600);
     } catch (const std::exception&) {
     }
 }

@@ -12,6 +12,10 @@ DiagnosticSink& sink() {
     static DiagnosticSink installed;
     return installed;
 }
+DiagnosticSink& systemLogSink() {
+    static DiagnosticSink installed;
+    return installed;
+}
 }  // namespace
 
 void diagnostic(std::string_view line) {
@@ -25,9 +29,17 @@ DiagnosticSink setDiagnosticSink(DiagnosticSink replacement) {
 }
 
 void systemLog(std::string_view message) {
+    if (auto& s = systemLogSink()) {
+        s(message);
+        return;
+    }
     std::string line = "Brimlatch: ";
     line.append(message);
     syslog(LOG_USER | LOG_NOTICE, "%s", line.c_str());
+}
+
+DiagnosticSink setSystemLogSink(DiagnosticSink replacement) {
+    return std::exchange(systemLogSink(), std::move(replacement));
 }
 
 }  // namespace brimlatch

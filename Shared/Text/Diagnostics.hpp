@@ -22,4 +22,9 @@ DiagnosticSink setDiagnosticSink(DiagnosticSink sink);
 /// Writes one message to the system log, prefixed "Brimlatch: ".
 void systemLog(std::string_view message);
 
+/// Sends systemLog() messages (without the prefix) to `sink` instead, for
+/// tests that check what a user would find in the log; an empty function
+/// restores the system log. Returns the old sink.
+DiagnosticSink setSystemLogSink(DiagnosticSink sink);
+
 }  // namespace brimlatch

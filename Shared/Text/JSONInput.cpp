@@ -58,6 +58,10 @@ bool nestsTooDeeply(std::string_view text, int limit) {
     return false;
 }
 
+bool envelopeNestsTooDeeply(std::string_view envelope) {
+    return nestsTooDeeply(envelope, maximumNesting + 1);
+}
+
 std::string replacingLoneSurrogates(std::string_view text) {
     std::string repaired(text);
     bool inString = false;

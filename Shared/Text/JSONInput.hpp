@@ -16,6 +16,11 @@ inline constexpr int maximumNesting = 512;
 /// in `text` (brackets inside strings do not count). Does not parse.
 bool nestsTooDeeply(std::string_view text, int limit = maximumNesting);
 
+/// The same for an envelope the helper wrote around a hook's payload: the
+/// limit is the payload's, so the envelope's own object is one level more. A
+/// payload the helper accepted is never refused by the application.
+bool envelopeNestsTooDeeply(std::string_view envelope);
+
 /// `text` with every "\u" escape of an unpaired UTF-16 surrogate replaced by
 /// "\ufffd". JavaScript and Python write such escapes when a string is cut
 /// inside an emoji; strict readers refuse the whole document for them.

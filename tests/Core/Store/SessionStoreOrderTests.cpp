@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/Core/Store/SessionStoreFixture.hpp"
 
@@ -240,4 +241,58 @@ TEST_F(SessionStoreOrderTest, DerivedListsFollowEveryKindOfChange) {
     store->remove("claude:b");  // a removal
     EXPECT_EQ(displayIDs(), std::vector<std::string>{"intro-1"});
     EXPECT_EQ(store->admittedSessions().size(), 2u);
+}
+
+TEST_F(SessionStoreOrderTest, EveryRuleEditIsMetByTheSessionsPreparedOnce) {
+    add(session("claude:a", SessionStatus::working(), "/work/App"));
+    Session prompted = session("claude:p", SessionStatus::working(), "/srv/tool");
+    prompted.firstPrompt = "  Run the nightly Build\n";
+    add(prompted);
+    SilenceRule folder{UUID::random(),
+                       SilenceRule::Field::directory,
+                       SilenceRule::Match::prefix,
+                       "/work/other",
+                       true,
+                       {},
+                       {}};
+    SilenceRule text{UUID::random(),
+                     SilenceRule::Field::prompt,
+                     SilenceRule::Match::contains,
+                     "deploy",
+                     true,
+                     {},
+                     {}};
+    silence->add(folder);
+    silence->add(text);
+    EXPECT_EQ(store->hiddenSessions().size(), 0u);
+
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        std::set<std::string> hidden;
+    };
+    const Step steps[] = {
+        {"a folder pattern edited to match, case and slash aside",
+         [&] { silence->update(folder.id, " /WORK/app/ "); },
+         {"claude:a"}},
+        {"a prompt pattern edited to match",
+         [&] { silence->update(text.id, "NIGHTLY build"); },
+         {"claude:a", "claude:p"}},
+        {"a match kind changed",
+         [&] { silence->replace(text.id, SilenceRule::Match::prefix); },
+         {"claude:a"}},
+        {"a prompt pattern edited to match again",
+         [&] { silence->update(text.id, "run the"); },
+         {"claude:a", "claude:p"}},
+        {"a rule switched off", [&] { silence->setEnabled(false, folder.id); }, {"claude:p"}},
+        {"a rule deleted", [&] { silence->remove(text.id); }, {}},
+        {"a rule switched back on", [&] { silence->setEnabled(true, folder.id); }, {"claude:a"}},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        std::set<std::string> hidden;
+        for (const auto& session : store->hiddenSessions())
+            hidden.insert(session.id);
+        EXPECT_EQ(hidden, step.hidden) << step.name;
+    }
 }

@@ -180,6 +180,32 @@ TEST_F(SessionStoreSavingTest, ABadByteNeverStopsASave) {
     EXPECT_EQ(savedIDs(), (std::set<std::string>{"claude:bad", "claude:later"}));
 }
 
+TEST_F(SessionStoreSavingTest, AFailedSaveIsLoggedOncePerCause) {
+    std::vector<std::string> logged;
+    auto previous = setSystemLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    add(session("claude:1"));
+    store->saveImmediately();
+    for (int i = 0; i < 40; ++i)
+        add(session("claude:more-" + std::to_string(i)));
+    {
+        brimlatch::testing::FileSizeLimit limit(64);  // the disk is full
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            send(CardEvent::progressed("step " + std::to_string(attempt)), "claude:1");
+            actor.advance(1s);
+        }
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0],
+              "store: sessions not saved: could not write " + file().string() + ": File too large");
+    store->saveImmediately();  // room again
+    {
+        brimlatch::testing::FileSizeLimit limit(64);
+        store->saveImmediately();
+    }
+    setSystemLogSink(previous);
+    EXPECT_EQ(logged.size(), 2u) << "a failure after a success is news again";
+}
+
 TEST(SessionStoreDecoding, SkipsUnreadableElementsAndRejectsNonArrays) {
     brimlatch::testing::ManualMainActor actor;
     Session one;
@@ -214,6 +240,7 @@ namespace {
 
 class SessionStoreRestoreTest : public SessionStoreSavingTest {
   protected:
+    std::filesystem::path aside() const { return folder / "sessions.json.unreadable"; }
     json element(const std::string& id, std::optional<std::int64_t> owner,
                  SessionStatus status = SessionStatus::working()) {
         Session saved = session(id, std::move(status));
@@ -334,13 +361,91 @@ TEST_F(SessionStoreRestoreTest, MissingOrUndecodableFilesRestoreNothingButAreOwn
     EXPECT_TRUE(store->sessions().empty());
     EXPECT_TRUE(store->ownsPersistedFile());
 
-    brimlatch::testing::writeFixture(file(), "{\"not\": \"an array\"}");
-    store = makeStore();
+    for (const std::string unreadable : {"{\"not\": \"an array\"}", "not json", ""}) {
+        SCOPED_TRACE(unreadable);
+        std::filesystem::remove(aside());
+        brimlatch::testing::writeFixture(file(), unreadable);
+        store = makeStore();
+        store->restoreSessions();
+        EXPECT_TRUE(store->sessions().empty());
+        EXPECT_EQ(brimlatch::testing::readFixture(file()), unreadable)
+            << "restoring changes nothing";
+        add(session("claude:new"));
+        actor.advance(1s);
+        EXPECT_EQ(savedIDs(), std::set<std::string>{"claude:new"});
+        // Kept aside once, before the first save replaced it.
+        EXPECT_EQ(brimlatch::testing::readFixture(aside()), unreadable);
+        std::filesystem::remove(aside());
+        add(session("claude:newer"));
+        actor.advance(1s);
+        EXPECT_FALSE(std::filesystem::exists(aside()));
+    }
+}
+
+TEST_F(SessionStoreRestoreTest, ADamagedElementCostsOnlyItselfAndTheFileIsKeptAside) {
+    const std::int64_t me = ::getpid();
+    const std::string first = element("claude:first", me).dump();
+    const std::string middle = element("claude:middle", me).dump();
+    const std::string last = element("claude:last", me).dump();
+    const auto damaged = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::set<std::string> restored;
+    };
+    const Case cases[] = {
+        {"a byte that is not UTF-8 in a text",
+         "[" + first + "," + damaged(middle, "/work", "/w\xffrk") + "," + last + "]",
+         {"claude:first", "claude:middle", "claude:last"}},
+        {"a lost colon",
+         "[" + first + "," + damaged(middle, "\"cwd\":", "\"cwd\"") + "," + last + "]",
+         {"claude:first", "claude:last"}},
+        {"a zero byte outside any text",
+         "[" + first + "," + damaged(middle, ",\"cwd\"", ",\0\"cwd\"") + "," + last + "]",
+         {"claude:first", "claude:last"}},
+        {"a write cut short",
+         "[" + first + "," + middle + "," + last.substr(0, last.size() / 2),
+         {"claude:first", "claude:middle"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(aside());
+        brimlatch::testing::writeFixture(file(), c.text);
+        store = makeStore();
+        store->restoreSessions();
+        EXPECT_EQ(restoredIDs(), c.restored);
+        store->saveImmediately();
+        EXPECT_EQ(brimlatch::testing::readFixture(aside()), c.text);
+        EXPECT_EQ(savedIDs(), c.restored);
+    }
+    EXPECT_EQ(stored("claude:middle").cwd, "/work/project");
+}
+
+TEST_F(SessionStoreRestoreTest, AnIntactFileIsNeverKeptAside) {
+    writeFile(json::array({element("claude:a", ::getpid())}));
     store->restoreSessions();
-    EXPECT_TRUE(store->sessions().empty());
-    add(session("claude:new"));
-    actor.advance(1s);
-    EXPECT_EQ(savedIDs(), std::set<std::string>{"claude:new"});
+    store->saveImmediately();
+    EXPECT_FALSE(std::filesystem::exists(aside()));
+}
+
+TEST_F(SessionStoreRestoreTest, TextsLongerThanAnyViewShowsAreClipped) {
+    json huge = element("claude:huge", ::getpid());
+    std::string prompt;
+    for (int i = 0; i < 30000; ++i)
+        prompt += "\xC3\xA9";  // "é": two bytes, one character
+    huge["firstPrompt"] = prompt;
+    huge["lastActivity"] = "Reading files";
+    writeFile(json::array({huge}));
+    store->restoreSessions();
+    const std::string expected = prompt.substr(0, 2 * 20000);
+    EXPECT_EQ(stored("claude:huge").firstPrompt, expected);
+    EXPECT_EQ(stored("claude:huge").lastActivity, "Reading files");
+    store->saveImmediately();
+    EXPECT_EQ(savedArray()[0]["firstPrompt"], expected);
 }
 
 TEST_F(SessionStoreRestoreTest, AnOwnerOfAnotherUserIsKeptWhenTheSignalTestIsRefused) {

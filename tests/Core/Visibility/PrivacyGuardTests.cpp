@@ -188,17 +188,44 @@ TEST(QuietScene, ScreenSharingNamesMatchWholeOrCutToTheCommandNameLimit) {
     EXPECT_FALSE(QuietScene::isScreenSharingProcess("Screensharingd"));
 }
 
-TEST(QuietScene, LinuxMeetingRecordingAndRemoteDesktopProgramsCount) {
+TEST(QuietScene, OnlyProcessesThatLiveWhileTheScreenIsSharedOrRecordedCount) {
     // Command names as a Linux process table shows them.
-    for (const char* name : {"zoom", "teams-for-linux", "skypeforlinux", "obs", "simplescreenre",
-                             "simplescreenrec", "gpu-screen-reco", "x11vnc", "x0vncserver",
-                             "wayvnc", "krfb", "vino-server", "gnome-remote-de", "xrdp"}) {
-        EXPECT_EQ(QuietScene::isScreenSharingProcess(name),
-                  std::string_view(name) != "simplescreenre")
-            << name;
-    }
-    for (const char* name : {"zoomer", "ob", "Xorg", "gnome-shell", "pipewire", "sleep"})
-        EXPECT_FALSE(QuietScene::isScreenSharingProcess(name)) << name;
+    struct Case {
+        const char* name;
+        bool counts;
+    };
+    const Case cases[] = {
+        // Started to share the running display, gone when sharing stops.
+        {"x11vnc", true},
+        {"x0vncserver", true},
+        {"wayvnc", true},
+        {"krfb", true},
+        // Recorders' capture processes, cut to the command name limit.
+        {"recordmydesktop", true},
+        {"gpu-screen-reco", true},
+        {"wf-recorder", true},
+        // Services and programs that run for hours while nothing is shown.
+        {"xrdp", false},
+        {"gnome-remote-de", false},
+        {"vino-server", false},
+        {"zoom", false},
+        {"ZoomWebviewHost", false},
+        {"teams-for-linux", false},
+        {"skypeforlinux", false},
+        {"jitsi-meet", false},
+        {"obs", false},
+        {"peek", false},
+        {"kazam", false},
+        {"kooha", false},
+        {"simplescreenrec", false},
+        {"vokoscreenNG", false},
+        {"gtk-recordmydes", false},
+        {"gpu-screen-recorder", false},  // never a command name: too long
+        {"Xorg", false},
+        {"pipewire", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuietScene::isScreenSharingProcess(c.name), c.counts) << c.name;
 }
 
 namespace {
@@ -250,7 +277,7 @@ TEST(QuietScene, ARunningScreenSharingProcessIsFoundAtTheNextCheck) {
     };
     for (const Case& c :
          {Case{"screensharingd", "screensharingd"}, Case{"ScreenSharingUIAgent", "ScreenSharingUI"},
-          Case{"gnome-remote-desktop-daemon", "gnome-remote-de"}}) {
+          Case{"gpu-screen-recorder", "gpu-screen-reco"}}) {
         brimlatch::testing::ManualMainActor actor;
         brimlatch::testing::TempFolder folder;
         UserDefaults defaults;

@@ -136,5 +136,34 @@ TEST_F(HookIntakeEndToEndTest, KillingTheHelperWhileHeldIsNoticed) {
     EXPECT_FALSE(claude->last->isOpen());
 }
 
+TEST_F(HookIntakeEndToEndTest, APayloadTheHelperForwardsIsNeverDroppedForItsDepth) {
+    // The payload object nested `depth` levels deep in all, counted as the
+    // helper counts it.
+    const auto nestedPayload = [](int depth, const std::string& session) {
+        std::string deep = std::string(depth - 1, '[') + std::string(depth - 1, ']');
+        json payload = hookPayload("Stop", session);
+        std::string text = payload.dump();
+        text.pop_back();
+        return text + ",\"extra\":" + deep + "}";
+    };
+    for (int depth : {511, 512, 513}) {
+        RunOptions options;
+        options.input = nestedPayload(depth, "deep-" + std::to_string(depth));
+        EXPECT_EQ(runProgram(spindrelPath(), {}, options).exitCode, 0) << depth;
+    }
+    // The last event shows when the ones before it have been read.
+    RunOptions options;
+    options.input = hookInput("Stop", "after");
+    ASSERT_EQ(runProgram(spindrelPath(), {}, options).exitCode, 0);
+    ASSERT_TRUE(runUntil(actor, [&] {
+        return !claude->applied.empty() && claude->applied.back().sessionID == "after";
+    }));
+
+    std::vector<std::string> arrived;
+    for (const HookEvent& event : claude->applied)
+        arrived.push_back(event.sessionID);
+    EXPECT_EQ(arrived, (std::vector<std::string>{"deep-511", "deep-512", "after"}));
+}
+
 }  // namespace
 }  // namespace brimlatch::testing

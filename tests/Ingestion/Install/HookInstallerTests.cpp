@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,6 +348,155 @@ TEST(HookInstaller, ADuplicatedHooksMemberIsRefusedAndLeftAlone) {
         EXPECT_EQ(readFixture(target.configURL), original);
         EXPECT_FALSE(fs::exists(target.backupURL));
     }
+}
+
+TEST(HookInstaller, AnEventKeyWrittenTwiceIsRefusedAndLeftAlone) {
+    HookTestHome home;
+    auto target = HookInstaller::claudeTarget();
+    const std::string first = json::array({group(json::array({handler("/usr/bin/a", 5)}))}).dump();
+    const std::string second = json::array({group(json::array({handler("/usr/bin/b", 5)}))}).dump();
+    const std::string texts[] = {
+        "{\"hooks\": {\"Stop\": " + first + ", \"Stop\": " + second + "}}",
+        "// mine\n{\"hooks\": {\"Stop\": " + first + ",\n \"St\\u006fp\": " + second + ",},}",
+    };
+    for (const auto& original : texts) {
+        SCOPED_TRACE(original);
+        writeFixture(target.configURL, original);
+        fs::remove(target.backupURL);
+        try {
+            HookInstaller::installHooks(target);
+            ADD_FAILURE() << "installed, losing one of the two lists";
+        } catch (const ConfigFile::RewriteFailure& failure) {
+            EXPECT_EQ(failure.description(),
+                      target.configURL.string() +
+                          " names \"Stop\" more than once inside its \"hooks\" section. Programs "
+                          "keep only one of them, so Brimlatch will not edit it and risk losing "
+                          "your entries. Merge them into one \"Stop\" and install again.");
+        }
+        EXPECT_EQ(readFixture(target.configURL), original);
+        EXPECT_FALSE(fs::exists(target.backupURL));
+        EXPECT_FALSE(HookInstaller::hooksInstalled(target));
+    }
+}
+
+TEST(HookInstaller, AFileStartingWithAByteOrderMarkIsInstalledAndKeepsIt) {
+    HookTestHome home;
+    auto target = HookInstaller::geminiTarget();
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string cases[] = {"{\"theme\": \"dark\"}",
+                                 "{\n  // mine\n  \"theme\": \"dark\",\n}\n"};
+    for (const auto& body : cases) {
+        SCOPED_TRACE(body);
+        writeFixture(target.configURL, mark + body);
+        ASSERT_TRUE(HookInstaller::installHooks(target));
+        const std::string text = readFixture(target.configURL);
+        EXPECT_TRUE(text.starts_with(mark + "{")) << text;
+        auto settings = testing::StrictJSONC::parse(text.substr(mark.size()));
+        ASSERT_TRUE(settings) << text;
+        EXPECT_EQ((*settings)["theme"], "dark");
+        EXPECT_TRUE(settings->contains("hooks"));
+        EXPECT_TRUE(HookInstaller::hooksInstalled(target));
+        EXPECT_EQ(readFixture(target.backupURL), mark + body);
+    }
+}
+
+/// The user id of an account, for files that belong to somebody else.
+std::optional<uid_t> accountID(const char* name) {
+    const passwd* account = ::getpwnam(name);
+    return account ? std::optional<uid_t>(account->pw_uid) : std::nullopt;
+}
+
+// Run as "nobody"; the other user's file belongs to "daemon".
+TEST(HookInstaller, AFileThatIsNotTheUsersToReplaceIsRefusedAndNothingChanges) {
+    auto nobody = accountID("nobody");
+    auto daemon = accountID("daemon");
+    if (::geteuid() != 0 || !nobody || !daemon) {
+        GTEST_SKIP() << "needs root and the accounts nobody and daemon";
+    }
+    struct Case {
+        const char* name;
+        bool linkToOtherUsersFile;
+        mode_t mode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a read-only file of the user's own", false, 0444, " is read-only for you;"},
+        {"a link to another user's file in a folder anyone may write", true, 0666,
+         " belongs to another user;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookTestHome home;
+        auto target = HookInstaller::codexTarget();
+        const std::string original = "{\"model\": \"o3\"}";
+        fs::path file = target.configURL;
+        if (c.linkToOtherUsersFile) {
+            file = home / "shared/hooks.json";  // 0777, without the sticky bit
+            fs::create_directories(target.configURL.parent_path());
+            fs::create_symlink(file, target.configURL);
+        }
+        writeFixture(file, original);
+        testing::openToEveryone(file.parent_path());
+        testing::openToEveryone(target.configURL.parent_path());
+        ASSERT_EQ(::chown(file.c_str(), c.linkToOtherUsersFile ? *daemon : *nobody, -1), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+
+        std::string message;
+        auto code = testing::runUnprivileged([&] {
+            try {
+                HookInstaller::installHooks(target);
+                return 1;
+            } catch (const ConfigFile::AccessRefusal& refusal) {
+                return refusal.description().find(c.says) != std::string::npos ? 0 : 3;
+            } catch (...) {
+                return 2;
+            }
+        });
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 0) << "1: replaced, 2: another failure, 3: another message";
+        EXPECT_EQ(readFixture(file), original);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.linkToOtherUsersFile ? *daemon : *nobody);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_FALSE(fs::exists(target.backupURL));
+    }
+}
+
+TEST(HookInstaller, AWriteThatCannotHappenKeepsTheOlderBackup) {
+    auto nobody = accountID("nobody");
+    if (::geteuid() != 0 || !nobody) {
+        GTEST_SKIP() << "needs root and the account nobody";
+    }
+    HookTestHome home;
+    auto target = HookInstaller::codexTarget();
+    // The settings live in a folder the user may not write (a dotfiles
+    // checkout), reached through a link: the file itself is writable, but
+    // no new file can be made beside it.
+    const fs::path dotfile = home / "dotfiles/codex-hooks.json";
+    writeFixture(dotfile, "{}");
+    fs::create_directories(target.configURL.parent_path());
+    fs::create_symlink(dotfile, target.configURL);
+    writeFixture(target.backupURL, "the text before our last change");
+    testing::openToEveryone(target.configURL.parent_path());
+    ASSERT_EQ(::chown(dotfile.c_str(), *nobody, -1), 0);
+    ASSERT_EQ(::chown(target.backupURL.c_str(), *nobody, -1), 0);
+    ASSERT_EQ(::chmod(dotfile.parent_path().c_str(), 0755), 0);
+
+    auto code = testing::runUnprivileged([&] {
+        try {
+            HookInstaller::installHooks(target);
+            return 1;
+        } catch (const std::system_error&) {
+            return 0;
+        } catch (...) {
+            return 2;
+        }
+    });
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0) << "1: installed, 2: another failure";
+    EXPECT_EQ(readFixture(dotfile), "{}");
+    EXPECT_EQ(readFixture(target.backupURL), "the text before our last change");
 }
 
 TEST(HookInstaller, ABackupTakesTheSettingsFileModeAndNewFilesHonourTheUmask) {

@@ -162,21 +162,45 @@ TEST(HookProvisioner, RemovalFromAFileThatCannotBeReadIsReportedAsFailed) {
     HookTestHome home;
     // The list of every target is built once per process; its Claude file is
     // the one the pass really strips.
-    const fs::path settings = HookProvisioner::allTargets().front().configURL;
-    const std::string notUTF8 =
-        "{\"theme\": \"\xff\", \"hooks\": {\"Stop\": [{\"hooks\": "
-        "[{\"command\": \"/x/Brimlatch/bin/spindrel\"}]}]}}";
-    testing::writeFixture(settings, notUTF8);
+    const HookInstallTarget& claude = HookProvisioner::allTargets().front();
+    const fs::path settings = claude.configURL;
+    const std::string ours =
+        "{\"Stop\": [{\"hooks\": [{\"command\": \"/x/Brimlatch/bin/spindrel\"}]}]}";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"{\"theme\": \"\xff\", \"hooks\": " + ours + "}",
+         settings.string() + " is not UTF-8 text; refusing to modify it."},
+        {"{\"theme\": \"dark\" \"hooks\": " + ours + "}",
+         settings.string() + " is not a JSON object; refusing to modify it."},
+        {"{\"hooks\": " + ours + ", \"hooks\": {}}",
+         settings.string() +
+             " has more than one \"hooks\" member at its top level (or one spelled with "
+             "escapes). Programs disagree on which one counts, so Brimlatch will not guess and "
+             "risk losing your entries. Keep a single \"hooks\" member and install again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::writeFixture(settings, c.text);
 
-    Outcome outcome = HookProvisioner::apply(
-        false, HookProvisioner::existsOnDisk, [] {}, HookInstaller::installHooks,
-        HookInstaller::removeHooks, [] {});
+        Outcome outcome = HookProvisioner::apply(
+            false, HookProvisioner::existsOnDisk, [] {}, HookInstaller::installHooks,
+            HookInstaller::removeHooks, [] {});
 
-    EXPECT_EQ(std::count(outcome.succeeded.begin(), outcome.succeeded.end(), "claude"), 0);
-    ASSERT_TRUE(outcome.failed.contains("claude"));
-    EXPECT_EQ(outcome.failed.at("claude"),
-              settings.string() + " is not UTF-8 text; refusing to modify it.");
-    EXPECT_EQ(testing::readFixture(settings), notUTF8);
+        EXPECT_EQ(std::count(outcome.succeeded.begin(), outcome.succeeded.end(), "claude"), 0);
+        ASSERT_TRUE(outcome.failed.contains("claude"));
+        EXPECT_EQ(outcome.failed.at("claude"), c.message);
+        EXPECT_EQ(testing::readFixture(settings), c.text);
+        // Installing into the same file fails with the same words.
+        try {
+            HookInstaller::installHooks(claude);
+            ADD_FAILURE() << "installed";
+        } catch (const std::exception& failure) {
+            EXPECT_EQ(HookProvisioner::message(failure), c.message);
+        }
+    }
     fs::remove(settings);
 }
 

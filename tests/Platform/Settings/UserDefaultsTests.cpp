@@ -112,6 +112,32 @@ TEST(UserDefaults, FailedWriteKeepsTheOldFileAndReportsIt) {
     EXPECT_FALSE(defaults.lastWriteError().has_value());
 }
 
+TEST(UserDefaults, AValueThatIsNotUTF8NeverStopsLaterChangesFromSaving) {
+    TempHome home;
+    const auto file = UserDefaults::standardFile();
+    {
+        UserDefaults defaults(file);
+        defaults.setString("lastFolder", "/home/me/caf\xe9");  // a Latin-1 path from outside
+        defaults.setString("panelHome", "left");
+        EXPECT_FALSE(defaults.lastWriteError().has_value()) << *defaults.lastWriteError();
+    }
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.string("panelHome"), "left");
+    EXPECT_EQ(reread.string("lastFolder"), "/home/me/caf\xEF\xBF\xBD");
+}
+
+TEST(UserDefaults, AnOlderFilesWiderModeIsNarrowedAtItsNextSave) {
+    TempHome home;
+    const auto file = UserDefaults::standardFile();
+    writeFixture(file, "{\"panelHome\": \"right\"}");
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    UserDefaults defaults(file);
+    EXPECT_EQ(fileMode(file), 0644u) << "reading alone changes nothing";
+    defaults.setString("panelHome", "left");
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(json::parse(readFixture(file))["panelHome"], "left");
+}
+
 TEST(UserDefaults, ListsItsOwnKeysButNotDefaults) {
     UserDefaults defaults;
     defaults.registerDefaults({{"b", 1}});

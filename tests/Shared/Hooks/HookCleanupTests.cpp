@@ -182,9 +182,6 @@ TEST(HookCleanupLockTests, RunsTheBodyAndCreatesTheLockFile) {
     auto answer = HookCleanup::withLock([] { return 42; });
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, 42);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(testing::fileMode(HookCleanup::lockFile()), 0644u & ~mask);
     EXPECT_TRUE(lockIsFree());
     bool ran = false;
     EXPECT_TRUE(HookCleanup::withLock([&] { ran = true; }));
@@ -254,6 +251,23 @@ TEST(HookCleanupLockTests, WaitsForAnotherHolderIncludingAnotherThread) {
 }
 
 // MARK: - Marker and stamp
+
+TEST(HookCleanupMarkerTests, OurSmallFilesAreTheUsersAloneWhateverTheUmask) {
+    testing::ScopedUmask mask(022);
+    TempHome home;
+    HookCleanup::recordInstalledApp("/opt/Brimlatch.app");
+    HookCleanup::writeFirstMissing(Date::fromUnixSeconds(1717171717));
+    EXPECT_TRUE(HookCleanup::withLock([] {}));
+    for (const auto& file :
+         {HookCleanup::appPathFile(), HookCleanup::missingSinceFile(), HookCleanup::lockFile()}) {
+        EXPECT_EQ(testing::fileMode(file), 0600u) << file;
+    }
+
+    // A lock an older build left readable by everyone is narrowed when taken.
+    fs::permissions(HookCleanup::lockFile(), fs::perms(0644));
+    EXPECT_TRUE(HookCleanup::withLock([] {}));
+    EXPECT_EQ(testing::fileMode(HookCleanup::lockFile()), 0600u);
+}
 
 TEST(HookCleanupMarkerTests, RecordingWritesThePathAndDeletesTheStamp) {
     TempHome home;
@@ -763,25 +777,73 @@ TEST_F(HookCleanupFileTests, ABackupTakesTheSettingsFileMode) {
 }
 
 TEST_F(HookCleanupFileTests, AmbiguousOrRefusedFilesKeepFileAndOlderBackup) {
+    using Kind = ConfigFile::RewriteFailure::Kind;
     const std::string ours = oursOnly()["hooks"].dump();
-    const std::string texts[] = {
-        "{\"hooks\": {\"Start\": []}, \"hooks\": " + ours + "}",
-        "{\"hook\\u0073\": " + ours + "}",
-        "{\"hooks\": {\n  // theirs\n  \"Stop\": " + oursOnly()["hooks"]["Stop"].dump() + "}}",
+    const std::string oursInStop = oursOnly()["hooks"]["Stop"].dump();
+    const std::string theirs = json::array({hookGroup({"/usr/bin/notify"})}).dump();
+    struct Case {
+        std::string text;
+        Kind kind;
     };
-    for (const auto& text : texts) {
-        writeFixture(settings, text);
+    const Case cases[] = {
+        // Entries of ours may be in there: "nothing to remove" would be false.
+        {"{\"hooks\": " + ours, Kind::notAnObject},
+        {"not json " + ours, Kind::notAnObject},
+        {"[" + ours + "]", Kind::notAnObject},
+        // A reader keeps one of two members; ours would stay in the other.
+        {"{\"hooks\": " + ours + ", \"hooks\": {\"Start\": []}}", Kind::duplicateMember},
+        {"{\"hooks\": {\"Start\": []}, \"hooks\": " + ours + "}", Kind::duplicateMember},
+        {"{\"hook\\u0073\": " + ours + "}", Kind::duplicateMember},
+        {"{\"hooks\": {\"Stop\": " + oursInStop + ", \"Stop\": " + theirs + "}}",
+         Kind::repeatedKeyInSection},
+        {"{\"hooks\": {\"Stop\": " + theirs + ", \"Sto\\u0070\": " + oursInStop + "}}",
+         Kind::repeatedKeyInSection},
+        {"{\"hooks\": {\"Stop\": [{\"hooks\": [], \"hooks\": " +
+             oursOnly()["hooks"]["Stop"][0]["hooks"].dump() + "}]}}",
+         Kind::repeatedKeyInSection},
+        {"{\"hooks\": {\n  // theirs\n  \"Stop\": " + oursInStop + "}}",
+         Kind::commentInsideSection},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFixture(settings, c.text);
         writeFixture(backup, "older");
-        EXPECT_THROW(HookCleanup::strip(settings, backup), ConfigFile::RewriteFailure) << text;
-        EXPECT_EQ(readFixture(settings), text);
+        try {
+            HookCleanup::strip(settings, backup);
+            ADD_FAILURE() << "stripping went ahead";
+        } catch (const ConfigFile::RewriteFailure& failure) {
+            EXPECT_EQ(failure.kind(), c.kind) << failure.description();
+            if (c.kind == Kind::notAnObject) {
+                EXPECT_EQ(failure.description(),
+                          settings.string() + " is not a JSON object; refusing to modify it.");
+            }
+            if (c.kind == Kind::repeatedKeyInSection) {
+                EXPECT_NE(
+                    failure.description().find(" more than once inside its \"hooks\" section"),
+                    std::string::npos)
+                    << failure.description();
+            }
+        }
+        EXPECT_EQ(readFixture(settings), c.text);
         EXPECT_EQ(readFixture(backup), "older");
     }
+}
+
+TEST_F(HookCleanupFileTests, AByteOrderMarkIsReadAndKept) {
+    const std::string mark = "\xEF\xBB\xBF";
+    writeFixture(settings, mark + withMember(oursOnly(), "model", "opus").dump());
+    EXPECT_TRUE(HookCleanup::strip(settings, backup));
+    const std::string after = readFixture(settings);
+    EXPECT_TRUE(after.starts_with(mark + "{")) << after;
+    auto parsed = testing::StrictJSONC::parse(after.substr(mark.size()));
+    ASSERT_TRUE(parsed) << after;
+    EXPECT_EQ(*parsed, json({{"model", "opus"}}));
 }
 
 TEST_F(HookCleanupFileTests, NothingOfOursLeavesFileAndBackupUntouched) {
     for (const std::string& text :
          {std::string(R"({"hooks": {"Stop": [{"hooks": [{"command": "/usr/bin/notify"}]}]}})"),
-          std::string("not json"), std::string("[1, 2]")}) {
+          std::string(R"({"model": "opus"})")}) {
         writeFixture(settings, text);
         fs::last_write_time(settings, fs::file_time_type::clock::now() - std::chrono::hours(1));
         auto stamp = fs::last_write_time(settings);

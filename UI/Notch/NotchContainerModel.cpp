@@ -117,7 +117,6 @@ void NotchContainerModel::refreshMarks() {
 
 void NotchContainerModel::refreshSheet(const SessionsChange* change) {
     const auto* model = this->model();
-    // A closed sheet builds nothing per session.
     const bool main = model && state_.sheetContent == Main;
     const auto content = main ? spotlight() : nullptr;
     static const std::vector<Session> none;

@@ -72,6 +72,8 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(QObject* tally READ tally CONSTANT)
     // The list's rows: sessionID, title, initial (of the agent's brand).
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
+    // How many rows the list holds, told as they are inserted and removed.
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
 
   public:
     enum Sheet { Nothing, UsageNotice, AttentionPeek, ShowList, OnboardingCard, Main };
@@ -108,6 +110,7 @@ class NotchContainerModel : public QObject {
     QString showAllLabel() const { return state_.showAllLabel; }
     QAbstractItemModel* tally() const;
     QAbstractItemModel* rows() const;
+    int rowCount() const { return rows_->count(); }
 
     /// The bar menu's items as they read now ("" for the divider): the snooze
     /// item follows the stored end even before anything clears it.
@@ -150,6 +153,7 @@ class NotchContainerModel : public QObject {
     void peekTitleChanged();
     void showsSpotlightChanged();
     void showAllLabelChanged();
+    void rowCountChanged();
 
   private:
     /// The values of the properties that change after the view model is set.

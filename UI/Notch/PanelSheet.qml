@@ -15,6 +15,9 @@ Item {
 
     required property NotchContainerModel panel
     property real bodyInset: 12
+    // Whether the sheet can be seen (open, or still closing), as its host
+    // tells: a closed sheet builds no row, though its height stays known.
+    property bool shown: true
     property bool reduceMotion: LatchSettings.reduceMotion
     readonly property PanelPresence presence: Latch.presence
     readonly property real bodyWidth: width - 2 * bodyInset
@@ -214,10 +217,13 @@ Item {
                 objectName: "sessionList"
                 visible: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight
                 width: parent.width
+                // Every row is 44 high: the list's height follows the panel's
+                // count, built or not.
+                height: root.panel.rowCount > 0 ? root.panel.rowCount * (44 + spacing) - spacing : 0
                 spacing: 6
 
                 Repeater {
-                    model: root.panel.rows
+                    model: root.shown ? root.panel.rows : null
                     onItemAdded: (index, item) => root.opensItsConversation(item)
 
                     delegate: SessionCardStandIn {

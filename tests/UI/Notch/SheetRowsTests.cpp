@@ -28,9 +28,13 @@ namespace {
 /// One kind of panel, open over two sessions: "brim" asks, "latch" works.
 class Panel {
   public:
-    explicit Panel(bool edge) {
+    /// `more` working sessions beside the two; `open` false leaves it closed.
+    explicit Panel(bool edge, int more = 0, bool open = true) {
         world.add("brim", ViewModelWorld::permission());
         world.add("latch", SessionStatus::working(), AgentKind::codex);
+        for (int n = 0; n < more; ++n) {
+            world.add("more-" + std::to_string(n), SessionStatus::working());
+        }
         model = edge ? world.edge() : world.notch({true, 185, 32, 257, 944});
         bridge = std::make_unique<NotchViewModelBridge>(*model);
         if (edge) {
@@ -55,26 +59,30 @@ class Panel {
         window.resize(900, 900);
         root->setParentItem(window.contentItem());
         window.show();
-        model->setHoldOpen(true);
+        model->setHoldOpen(open);
         settle();
     }
+
+    /// Every row built, drawn or not.
+    int built() const { return built(root.get()); }
 
     ~Panel() {
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    /// The sheet's rows by session, and their order from the top: the order
-    /// the list's column lays its children out in.
+    /// The sheet's rows by session, and their order from the top as drawn.
     std::map<std::string, QQuickItem*> rows() const {
         std::map<std::string, QQuickItem*> found;
         collect(root.get(), found);
         return found;
     }
     std::vector<std::string> order() const {
-        std::vector<std::pair<qsizetype, std::string>> placed;
+        // Drawing lays the list out.
+        const_cast<QQuickWindow&>(window).grabWindow();
+        std::vector<std::pair<double, std::string>> placed;
         for (const auto& [id, row] : rows()) {
-            placed.emplace_back(row->parentItem()->childItems().indexOf(row), id);
+            placed.emplace_back(row->mapToScene({0, 0}).y(), id);
         }
         std::sort(placed.begin(), placed.end());
         std::vector<std::string> ids;
@@ -114,6 +122,14 @@ class Panel {
     std::unique_ptr<QQuickItem> root;
 
   private:
+    static int built(QQuickItem* item) {
+        int count = item->objectName() == "sessionRow" ? 1 : 0;
+        for (auto* child : item->childItems()) {
+            count += built(child);
+        }
+        return count;
+    }
+
     static void collect(QQuickItem* item, std::map<std::string, QQuickItem*>& found) {
         if (!item || !item->isVisible()) {
             return;
@@ -171,3 +187,19 @@ TEST_P(SheetRows, aSessionMovingInTheOrderTakesItsRowAlong) {
 
 INSTANTIATE_TEST_SUITE_P(NotchAndEdge, SheetRows, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "edge" : "notch"; });
+
+TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
+    Panel panel(GetParam(), 8, false);
+    EXPECT_EQ(panel.built(), 0) << "rows were built for a closed sheet";
+    auto* list = panel.root->findChild<QQuickItem*>("sessionList");
+    ASSERT_TRUE(list);
+    const double closedHeight = list->height();
+    EXPECT_EQ(closedHeight, 10 * 44 + 9 * 6);
+    panel.model->setHoldOpen(true);
+    settle();
+    EXPECT_EQ(panel.built(), 10);
+    EXPECT_EQ(list->height(), closedHeight);
+    panel.model->setHoldOpen(false);
+    settle();
+    EXPECT_EQ(panel.built(), 0) << "the closed sheet kept its rows";
+}

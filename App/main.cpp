@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
     int status = 0;
     if (delegate->applicationDidFinishLaunching(launch) ==
         brimlatch::AppDelegate::Outcome::finished) {
+        // The toolkit exits from inside the loop when the display goes away.
+        quitSignals.onExit([&delegate] { delegate->applicationWillTerminate(); });
         status = QApplication::exec();
+        quitSignals.onExit(nullptr);
         delegate->applicationWillTerminate();
     }
     // A second copy quits without its save: the running copy's files are

@@ -66,6 +66,8 @@ AppDelegate::~AppDelegate() {
         store_->onDoneUnread = nullptr;
     }
     privacy_->onChange = nullptr;
+    AppServices::openPanelUnderPointer() = nullptr;
+    AppServices::trayChoices() = nullptr;
     if (coordinator_) {
         coordinator_->isPanelShowingSheet = nullptr;
         coordinator_->onBarAnnouncement = nullptr;
@@ -157,7 +159,15 @@ void AppDelegate::startAttention() {
 
 void AppDelegate::startHookAdapters() {
     gateway_ = std::make_unique<HookGateway>();
-    auto add = [this](AgentEngine engine, std::shared_ptr<const EngineProfile> profile) {
+    addPresentAdapters();
+}
+
+std::vector<std::shared_ptr<HookAdapter>> AppDelegate::addPresentAdapters() {
+    std::vector<std::shared_ptr<HookAdapter>> added;
+    auto add = [this, &added](AgentEngine engine, std::shared_ptr<const EngineProfile> profile) {
+        if (gateway_->adapters.contains(engine.idNamespace)) {
+            return;
+        }
         auto adapter = std::make_shared<HookAdapter>(*store_, std::move(engine), std::move(profile),
                                                      defaults_);
         adapter->refreshIntegrationHealth = [] {
@@ -167,7 +177,8 @@ void AppDelegate::startHookAdapters() {
         };
         adapter->start();
         gateway_->adapters[adapter->engine().idNamespace] = adapter;
-        adapters_.push_back(std::move(adapter));
+        adapters_.push_back(adapter);
+        added.push_back(std::move(adapter));
     };
     add(AgentRegistry::engine(AgentKind::claudeCode), std::make_shared<ClaudeEngineProfile>());
     if (present(AppPaths::codexDirectory())) {
@@ -189,6 +200,7 @@ void AppDelegate::startHookAdapters() {
             add(std::move(engine), std::make_shared<CatalogEngineProfile>(std::move(agent)));
         }
     }
+    return added;
 }
 
 void AppDelegate::startHookSocket() {
@@ -214,6 +226,7 @@ void AppDelegate::startWindows() {
         notch->announceOnBar(sessionID);
     };
     notch_->start();
+    AppServices::openPanelUnderPointer() = [notch] { notch->openUnderPointer(); };
 }
 
 void AppDelegate::startStatusItem() {
@@ -221,6 +234,17 @@ void AppDelegate::startStatusItem() {
     StatusItemController* item = statusItem_.get();
     privacy_->onChange = [item] { item->refreshPrivacyItem(); };
     statusItem_->refreshPrivacyItem();
+    // Consent given now writes the hooks of agents installed since launch:
+    // their requests must find an adapter without a relaunch.
+    statusItem_->onHooksInstalled = [this] {
+        if (!gateway_) {
+            return;
+        }
+        for (const auto& adapter : addPresentAdapters()) {
+            adapter->resumeRestoredSessions();
+        }
+    };
+    AppServices::trayChoices() = [item] { return item->standInChoices(); };
 }
 
 void AppDelegate::startIntegrationHealth() {

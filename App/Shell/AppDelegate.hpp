@@ -61,6 +61,9 @@ class AppDelegate {
     void restore();
     void startAttention();
     void startHookAdapters();
+    /// Creates, starts and registers the adapter of every agent whose folder
+    /// exists and that has none yet; the new ones.
+    std::vector<std::shared_ptr<HookAdapter>> addPresentAdapters();
     void startHookSocket();
     void startWindows();
     void startStatusItem();

@@ -40,6 +40,18 @@ std::function<void()>& openSettings() {
     return *opener;
 }
 
+std::function<void()>& openPanelUnderPointer() {
+    MainActor::assertOnMainThread();
+    static auto* opener = new std::function<void()>();
+    return *opener;
+}
+
+std::function<std::vector<MenuChoice>()>& trayChoices() {
+    MainActor::assertOnMainThread();
+    static auto* choices = new std::function<std::vector<MenuChoice>()>();
+    return *choices;
+}
+
 namespace {
 
 template <class T>

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "App/Shell/ServiceSlot.hpp"
 
@@ -19,6 +21,16 @@ class NotchPickerState;
 class PrivacyGuard;
 class SoundPlaying;
 
+/// A choice of the tray's menu, offered by another menu (the bar's own)
+/// while the desktop shows no tray.
+struct MenuChoice {
+    std::string title;
+    bool enabled = true;
+    /// Shown with a check mark.
+    bool checked = false;
+    std::function<void()> choose;
+};
+
 namespace AppServices {
 
 StartupSlot<PrivacyGuard>& privacy();
@@ -28,6 +40,12 @@ StartupSlot<IntegrationHealth>& integrationHealth();
 /// Opens the settings window at the page shown last; empty until the
 /// settings window publishes it. Main actor only.
 std::function<void()>& openSettings();
+/// Opens the panel on the screen under the pointer; empty until the panels
+/// exist. Main actor only.
+std::function<void()>& openPanelUnderPointer();
+/// The tray menu's choices while the desktop shows no tray, else none; empty
+/// until the tray item exists. Main actor only.
+std::function<std::vector<MenuChoice>()>& trayChoices();
 
 /// Shared by every panel: at most one picker open in the process.
 NotchPickerState& pickers();

@@ -5,10 +5,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+// Last: Xlib's macros (Bool, Status, None) would rewrite the headers above.
+#include <X11/Xlib.h>
 
 namespace brimlatch {
 
@@ -16,17 +22,65 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 
+/// What exit() runs first; set and cleared on the main thread only.
+std::function<void()>& exitHandler() {
+    static auto* handler = new std::function<void()>;
+    return *handler;
+}
+
+std::thread::id mainThread;
+
+/// Asks the event loop to quit, from any thread or a signal handler.
+void requestQuit() {
+    char byte = 1;
+    // A full pipe already holds a quit request.
+    [[maybe_unused]] auto written = ::write(pipeEnds[0], &byte, 1);
+}
+
+/// The display connection broke. On the main thread the process exits
+/// through exit(), whose handlers run the termination. Another thread (the
+/// scene graph's, drawing through the same display) must not end the process
+/// under the main thread's feet: it asks the event loop to quit instead and
+/// carries on with a connection that now fails every request.
+int displayLost(Display*) {
+    if (std::this_thread::get_id() == mainThread) {
+        std::exit(1);
+    }
+    requestQuit();
+    return 0;
+}
+
+void displayLostElsewhere(Display*, void*) {
+    if (std::this_thread::get_id() == mainThread) {
+        std::exit(1);
+    }
+}
+
+void runExitHandler() {
+    // Taken out first: whatever it does, it runs once.
+    auto handler = std::exchange(exitHandler(), nullptr);
+    if (handler) {
+        handler();
+    }
+}
+
 void onQuitSignal(int) {
     int saved = errno;
-    char byte = 1;
-    // Async-signal-safe; a full pipe already holds a quit request.
-    [[maybe_unused]] auto written = ::write(pipeEnds[0], &byte, 1);
+    requestQuit();  // async-signal-safe
     errno = saved;
 }
 
 }  // namespace
 
 QuitSignals::QuitSignals() {
+    mainThread = std::this_thread::get_id();
+    if (auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        if (Display* display = x11->display()) {
+            ::XSetIOErrorHandler(displayLost);
+            ::XSetIOErrorExitHandler(display, displayLostElsewhere, nullptr);
+        }
+    }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) {
         return;
     }
@@ -43,14 +97,23 @@ QuitSignals::QuitSignals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+void QuitSignals::onExit(std::function<void()> terminate) {
+    static const bool registered = std::atexit(runExitHandler) == 0;
+    (void)registered;
+    exitHandler() = std::move(terminate);
 }
 
 QuitSignals::~QuitSignals() {
+    exitHandler() = nullptr;
     if (!notifier_) {
         return;
     }
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
     delete notifier_;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

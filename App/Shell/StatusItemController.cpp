@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -11,11 +12,14 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
 #include "App/Shell/AppServices.hpp"
 #include "App/Shell/LaunchProvisioning.hpp"
+#include "Core/Agents/AgentCatalog.hpp"
+#include "Core/Agents/AgentEngine.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
@@ -67,7 +71,76 @@ QIcon markIcon(std::optional<QColor> tint, bool dimmed) {
     return QIcon(pixmap);
 }
 
+/// A path as the user knows it: under the home folder with "~".
+std::string shownPath(const std::filesystem::path& path) {
+    const std::string text = path.lexically_normal().string();
+    const std::string home = AppPaths::home("").lexically_normal().string();
+    if (!home.empty() && text.size() > home.size() && text.starts_with(home) &&
+        (home.ends_with('/') || text[home.size()] == '/')) {
+        return "~/" + text.substr(home.size() + (home.ends_with('/') ? 0 : 1));
+    }
+    return text;
+}
+
+/// The agent's name for an install target's namespace.
+std::string agentName(const std::string& engineNamespace) {
+    for (AgentKind kind : {AgentKind::claudeCode, AgentKind::codex, AgentKind::cursor,
+                           AgentKind::gemini, AgentKind::qwen}) {
+        auto engine = AgentRegistry::engine(kind);
+        if (engine.idNamespace == engineNamespace) {
+            return engine.displayName;
+        }
+    }
+    for (const auto& agent : AgentCatalog::hookAgents()) {
+        if (agent.engineNamespace == engineNamespace) {
+            return agent.displayName;
+        }
+    }
+    return engineNamespace;
+}
+
+/// "4 hours", "90 seconds": how long a held hook may wait.
+std::string waitText(int seconds) {
+    if (seconds % 3600 == 0) {
+        const int hours = seconds / 3600;
+        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+    }
+    if (seconds % 60 == 0) {
+        const int minutes = seconds / 60;
+        return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+    }
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 }  // namespace
+
+QString StatusItemController::consentText(const std::vector<HookInstallTarget>& targets,
+                                          const std::filesystem::path& helper) {
+    std::string text =
+        "Brimlatch adds hooks to these files so sessions appear in the notch, and keeps a "
+        "backup of each beside it:\n";
+    for (const auto& target : targets) {
+        text += "• " + shownPath(target.configURL) + " (" + agentName(target.engineNamespace) +
+                "; backup " + target.backupURL.filename().string() + ")\n";
+    }
+    text += "The hooks run the helper it copies to " + shownPath(helper) + ".\n";
+    std::string waiting;
+    for (const auto& target : targets) {
+        if (target.decideEvents.empty()) {
+            continue;
+        }
+        for (const auto& event : target.decideEvents) {
+            waiting += "• " + agentName(target.engineNamespace) + "'s " + event + " hook, up to " +
+                       waitText(target.decideTimeout) + "\n";
+        }
+    }
+    if (!waiting.empty()) {
+        text +=
+            "\nThese hooks wait for your answer in the notch before the agent goes on:\n" + waiting;
+    }
+    text += "\nExisting settings are preserved. Applies to newly started sessions.";
+    return QString::fromStdString(text);
+}
 
 std::unique_ptr<QMessageBox> StatusItemController::messageBox(const Alert& alert) {
     auto box = std::make_unique<QMessageBox>();
@@ -100,41 +173,51 @@ StatusItemController::StatusItemController(bool showsInMenuBar, UserDefaults& de
 
     auto* versionLine = menu_->addAction(QString::fromStdString("Brimlatch " + version()));
     versionLine->setEnabled(false);
-    updateItem_ = menu_->addAction(QString());
-    connect(updateItem_, &QAction::triggered, this, [this] {
-        if (updateNotice_.readyVersion()) {
-            restartToUpdate();
-        } else {
-            updaterController_.checkForUpdates();
-        }
-    });
+    // This desktop has no software-update service and no permission to
+    // grant for window actions: the update and Accessibility items are
+    // absent rather than answering for a facility that is not there. The
+    // notice still tints the icon should an update ever be reported.
     menu_->addSeparator();
-    connect(menu_->addAction(QStringLiteral("Install Claude Code Hooks…")), &QAction::triggered,
-            this, [this] { installHooks(); });
-    connect(menu_->addAction(QStringLiteral("Grant %1…").arg(permissionName)), &QAction::triggered,
-            this, [this] { requestAccessibility(); });
-    connect(menu_->addAction(QStringLiteral("Replay Intro")), &QAction::triggered, this,
-            [this] { replayIntro(); });
+    hooksItem_ = menu_->addAction(QStringLiteral("Install Claude Code Hooks…"));
+    connect(hooksItem_, &QAction::triggered, this, [this] { installHooks(); });
+    replayItem_ = menu_->addAction(QStringLiteral("Replay Intro"));
+    connect(replayItem_, &QAction::triggered, this, [this] { replayIntro(); });
     menu_->addSeparator();
     privacyItem_ = menu_->addAction(QStringLiteral("Privacy Mode"));
     privacyItem_->setCheckable(true);
     connect(privacyItem_, &QAction::triggered, this, [this] { togglePrivacy(); });
     menu_->addSeparator();
-    auto* settingsItem = menu_->addAction(QStringLiteral("Settings…"));
-    settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settingsItem, &QAction::triggered, this, [this] { openSettings(); });
-    auto* quitItem = menu_->addAction(QStringLiteral("Quit Brimlatch"));
-    quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quitItem, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // No shortcuts: a tray menu has no window whose keys could reach them.
+    settingsItem_ = menu_->addAction(QStringLiteral("Settings…"));
+    connect(settingsItem_, &QAction::triggered, this, [this] { openSettings(); });
+    quitItem_ = menu_->addAction(QStringLiteral("Quit Brimlatch"));
+    connect(quitItem_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { refreshAvailability(); });
 
     statusItem_->setContextMenu(menu_.get());
+    // A left click opens the panel where the user is.
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+            [](QSystemTrayIcon::ActivationReason reason) {
+                if (reason != QSystemTrayIcon::Trigger) {
+                    return;
+                }
+                if (const auto& open = AppServices::openPanelUnderPointer()) {
+                    open();
+                }
+            });
+    // The mark takes the desktop's text colour, which a change of its light
+    // or dark scheme changes.
+    qApp->installEventFilter(this);
     updateNotice_.onChange = [this] { refreshStatusItem(); };
     refreshStatusItem();
+    refreshAvailability();
     if (showsInMenuBar) {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            statusItem_->show();
-        } else {
-            systemLog("the desktop has no system tray; the menu is not shown");
+        // Shown whether or not a tray runs now: the toolkit docks the icon
+        // into a tray that starts later. Until then the bar's own menu
+        // offers the choices that have no other way in.
+        statusItem_->show();
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            systemLog("the desktop has no system tray yet; the bar's menu offers its choices");
         }
     }
 }
@@ -143,8 +226,43 @@ StatusItemController::~StatusItemController() {
     updateNotice_.onChange = nullptr;
 }
 
+bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        refreshStatusItem();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QIcon StatusItemController::icon() const {
+    return statusItem_->icon();
+}
+
 bool StatusItemController::isTrayShown() const {
-    return statusItem_->isVisible();
+    return statusItem_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void StatusItemController::refreshAvailability() {
+    // Enabled only where the item can act: the settings window and the
+    // first-launch show register themselves once they exist.
+    settingsItem_->setEnabled(static_cast<bool>(AppServices::openSettings()));
+    replayItem_->setEnabled(false);
+}
+
+std::vector<MenuChoice> StatusItemController::standInChoices() {
+    if (isTrayShown()) {
+        return {};
+    }
+    refreshAvailability();
+    std::vector<MenuChoice> choices;
+    for (QAction* item : {hooksItem_, privacyItem_, quitItem_}) {
+        choices.push_back({item->text().toStdString(), item->isEnabled(), item->isChecked(),
+                           [item = QPointer<QAction>(item)] {
+                               if (item) {
+                                   item->trigger();
+                               }
+                           }});
+    }
+    return choices;
 }
 
 std::string StatusItemController::version() {
@@ -180,6 +298,9 @@ void StatusItemController::refreshStatusItem() {
     statusItem_->setIcon(markIcon(tint, iconDimmed_));
     statusItem_->setToolTip(iconDescription_);
 
+    if (!updateItem_) {
+        return;
+    }
     if (const auto& ready = updateNotice_.readyVersion()) {
         updateItem_->setText(ready->empty() ? QStringLiteral("Restart to Update")
                                             : QStringLiteral("Restart to Update to ") +
@@ -187,7 +308,6 @@ void StatusItemController::refreshStatusItem() {
     } else {
         updateItem_->setText(QStringLiteral("Check for Updates…"));
     }
-    updateItem_->setEnabled(true);
 }
 
 void StatusItemController::refreshPrivacyItem() {
@@ -259,12 +379,13 @@ void StatusItemController::installHooks() {
                   {}});
         return;
     }
-    int choice = present_(
-        {QStringLiteral("Install Claude Code hooks?"),
-         QStringLiteral("Brimlatch adds observation hooks to ~/.claude/settings.json so sessions "
-                        "appear in the notch. A backup is saved as settings.json.brimlatch.bak. "
-                        "Existing settings are preserved. Applies to newly started sessions."),
-         {QStringLiteral("Install"), QStringLiteral("Cancel")}});
+    // Consent installs every present agent's hooks, not only Claude Code's:
+    // the question names each file written and each hook that can hold an
+    // agent waiting for an answer.
+    int choice = present_({QStringLiteral("Install Claude Code hooks?"),
+                           consentText(HookProvisioner::targets(HookProvisioner::Action::install),
+                                       AppPaths::installedHelper()),
+                           {QStringLiteral("Install"), QStringLiteral("Cancel")}});
     if (choice != 0) {
         return;
     }
@@ -278,6 +399,9 @@ void StatusItemController::installHooks() {
         if (auto claude = result.failures.find("claude"); claude != result.failures.end()) {
             shown = claude->second;
         }
+    }
+    if (!result.helperFailure && onHooksInstalled) {
+        onHooksInstalled();
     }
     if (shown) {
         present_({QStringLiteral("The hooks could not be installed"),

@@ -2,12 +2,14 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Platform/Desktop/X11Connection.hpp"
 
 namespace brimlatch {
@@ -74,6 +76,33 @@ T clamped(std::int64_t value) {
                                                    std::numeric_limits<T>::max()));
 }
 
+std::vector<xcb_rectangle_t> shapeRectangles(const std::vector<ServerRect>& rects) {
+    std::vector<xcb_rectangle_t> region;
+    for (const ServerRect& rect : rects) {
+        if (region.size() == X11PanelWindowHints::rectangleLimit) {
+            break;
+        }
+        if (rect.width <= 0 || rect.height <= 0) {
+            continue;
+        }
+        region.push_back({clamped<std::int16_t>(rect.x), clamped<std::int16_t>(rect.y),
+                          clamped<std::uint16_t>(rect.width), clamped<std::uint16_t>(rect.height)});
+    }
+    return region;
+}
+
+/// The compositing manager selection of the display's default screen: ":0.1"
+/// names screen 1; without the dot it is screen 0.
+std::string compositorSelectionName(const std::string& display) {
+    const auto colon = display.rfind(':');
+    const auto dot = display.rfind('.');
+    int screen = 0;
+    if (colon != std::string::npos && dot != std::string::npos && dot > colon) {
+        screen = std::atoi(display.c_str() + dot + 1);
+    }
+    return "_NET_WM_CM_S" + std::to_string(screen);
+}
+
 }  // namespace
 
 std::unique_ptr<PanelWindowHints> PanelWindowHints::system() {
@@ -95,13 +124,107 @@ std::unique_ptr<X11PanelWindowHints> X11PanelWindowHints::connect(const std::str
     if (!shape || !shape->present) {
         return nullptr;
     }
-    return std::unique_ptr<X11PanelWindowHints>(new X11PanelWindowHints(std::move(connection)));
+    // Without a watch the compositor is asked about whenever a region is set.
+    auto watch = X11Connection::open(display);
+    const char* named = std::getenv("DISPLAY");
+    auto selection = compositorSelectionName(!display.empty() ? display : named ? named : "");
+    return std::unique_ptr<X11PanelWindowHints>(
+        new X11PanelWindowHints(std::move(connection), std::move(watch), selection));
 }
 
-X11PanelWindowHints::X11PanelWindowHints(std::unique_ptr<X11Connection> connection)
-    : connection_(std::move(connection)) {}
+X11PanelWindowHints::X11PanelWindowHints(std::unique_ptr<X11Connection> connection,
+                                         std::unique_ptr<X11Connection> compositorWatch,
+                                         const std::string& compositorSelection)
+    : connection_(std::move(connection)), compositorWatch_(std::move(compositorWatch)) {
+    compositorSelection_ = connection_->atom(compositorSelection);
+    composited_ = askComposited();
+    followCompositor();
+}
 
-X11PanelWindowHints::~X11PanelWindowHints() = default;
+X11PanelWindowHints::~X11PanelWindowHints() {
+    if (compositorWatch_) {
+        compositorWatch_->stopReading();
+    }
+}
+
+bool X11PanelWindowHints::askComposited() {
+    xcb_connection_t* c = connection_->get();
+    Owned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, compositorSelection_), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void X11PanelWindowHints::followCompositor() {
+    if (!compositorWatch_) {
+        return;
+    }
+    xcb_connection_t* c = compositorWatch_->get();
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!fixes || !fixes->present) {
+        compositorWatch_.reset();
+        return;
+    }
+    Owned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
+    if (!version) {
+        compositorWatch_.reset();
+        return;
+    }
+    xcb_xfixes_select_selection_input(c, compositorWatch_->root(), compositorSelection_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    const std::uint8_t selectionNotify = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    std::weak_ptr<bool> alive = alive_;
+    compositorWatch_->startReading(
+        [this, alive, selectionNotify](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != selectionNotify) {
+                return;
+            }
+            MainActor::postIfPresent([this, alive] {
+                if (alive.lock()) {
+                    compositorMayHaveChanged();
+                }
+            });
+        });
+    compositorWatch_->sync();
+    // A compositor that took the selection before the watch began.
+    composited_ = askComposited();
+}
+
+void X11PanelWindowHints::compositorMayHaveChanged() {
+    bool composited = askComposited();
+    if (composited == composited_) {
+        return;
+    }
+    composited_ = composited;
+    for (auto entry = regions_.begin(); entry != regions_.end();) {
+        xcb_connection_t* c = connection_->get();
+        Owned<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, entry->first), nullptr));
+        if (!attributes) {
+            entry = regions_.erase(entry);  // the window has gone
+            continue;
+        }
+        applyBounding(entry->first);
+        ++entry;
+    }
+    settle(*connection_);
+}
+
+void X11PanelWindowHints::applyBounding(std::uint32_t window) {
+    xcb_connection_t* c = connection_->get();
+    auto region = regions_.find(window);
+    if (composited_ || region == regions_.end()) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+        return;
+    }
+    auto rectangles = shapeRectangles(region->second);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         window, 0, 0, static_cast<std::uint32_t>(rectangles.size()),
+                         rectangles.data());
+}
 
 bool X11PanelWindowHints::isShown(std::uint32_t window) {
     xcb_connection_t* c = connection_->get();
@@ -187,17 +310,7 @@ std::vector<X11PanelWindowHints::Frame> X11PanelWindowHints::frames(std::uint32_
 
 void X11PanelWindowHints::setInputRegion(std::uint32_t window,
                                          const std::vector<ServerRect>& rects) {
-    std::vector<xcb_rectangle_t> region;
-    for (const ServerRect& rect : rects) {
-        if (region.size() == rectangleLimit) {
-            break;
-        }
-        if (rect.width <= 0 || rect.height <= 0) {
-            continue;
-        }
-        region.push_back({clamped<std::int16_t>(rect.x), clamped<std::int16_t>(rect.y),
-                          clamped<std::uint16_t>(rect.width), clamped<std::uint16_t>(rect.height)});
-    }
+    auto region = shapeRectangles(rects);
     auto count = static_cast<std::uint32_t>(region.size());
     xcb_connection_t* c = connection_->get();
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
@@ -207,6 +320,11 @@ void X11PanelWindowHints::setInputRegion(std::uint32_t window,
                              frame.window, clamped<std::int16_t>(frame.x),
                              clamped<std::int16_t>(frame.y), count, region.data());
     }
+    if (!compositorWatch_) {
+        composited_ = askComposited();
+    }
+    regions_[window] = rects;
+    applyBounding(window);
     settle(*connection_);
 }
 
@@ -216,6 +334,8 @@ void X11PanelWindowHints::clearInputRegion(std::uint32_t window) {
     for (const Frame& frame : frames(window)) {
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame.window, 0, 0, XCB_NONE);
     }
+    regions_.erase(window);
+    applyBounding(window);
     settle(*connection_);
 }
 

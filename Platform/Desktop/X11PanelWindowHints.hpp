@@ -5,9 +5,16 @@
 // drawing alone, unlike a bounding shape or a window mask. A window manager's
 // frame around the panel is given the same input region, since some window
 // managers (openbox) do not pass an input shape on to their frames.
+// Without a compositing manager a translucent window's clear pixels are drawn
+// opaque (black), so while no compositor owns the screen's _NET_WM_CM_S<n>
+// selection the panel's bounding shape is its region too, and the rest of
+// it is not drawn at all. The selection's owner is followed as it changes (a
+// compositor started or stopped later), through XFixes selection events read
+// on a connection of its own.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +39,9 @@ class X11PanelWindowHints : public PanelWindowHints {
     void setInputRegion(std::uint32_t window, const std::vector<ServerRect>& rects) override;
     void clearInputRegion(std::uint32_t window) override;
 
+    /// Whether a compositing manager draws the screen, as last seen.
+    bool isComposited() const { return composited_; }
+
   private:
     /// A window the window manager put the panel into, and the panel's
     /// offset inside it.
@@ -43,12 +53,29 @@ class X11PanelWindowHints : public PanelWindowHints {
     /// Frames followed upwards at most; a window manager nests one or two.
     static constexpr int frameDepthLimit = 4;
 
-    explicit X11PanelWindowHints(std::unique_ptr<X11Connection> connection);
+    X11PanelWindowHints(std::unique_ptr<X11Connection> connection,
+                        std::unique_ptr<X11Connection> compositorWatch,
+                        const std::string& compositorSelection);
     bool isShown(std::uint32_t window);
+    /// Asks the server who owns the compositing manager selection now.
+    bool askComposited();
+    void followCompositor();
+    void compositorMayHaveChanged();
+    /// Draws the window only inside its region while nothing composites,
+    /// wholly otherwise.
+    void applyBounding(std::uint32_t window);
     /// The window manager's frames around the window, innermost first.
     std::vector<Frame> frames(std::uint32_t window);
 
     std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<X11Connection> compositorWatch_;
+    std::uint32_t compositorSelection_ = 0;
+    bool composited_ = false;
+    /// Each hinted window's region, given again to its bounding shape when
+    /// the compositor comes or goes; no entry while the whole window takes
+    /// clicks.
+    std::map<std::uint32_t, std::vector<ServerRect>> regions_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace brimlatch

@@ -6,7 +6,8 @@
 
 namespace brimlatch::EdgeStripMenu {
 
-std::vector<Item> items(bool snoozed, std::optional<ScreenSide> side, bool compact, bool locked) {
+std::vector<Item> items(bool snoozed, std::optional<ScreenSide> side, bool compact, bool locked,
+                        bool canOpenSettings) {
     std::vector<Item> items;
     items.push_back(snoozed ? Item{Action::stopSnoozing, "Stop Snoozing"}
                             : Item{Action::snooze, "Snooze for 15 Minutes"});
@@ -20,7 +21,7 @@ std::vector<Item> items(bool snoozed, std::optional<ScreenSide> side, bool compa
     items.push_back({Action::lockPosition, "Lock Position", true, locked});
     items.push_back({Action::showInNotch, "Show in the Notch Instead"});
     items.push_back({});
-    items.push_back({Action::settings, "Settings…"});
+    items.push_back({Action::settings, "Settings…", false, false, canOpenSettings});
     return items;
 }
 

@@ -38,12 +38,17 @@ struct Item {
     /// Toggles show a check mark while on.
     bool isToggle = false;
     bool isOn = false;
+    /// Whether it can act now; one that cannot is shown dimmed and takes no
+    /// click.
+    bool isEnabled = true;
     friend bool operator==(const Item&, const Item&) = default;
 };
 
 /// The items in order, for the snooze state, the strip's current side
-/// (nothing when it has no edge placement) and the two toggles.
-std::vector<Item> items(bool snoozed, std::optional<ScreenSide> side, bool compact, bool locked);
+/// (nothing when it has no edge placement), the two toggles, and whether a
+/// settings window can be opened (its item is disabled until one exists).
+std::vector<Item> items(bool snoozed, std::optional<ScreenSide> side, bool compact, bool locked,
+                        bool canOpenSettings);
 
 /// Carries out a chosen item. `openPlacementSettings` may be empty (no
 /// settings window yet): the item then does nothing.

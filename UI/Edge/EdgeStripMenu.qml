@@ -51,6 +51,7 @@ Item {
                 divider: modelData.action < 0
                 isToggle: modelData.isToggle
                 isOn: modelData.isOn
+                enabled: modelData.isEnabled
             }
         }
     }

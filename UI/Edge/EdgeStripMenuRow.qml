@@ -2,7 +2,8 @@ import QtQuick
 import Brimlatch.Latch
 
 // One item of the edge strip's menu: a title with a check mark for a toggle
-// that is on, or a divider.
+// that is on, or a divider. An item that cannot act is dimmed and takes no
+// click.
 Item {
     id: row
 
@@ -47,6 +48,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: !row.divider
         text: row.title
+        color: row.enabled ? Latch.text1 : Latch.text3
         textStyle: TextStyle.Callout
         maximumLineCount: 1
     }

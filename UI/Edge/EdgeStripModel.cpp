@@ -153,12 +153,14 @@ void EdgeStripModel::refresh() {
 
     menu_.clear();
     const auto side = frames ? std::optional<ScreenSide>(frames->edge.side) : std::nullopt;
-    for (const auto& item : EdgeStripMenu::items(
-             isSnoozed_, side, compact, defaults_.boolean(EdgeStripMenu::lockedKey, false))) {
+    for (const auto& item : EdgeStripMenu::items(isSnoozed_, side, compact,
+                                                 defaults_.boolean(EdgeStripMenu::lockedKey, false),
+                                                 canOpenSettings ? canOpenSettings() : false)) {
         menu_.append(QVariantMap{{"title", QString::fromStdString(item.title)},
                                  {"action", item.action ? static_cast<int>(*item.action) : -1},
                                  {"isToggle", item.isToggle},
-                                 {"isOn", item.isOn}});
+                                 {"isOn", item.isOn},
+                                 {"isEnabled", item.isEnabled}});
     }
     changes_->tell(*this);
     // The menu belongs to the collapsed strip.

@@ -92,6 +92,9 @@ class EdgeStripModel : public QObject {
     std::function<std::optional<std::string>(const Session&)> stateWords;
     /// Opens the settings window on its placement page; absent: nothing.
     std::function<void()> openPlacementSettings;
+    /// Whether a settings window exists to open; absent: none does, and the
+    /// menu's settings item is disabled.
+    std::function<bool()> canOpenSettings;
 
     bool hasEdge() const { return hasEdge_; }
     bool left() const { return left_; }

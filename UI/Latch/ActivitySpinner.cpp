@@ -1,7 +1,9 @@
 #include "UI/Latch/ActivitySpinner.hpp"
 
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QQuickWindow>
 
 #include "UI/Latch/LatchEnvironment.hpp"
 
@@ -65,10 +67,39 @@ void ActivitySpinner::followEnvironment() {
     updateSpinning();
 }
 
+void ActivitySpinner::followWindow() {
+    disconnect(windowShown_);
+    disconnect(windowOnScreen_);
+    QQuickWindow* shownIn = window();
+    if (!shownIn) {
+        return;
+    }
+    windowShown_ =
+        connect(shownIn, &QWindow::visibleChanged, this, &ActivitySpinner::updateSpinning);
+    // A panel tells whether it is on screen beyond being shown; a plain
+    // window does not, and counts as on screen while shown.
+    const QMetaObject* meta = shownIn->metaObject();
+    const int index = meta->indexOfProperty("isOnScreen");
+    if (index >= 0 && meta->property(index).hasNotifySignal()) {
+        const QMetaMethod update =
+            metaObject()->method(metaObject()->indexOfSlot("updateSpinning()"));
+        windowOnScreen_ = connect(shownIn, meta->property(index).notifySignal(), this, update);
+    }
+}
+
+bool ActivitySpinner::canBeSeen() const {
+    const QQuickWindow* shownIn = window();
+    if (!isVisible() || !shownIn || !shownIn->isVisible()) {
+        return false;
+    }
+    const QVariant onScreen = shownIn->property("isOnScreen");
+    return !onScreen.isValid() || onScreen.toBool();
+}
+
 void ActivitySpinner::updateSpinning() {
     const LatchEnvironment* environment =
         isComponentComplete() ? LatchEnvironment::of(this) : nullptr;
-    const bool wanted = animating_ && !(environment && environment->reduceMotion());
+    const bool wanted = animating_ && canBeSeen() && !(environment && environment->reduceMotion());
     if (wanted == spinning_) {
         return;
     }
@@ -96,6 +127,13 @@ void ActivitySpinner::itemChange(ItemChange change, const ItemChangeData& data) 
     QQuickPaintedItem::itemChange(change, data);
     if (change == ItemParentHasChanged && isComponentComplete()) {
         followEnvironment();
+    }
+    if (change == ItemSceneChange) {
+        followWindow();
+        updateSpinning();
+    }
+    if (change == ItemVisibleHasChanged) {
+        updateSpinning();
     }
 }
 

@@ -1,6 +1,9 @@
 // The activity indicator: a thin open ring (72 % of a circle) turning once
 // every 0.9 s, clockwise. The turn is an animation of the item's rotation,
 // so turning repaints nothing; under Reduce Motion the ring stands still.
+// It turns only while it can be seen: shown itself and through its parents,
+// in a shown window that is on screen. A running turn makes its window draw
+// every frame, so a hidden one would keep the whole panel busy.
 // Always exactly `size` square; clicks and hovers pass through it.
 #pragma once
 
@@ -51,13 +54,20 @@ class ActivitySpinner : public QQuickPaintedItem {
 
   private:
     void followEnvironment();
+    void followWindow();
+    bool canBeSeen() const;
+
+  private Q_SLOTS:
     void updateSpinning();
 
+  private:
     double size_ = 14;
     QColor colour_ = Qt::white;
     bool animating_ = true;
     bool spinning_ = false;
     QPropertyAnimation* turn_;
+    QMetaObject::Connection windowShown_;
+    QMetaObject::Connection windowOnScreen_;
 };
 
 }  // namespace brimlatch::latch

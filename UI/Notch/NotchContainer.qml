@@ -291,7 +291,8 @@ Item {
         onPressed: menu.visible = false
     }
 
-    // The bar's menu: snooze or stop snoozing, and the settings.
+    // The bar's menu: snooze or stop snoozing, the settings, and while the
+    // desktop shows no tray the tray menu's own choices.
     Rectangle {
         id: menu
 
@@ -311,7 +312,7 @@ Item {
 
         objectName: "barMenu"
         visible: false
-        width: Math.max(snoozeItem.implicitWidth, settingsItem.implicitWidth) + 10
+        width: entries.widest + 10
         height: entries.implicitHeight + 10
         radius: 8
         color: LatchPalette.tile2
@@ -320,31 +321,38 @@ Item {
         Column {
             id: entries
 
+            readonly property real widest: {
+                let widest = 0;
+                for (let index = 0; index < choices.count; ++index) {
+                    const entry = choices.itemAt(index);
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth);
+                }
+                return widest;
+            }
+
             x: 5
             y: 5
             width: parent.width - 10
             spacing: 2
 
-            BarMenuItem {
-                id: snoozeItem
+            Repeater {
+                id: choices
 
-                objectName: "snoozeItem"
-                text: menu.items.length > 0 ? menu.items[0] : ""
-                onTriggered: menu.choose(0)
-            }
+                model: menu.items
+                onItemAdded: (index, item) => {
+                    (item as BarMenuItem).triggered.connect(() => menu.choose(index));
+                }
 
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Qt.rgba(1, 1, 1, 0.12)
-            }
+                delegate: BarMenuItem {
+                    required property var modelData
 
-            BarMenuItem {
-                id: settingsItem
-
-                objectName: "settingsItem"
-                text: menu.items.length > 2 ? menu.items[2] : ""
-                onTriggered: menu.choose(2)
+                    objectName: modelData.name
+                    text: modelData.text
+                    enabled: modelData.enabled
+                    checked: modelData.checked
+                    divider: modelData.divider
+                }
             }
         }
     }

@@ -259,15 +259,67 @@ QAbstractItemModel* NotchContainerModel::rows() const {
     return rows_.get();
 }
 
-QStringList NotchContainerModel::menuItems() const {
-    return {
-        snoozedNow() ? QStringLiteral("Stop Snoozing") : QStringLiteral("Snooze for 15 Minutes"),
-        QString(), QStringLiteral("Settings…")};
+namespace {
+
+QVariantMap menuEntry(const QString& name, const QString& text, bool enabled,
+                      bool checked = false) {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("enabled"), enabled},
+            {QStringLiteral("checked"), checked},
+            {QStringLiteral("divider"), text.isEmpty()}};
+}
+
+/// The tray's choices while no tray shows them.
+std::vector<MenuChoice> trayChoicesNow() {
+    const auto& choices = AppServices::trayChoices();
+    return choices ? choices() : std::vector<MenuChoice>{};
+}
+
+/// Where the tray's choices start among the bar menu's entries.
+constexpr int trayChoicesAt = 4;
+
+}  // namespace
+
+QVariantList NotchContainerModel::menuItems() const {
+    QVariantList entries{
+        menuEntry(
+            QStringLiteral("snoozeItem"),
+            snoozedNow() ? QStringLiteral("Stop Snoozing") : QStringLiteral("Snooze for 15 Minutes"),
+            true),
+        menuEntry(QString(), QString(), false),
+        // Enabled once the settings window has registered its opener.
+        menuEntry(QStringLiteral("settingsItem"), QStringLiteral("Settings…"),
+                  static_cast<bool>(AppServices::openSettings())),
+    };
+    const auto tray = trayChoicesNow();
+    if (!tray.empty()) {
+        entries.append(menuEntry(QString(), QString(), false));
+        for (const MenuChoice& choice : tray) {
+            entries.append(menuEntry(QStringLiteral("trayItem"),
+                                     QString::fromStdString(choice.title), choice.enabled,
+                                     choice.checked));
+        }
+    }
+    return entries;
 }
 
 void NotchContainerModel::chooseMenuItem(int index) {
+    if (index == 2) {
+        if (const auto& open = AppServices::openSettings()) {
+            open();
+        }
+        return;
+    }
+    if (index >= trayChoicesAt) {
+        const auto tray = trayChoicesNow();
+        const auto at = static_cast<std::size_t>(index - trayChoicesAt);
+        if (at < tray.size() && tray[at].enabled && tray[at].choose) {
+            tray[at].choose();
+        }
+        return;
+    }
     if (!model() || index != 0) {
-        // No settings window is registered yet: "Settings…" does nothing.
         return;
     }
     if (snoozedNow()) {

@@ -112,9 +112,11 @@ class NotchContainerModel : public QObject {
     QAbstractItemModel* rows() const;
     int rowCount() const { return rows_->count(); }
 
-    /// The bar menu's items as they read now ("" for the divider): the snooze
-    /// item follows the stored end even before anything clears it.
-    Q_INVOKABLE QStringList menuItems() const;
+    /// The bar menu's entries as they read now, each a map of "name",
+    /// "text", "enabled", "checked" and "divider": snooze (following the
+    /// stored end even before anything clears it), settings, and while the
+    /// desktop shows no tray the tray menu's own choices after a divider.
+    Q_INVOKABLE QVariantList menuItems() const;
     Q_INVOKABLE void chooseMenuItem(int index);
     /// A click on the bar: the machine picker closes first.
     Q_INVOKABLE void click();

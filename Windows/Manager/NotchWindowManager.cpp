@@ -380,6 +380,27 @@ void NotchWindowManager::setHoldOpen(bool hold, const std::optional<std::string>
     (target ? target : visible.front())->setHoldOpen(true);
 }
 
+void NotchWindowManager::openUnderPointer() {
+    MainActor::assertOnMainThread();
+    NotchScreenController* target = nullptr;
+    auto pointer = pointer_ ? pointer_->location() : std::nullopt;
+    for (auto& controller : controllers_) {
+        if (!controller->isShown()) {
+            continue;
+        }
+        if (!target) {
+            target = controller.get();
+        }
+        if (pointer && controller->screenFrame().contains(*pointer)) {
+            target = controller.get();
+            break;
+        }
+    }
+    if (target) {
+        target->model().handleCollapsedClick();
+    }
+}
+
 void NotchWindowManager::letSheetGrow(const std::optional<std::string>& screenID) {
     latch::Spring page{latch::LatchMotion::pageResponse, latch::LatchMotion::pageDamping};
     for (auto& controller : controllers_) {

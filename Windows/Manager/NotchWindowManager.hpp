@@ -102,6 +102,9 @@ class NotchWindowManager {
     /// Holds one panel open (the named screen's, else the one under the
     /// pointer, else the first shown), or with `hold` false releases all.
     void setHoldOpen(bool hold, const std::optional<std::string>& screenID);
+    /// Opens the shown panel on the screen under the pointer (else the first
+    /// shown one), as a click on its bar would.
+    void openUnderPointer();
     /// Lets one screen's (or every screen's) sheet height changes animate
     /// for the next 0.3 s.
     void letSheetGrow(const std::optional<std::string>& screenID);

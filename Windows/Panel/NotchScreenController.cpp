@@ -59,6 +59,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
                 open();
             }
         };
+        strip_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
         // The open menu takes clicks where it is drawn; the region follows
         // once the change that opened or closed it is over.
         QObject::connect(strip_.get(), &EdgeStripModel::menuChanged, strip_.get(), [this] {

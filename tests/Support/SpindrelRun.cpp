@@ -49,7 +49,9 @@ SpindrelRun::SpindrelRun(const std::vector<std::string>& arguments, const std::s
 }
 
 SpindrelRun::~SpindrelRun() {
-    if (!reaped_) {
+    // Only a helper that started: kill() with -1 would reach every process
+    // the account may signal.
+    if (!reaped_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         wait();
     }

@@ -1,11 +1,8 @@
 // The real application process in a temporary home: started offscreen, driven
 // with the real hook helper, and stopped with SIGTERM the way a session
 // manager stops it.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -25,12 +23,11 @@
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/ProcessRunner.hpp"
+#include "tests/Support/RunningApp.hpp"
 #include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/SpindrelRun.hpp"
 #include "tests/Support/StrictJSONC.hpp"
 #include "tests/Support/TempHome.hpp"
-
-extern char** environ;
 
 namespace brimlatch::testing {
 namespace {
@@ -52,62 +49,6 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
     }
     return done();
 }
-
-fs::path application() {
-    return bundlePath() / "Contents/MacOS/Brimlatch";
-}
-
-/// One running application process; its standard error goes to a file.
-class RunningApp {
-  public:
-    RunningApp(const fs::path& errorFile, std::vector<std::string> arguments)
-        : errorFile_(errorFile) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> argv{application().string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> pointers;
-        for (auto& argument : argv) {
-            pointers.push_back(argument.data());
-        }
-        pointers.push_back(nullptr);
-        EXPECT_EQ(
-            ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~RunningApp() {
-        if (!status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    bool isRunning() { return !status_ && ::waitpid(pid_, &rawStatus_, WNOHANG) == 0; }
-    /// Sends SIGTERM and waits for the exit; the exit code, or nothing when
-    /// it did not exit by itself in time or died of a signal.
-    std::optional<int> terminate() {
-        ::kill(pid_, SIGTERM);
-        return wait();
-    }
-    std::optional<int> wait(std::chrono::milliseconds timeout = 20s) {
-        if (!eventually([&] { return ::waitpid(pid_, &rawStatus_, WNOHANG) == pid_; }, timeout)) {
-            return std::nullopt;
-        }
-        status_ = WIFEXITED(rawStatus_) ? std::optional<int>(WEXITSTATUS(rawStatus_)) : -1;
-        return *status_ >= 0 ? status_ : std::nullopt;
-    }
-    std::string errors() const { return readFile(errorFile_).value_or(""); }
-
-  private:
-    fs::path errorFile_;
-    pid_t pid_ = -1;
-    int rawStatus_ = 0;
-    std::optional<int> status_;
-};
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
@@ -244,7 +185,7 @@ TEST_F(ApplicationProcessTest, ASecondInstanceLogsItsLineAndLeavesTheFirstAlone)
 
     RunOptions options;
     options.timeout = 30s;
-    auto second = runProgram(application(), {"--mock-data"}, options);
+    auto second = runProgram(applicationProgram(), {"--mock-data"}, options);
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(occurrences(second.err, "Brimlatch: another instance is already running; exiting."),
               1)
@@ -258,38 +199,49 @@ TEST_F(ApplicationProcessTest, ASecondInstanceLogsItsLineAndLeavesTheFirstAlone)
     EXPECT_EQ(first->terminate(), 0) << first->errors();
 }
 
-TEST_F(ApplicationProcessTest, AHeldPermissionRequestIsReleasedEmptyWhenTheApplicationQuits) {
-    auto app = start({});
-    ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << app->errors();
-    json payload = {{"hook_event_name", "PreToolUse"},
-                    {"session_id", "e2e"},
-                    {"cwd", home.path().string()},
-                    {"tool_name", "Bash"},
-                    {"tool_input", {{"command", "make test"}}}};
-    RunOptions options;
-    options.input = payload.dump();
-    ASSERT_EQ(runProgram(spindrelPath(), {}, options).exitCode, 0);
+TEST_F(ApplicationProcessTest, EveryQuitSignalReleasesAHeldRequestSavesAndRemovesTheSocket) {
+    // SIGHUP is the terminal that started the application closing.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string session = "e2e-" + std::to_string(signal);
+        auto app = start({});
+        ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << app->errors();
+        json payload = {{"hook_event_name", "PreToolUse"},
+                        {"session_id", session},
+                        {"cwd", home.path().string()},
+                        {"tool_name", "Bash"},
+                        {"tool_input", {{"command", "make test"}}}};
+        RunOptions options;
+        options.input = payload.dump();
+        ASSERT_EQ(runProgram(spindrelPath(), {}, options).exitCode, 0);
 
-    payload["hook_event_name"] = "PermissionRequest";
-    SpindrelRun helper({"--engine", "claude", "--decide-on", "PermissionRequest"}, payload.dump());
-    // The held request is on the card: the saved card shows it waiting.
-    ASSERT_TRUE(eventually([&] {
-        if (auto sessions = savedSessions()) {
-            for (const auto& session : *sessions) {
-                if (session.value("id", "") == "claude:e2e") {
-                    return session["status"].dump().find("needsPermission") != std::string::npos;
+        payload["hook_event_name"] = "PermissionRequest";
+        SpindrelRun helper({"--engine", "claude", "--decide-on", "PermissionRequest"},
+                           payload.dump());
+        // The held request is on the card: the saved card shows it waiting.
+        ASSERT_TRUE(eventually([&] {
+            if (auto sessions = savedSessions()) {
+                for (const auto& saved : *sessions) {
+                    if (saved.value("id", "") == "claude:" + session) {
+                        return saved["status"].dump().find("needsPermission") != std::string::npos;
+                    }
                 }
             }
-        }
-        return false;
-    })) << app->errors();
-    EXPECT_FALSE(helper.hasEnded());
+            return false;
+        })) << app->errors();
+        EXPECT_FALSE(helper.hasEnded());
+        fs::remove(support / "sessions.json");
 
-    ASSERT_EQ(app->terminate(), 0) << app->errors();
-    ASSERT_TRUE(eventually([&] { return helper.hasEnded(); }, 15s));
-    auto [out, status] = helper.wait();
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(status, 0);
+        ASSERT_EQ(app->terminate(signal), 0) << app->errors();
+        ASSERT_TRUE(eventually([&] { return helper.hasEnded(); }, 15s));
+        auto [out, status] = helper.wait();
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(fs::exists(socket()));
+        // The final save wrote the session again.
+        EXPECT_TRUE(savedIDs().contains("claude:" + session))
+            << readFile(support / "sessions.json").value_or("no file") << app->errors();
+    }
 }
 
 TEST_F(ApplicationProcessTest, OnlyAgentsWhoseFoldersExistGetAnAdapter) {

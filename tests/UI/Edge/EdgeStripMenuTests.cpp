@@ -27,7 +27,7 @@ TEST(EdgeStripMenu, itemsOnTheRightEdgeAndOnTheLeftWhileSnoozed) {
                                             "Show in the Notch Instead",
                                             "—",
                                             "Settings…"};
-    EXPECT_EQ(titles(EdgeStripMenu::items(false, ScreenSide::right, false, false)), right);
+    EXPECT_EQ(titles(EdgeStripMenu::items(false, ScreenSide::right, false, false, true)), right);
     const std::vector<std::string> left = {"Stop Snoozing",
                                            "—",
                                            "Move to the Right Edge",
@@ -36,11 +36,16 @@ TEST(EdgeStripMenu, itemsOnTheRightEdgeAndOnTheLeftWhileSnoozed) {
                                            "Show in the Notch Instead",
                                            "—",
                                            "Settings…"};
-    EXPECT_EQ(titles(EdgeStripMenu::items(true, ScreenSide::left, true, false)), left);
-    const auto items = EdgeStripMenu::items(true, std::nullopt, true, false);
+    EXPECT_EQ(titles(EdgeStripMenu::items(true, ScreenSide::left, true, false, true)), left);
+    const auto items = EdgeStripMenu::items(true, std::nullopt, true, false, false);
     EXPECT_EQ(items[2].title, "Compact Strip") << "no move item without an edge";
     EXPECT_TRUE(items[2].isOn);
     EXPECT_FALSE(items[3].isOn);
+    // Every item acts, but settings without a settings window to open.
+    for (const auto& item : items) {
+        EXPECT_EQ(item.isEnabled, item.title != "Settings…") << item.title;
+    }
+    EXPECT_TRUE(EdgeStripMenu::items(true, std::nullopt, true, false, true).back().isEnabled);
 }
 
 class EdgeStripMenuActionsTest : public ::testing::Test {

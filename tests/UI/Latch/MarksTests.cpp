@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <QPropertyAnimation>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "UI/Latch/ActivitySpinner.hpp"
 #include "UI/Latch/BrimlatchMark.hpp"
 #include "UI/Latch/LatchEnvironment.hpp"
@@ -88,4 +92,47 @@ Item {
     EXPECT_FALSE(spinner->spinning());
     // Clicks pass through.
     EXPECT_EQ(spinner->acceptedMouseButtons(), Qt::NoButton);
+}
+
+TEST(ActivitySpinner, TurnsOnlyWhileItCanBeSeen) {
+    QmlScene scene(R"(
+Item {
+    width: 100; height: 100
+    Item {
+        objectName: "holder"
+        ActivitySpinner { objectName: "spinner"; size: 14 }
+    }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    auto* spinner = qobject_cast<ActivitySpinner*>(scene.item("spinner"));
+    auto* holder = scene.item("holder");
+    ASSERT_NE(spinner, nullptr);
+    auto* turn = spinner->findChild<QPropertyAnimation*>();
+    ASSERT_NE(turn, nullptr);
+    EXPECT_TRUE(spinner->spinning());
+
+    // Each way out of sight stops the turn, and coming back starts it:
+    // hidden itself, hidden with its parent, and its window hidden.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> sights = {
+        {"itself", [&](bool shown) { spinner->setVisible(shown); }},
+        {"its parent", [&](bool shown) { holder->setVisible(shown); }},
+        {"its window", [&](bool shown) { scene.window().setVisible(shown); }},
+    };
+    for (const auto& [what, show] : sights) {
+        show(false);
+        QmlScene::settle();
+        EXPECT_FALSE(spinner->spinning()) << what;
+        EXPECT_EQ(turn->state(), QAbstractAnimation::Stopped) << what;
+        show(true);
+        QmlScene::settle();
+        EXPECT_TRUE(spinner->spinning()) << what;
+        EXPECT_EQ(turn->state(), QAbstractAnimation::Running) << what;
+    }
+
+    // Taken out of its window it stands still.
+    spinner->setParentItem(nullptr);
+    EXPECT_FALSE(spinner->spinning());
+    spinner->setParentItem(holder);
+    EXPECT_TRUE(spinner->spinning());
 }

@@ -16,7 +16,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "App/Shell/AppServices.hpp"
 #include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Halo/BarHaloView.hpp"
 #include "UI/Latch/SpringDriver.hpp"
@@ -78,12 +82,13 @@ TEST(NotchContainer, theBarMenuStopsASnoozeOnlyWhileOneRuns) {
     Desk desk;
     NotchContainerScene scene(*desk.bridge);
     auto* bar = scene.find("collapsedBar");
-    auto* item = scene.find<QObject>("snoozeItem");
-    ASSERT_NE(item, nullptr);
     EXPECT_FALSE(scene.find("snoozeMoon")->isVisible());
 
     scene.mouse(QEvent::MouseButtonPress, centreOf(bar), Qt::RightButton);
     scene.mouse(QEvent::MouseButtonRelease, centreOf(bar), Qt::RightButton);
+    // The menu's entries are made as it opens.
+    auto* item = scene.all("snoozeItem").value(0);
+    ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->property("text").toString(), "Snooze for 15 Minutes");
     QMetaObject::invokeMethod(item, "triggered");
     settle();
@@ -94,13 +99,82 @@ TEST(NotchContainer, theBarMenuStopsASnoozeOnlyWhileOneRuns) {
 
     scene.mouse(QEvent::MouseButtonPress, centreOf(bar), Qt::RightButton);
     scene.mouse(QEvent::MouseButtonRelease, centreOf(bar), Qt::RightButton);
+    item = scene.all("snoozeItem").value(0);
+    ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->property("text").toString(), "Stop Snoozing");
+    ASSERT_EQ(scene.all("settingsItem").size(), 1);
+    EXPECT_EQ(scene.all("settingsItem")[0]->property("text").toString(), "Settings…");
     QMetaObject::invokeMethod(item, "triggered");
     settle();
     EXPECT_EQ(desk.world.coordinator.snoozedUntil(), std::nullopt);
-    EXPECT_EQ(scene.find<QObject>("settingsItem")->property("text").toString(), "Settings…");
+    EXPECT_FALSE(scene.find("barMenu")->isVisible());
+}
+
+TEST(NotchContainer, withoutATrayTheBarMenuOffersTheTrayChoicesAndDisablesWhatCannotAct) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    auto* bar = scene.find("collapsedBar");
+    std::vector<std::string> chosen;
+    bool trayShown = false;
+    AppServices::trayChoices() = [&] {
+        std::vector<MenuChoice> choices;
+        if (!trayShown) {
+            for (const auto& [title, checked] : {std::pair{"Install Claude Code Hooks…", false},
+                                                 {"Privacy Mode", true},
+                                                 {"Quit Brimlatch", false}}) {
+                choices.push_back(
+                    {title, true, checked, [&chosen, title] { chosen.push_back(title); }});
+            }
+        }
+        return choices;
+    };
+    auto openMenu = [&] {
+        scene.mouse(QEvent::MouseButtonPress, centreOf(bar), Qt::RightButton);
+        scene.mouse(QEvent::MouseButtonRelease, centreOf(bar), Qt::RightButton);
+    };
+    struct Entry {
+        std::string text;
+        bool enabled;
+        bool checked;
+    };
+    auto entries = [&] {
+        std::vector<Entry> shown;
+        for (auto* item : scene.all("settingsItem") + scene.all("trayItem")) {
+            shown.push_back({item->property("text").toString().toStdString(),
+                             item->property("enabled").toBool(),
+                             item->property("checked").toBool()});
+        }
+        return shown;
+    };
+
+    openMenu();
+    auto shown = entries();
+    ASSERT_EQ(shown.size(), 4u);
+    // No settings window is registered: its item cannot act.
+    EXPECT_EQ(shown[0].text, "Settings…");
+    EXPECT_FALSE(shown[0].enabled);
+    EXPECT_EQ(shown[1].text, "Install Claude Code Hooks…");
+    EXPECT_EQ(shown[2].text, "Privacy Mode");
+    EXPECT_TRUE(shown[2].checked);
+    EXPECT_EQ(shown[3].text, "Quit Brimlatch");
+    for (const auto& entry : std::vector(shown.begin() + 1, shown.end())) {
+        EXPECT_TRUE(entry.enabled) << entry.text;
+    }
+    // The menu is as wide as its widest choice.
+    EXPECT_GE(scene.find("barMenu")->width(), scene.all("trayItem")[0]->implicitWidth());
+    QMetaObject::invokeMethod(scene.all("trayItem")[1], "triggered");
+    settle();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Privacy Mode"}));
+    EXPECT_FALSE(scene.find("barMenu")->isVisible());
+
+    // Once a tray shows them, the bar's menu is its own again.
+    trayShown = true;
+    openMenu();
+    EXPECT_TRUE(scene.all("trayItem").isEmpty());
+    EXPECT_EQ(scene.all("settingsItem").size(), 1);
     scene.find<QObject>("barMenu")->setProperty("visible", false);
     settle();
+    AppServices::trayChoices() = nullptr;
 }
 
 TEST(NotchContainer, theBarGivesWayWhenPressedAndSwellsUnderThePointer) {

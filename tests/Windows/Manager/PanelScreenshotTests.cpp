@@ -121,7 +121,11 @@ TEST_F(PanelScreenshotTest, anAnnouncementPlaysItsHaloAroundTheBarOnTheActorsClo
     auto belowBar = [&](std::size_t screen) {
         return QPoint(static_cast<int>(1280 * screen + 640), barHeight + 8);
     };
-    ASSERT_EQ(shot.pixelColor(belowBar(0)), desktop);
+    // The compositor takes the panels over a moment after it starts.
+    ASSERT_TRUE(until([&] {
+        shot = grab();
+        return shot.pixelColor(belowBar(0)) == desktop;
+    }));
 
     manager->announceOnBar("mock-auth");
     // The announcement gathers others first; the halo then plays on the main

@@ -60,6 +60,10 @@ Item {
         if (transition.expanded && !wasExpanded)
             transition.adoptOpenConversation();
         wasExpanded = transition.expanded;
+        // A page opened again while it closes keeps its size: it measures
+        // itself anew for the transition all the same.
+        if (pageMounted)
+            reportPageHeight();
     }
 
     // The open conversation as the sheet first finds it, or finds it on a

@@ -283,10 +283,10 @@ constexpr int trayChoicesAt = 4;
 
 QVariantList NotchContainerModel::menuItems() const {
     QVariantList entries{
-        menuEntry(
-            QStringLiteral("snoozeItem"),
-            snoozedNow() ? QStringLiteral("Stop Snoozing") : QStringLiteral("Snooze for 15 Minutes"),
-            true),
+        menuEntry(QStringLiteral("snoozeItem"),
+                  snoozedNow() ? QStringLiteral("Stop Snoozing")
+                               : QStringLiteral("Snooze for 15 Minutes"),
+                  true),
         menuEntry(QString(), QString(), false),
         // Enabled once the settings window has registered its opener.
         menuEntry(QStringLiteral("settingsItem"), QStringLiteral("Settings…"),

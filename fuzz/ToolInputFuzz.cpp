@@ -8,9 +8,7 @@
 #include <string_view>
 
 #include "Core/Coding/Coding.hpp"
-#include "Core/Payload/ClaudeDesktopAsk.hpp"
 #include "Core/Payload/HerdrCoreTerminal.hpp"
-#include "Core/Payload/HerdrStatusCard.hpp"
 #include "Core/Payload/MessageLink.hpp"
 #include "Core/Payload/ModelName.hpp"
 #include "Core/Payload/NextStepBox.hpp"
@@ -18,6 +16,8 @@
 #include "Core/Payload/SummaryLine.hpp"
 #include "Core/Payload/TaskPlan.hpp"
 #include "Core/Payload/ToolDetail.hpp"
+#include "Core/Session/ClaudeDesktopAsk.hpp"
+#include "Core/Session/HerdrStatusCard.hpp"
 
 namespace {
 

@@ -18,7 +18,8 @@ struct HookAncestry {
     std::vector<int32_t> ancestorPIDs;
     /// The controlling terminal's device name without "/dev/" ("pts/3").
     std::optional<std::string> tty;
-    /// The ancestor that has that terminal; present exactly with `tty`.
+    /// The ancestor that has that terminal, passing over shells that only run
+    /// the hook command for a live agent; present exactly with `tty`.
     std::optional<int32_t> ttyOwnerPID;
     /// A shared Codex app server that cut the walk; then there is no terminal.
     std::optional<int32_t> sharedServerPID;

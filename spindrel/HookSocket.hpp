@@ -1,5 +1,8 @@
-// The helper's side of the hook socket: connecting without ever waiting on a
-// stuck application for long, and writing without raising SIGPIPE.
+// The helper's side of the hook socket: connecting, writing and reading
+// against one deadline per path, so that a stuck application never holds the
+// agent for longer than promised; writing without raising SIGPIPE; and
+// carrying on through a stop and continue (an agent's Ctrl-Z and fg), which
+// interrupts a wait that has a time-out.
 #pragma once
 
 #include <chrono>
@@ -10,6 +13,8 @@
 
 namespace brimlatch::HookSocket {
 
+using Clock = std::chrono::steady_clock;
+
 /// The path field both sides agree on (macOS's size; Linux allows 108).
 inline constexpr size_t socketPathField = 104;
 
@@ -18,26 +23,25 @@ struct Connection {
     int error = 0;  // errno of the failed step, 0 on success
 };
 
-/// Connects to the Unix socket at `path`. The send time-out is set before
-/// connecting, so a listener whose backlog is full costs at most that long.
-/// A path too long for the agreed field is not tried (ENAMETOOLONG).
-Connection connectToSocket(const std::filesystem::path& path,
-                           std::chrono::milliseconds sendTimeout);
+/// Connects to the Unix socket at `path`, giving up at `deadline`: on Linux
+/// a connect to a listener whose backlog is full waits, and without a limit
+/// it would hold the agent. A path too long for the agreed field is not tried
+/// (ENAMETOOLONG).
+Connection connectToSocket(const std::filesystem::path& path, Clock::time_point deadline);
 
-/// Sets the receive time-out on a connected socket.
-void setReceiveTimeout(int socket, std::chrono::milliseconds timeout);
-
-/// Writes every byte; false when a write returns 0 or fails (an interrupted
-/// write included). Sockets are written without SIGPIPE.
+/// Writes every byte; false when a write returns 0 or fails. An interrupted
+/// write is retried. Sockets are written without SIGPIPE.
 bool writeAll(int fd, std::string_view bytes);
 
-/// Writes every byte to a connected socket within `deadline` for the whole
-/// write, however the peer drains it; false when the deadline passes or a
-/// send fails. Never raises SIGPIPE.
-bool sendAll(int socket, std::string_view bytes, std::chrono::milliseconds deadline);
+/// Writes every byte to a connected socket by `deadline`, however the peer
+/// drains it; false when the deadline passes or a send fails. Never raises
+/// SIGPIPE.
+bool sendAll(int socket, std::string_view bytes, Clock::time_point deadline);
 
-/// Reads until the peer closes, a read fails, or the receive time-out passes
-/// without a byte; answers what arrived.
-std::string readUntilClosed(int socket);
+/// Reads until the peer closes or a read fails, or no byte came in time: the
+/// first is due by `firstByteBy`, each later one within `between` of the one
+/// before. Answers what arrived.
+std::string readUntilClosed(int socket, Clock::time_point firstByteBy,
+                            std::chrono::milliseconds between);
 
 }  // namespace brimlatch::HookSocket

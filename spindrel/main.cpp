@@ -30,11 +30,13 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr size_t maxPayloadBytes = 524288;
-// Deadlines for connecting and for writing the whole envelope. The decide
-// path waits on the user, but a stuck application must not hold the agent for
-// its whole hook time-out just to take the envelope.
-constexpr auto observedSendTimeout = 500ms;
-constexpr auto decideSendTimeout = 10s;
+// Each path has one deadline for connecting and writing the envelope; on the
+// decide path the application's first lease byte is due by then too, and
+// each later byte within the receive time-out of the one before. The decide
+// path waits on the user, but a stuck application must not hold the agent
+// for its whole hook time-out just to take the envelope.
+constexpr auto observedDeadline = 500ms;
+constexpr auto decideDeadline = 10s;
 constexpr auto receiveTimeout = 10s;
 
 /// Standard input to its end; only the first maxPayloadBytes are kept, but
@@ -139,22 +141,19 @@ void runHook(int argc, char** argv) {
         return;
     }
 
-    const auto connection = HookSocket::connectToSocket(
-        AppPaths::appSupport() / "notch.sock", isDecide ? decideSendTimeout : observedSendTimeout);
+    const auto deadline = HookSocket::Clock::now() + (isDecide ? decideDeadline : observedDeadline);
+    const auto connection =
+        HookSocket::connectToSocket(AppPaths::appSupport() / "notch.sock", deadline);
     if (!connection.socket) {
         return;
     }
     const int socket = *connection.socket;
-    if (!isDecide) {
-        HookSocket::sendAll(socket, envelope, observedSendTimeout);
-        return;
-    }
-    HookSocket::setReceiveTimeout(socket, receiveTimeout);
-    if (!HookSocket::sendAll(socket, envelope, decideSendTimeout)) {
+    if (!HookSocket::sendAll(socket, envelope, deadline) || !isDecide) {
         return;
     }
     ::shutdown(socket, SHUT_WR);
-    const std::string decision = HookDecideRule::decision(HookSocket::readUntilClosed(socket));
+    const std::string decision =
+        HookDecideRule::decision(HookSocket::readUntilClosed(socket, deadline, receiveTimeout));
     if (!decision.empty()) {
         HookSocket::writeAll(STDOUT_FILENO, decision);
     }

@@ -243,6 +243,12 @@ std::string_view sessionNamespace(std::string_view sessionID) {
     return colon == std::string_view::npos ? sessionID : sessionID.substr(0, colon);
 }
 
+void userIsLookingAtHost(const std::string& sessionID) {
+    if (auto owner = resolver(sessionNamespace(sessionID))) {
+        owner->userIsLookingAtHost(sessionID);
+    }
+}
+
 void perform(const Control& control, const Session& session,
              const std::optional<std::string>& requestID) {
     MainActor::assertOnMainThread();

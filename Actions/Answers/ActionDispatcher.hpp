@@ -143,6 +143,9 @@ void reset();
 std::shared_ptr<DecisionResolver> resolver(std::string_view sessionNamespace);
 /// The text before the identifier's first ":", or all of it.
 std::string_view sessionNamespace(std::string_view sessionID);
+/// Tells the resolver of the session's namespace, when there is one, that
+/// the user looks at the waiting session in its host.
+void userIsLookingAtHost(const std::string& sessionID);
 
 /// Answers the card's request (`requestID`, or the session's current one).
 /// Returns at once; the work runs on the main actor soon after.

@@ -1,5 +1,7 @@
 #include "Actions/Answers/AnswerFeedback.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch {
 
 void AnswerFeedback::record(const AnswerReceipt& receipt, const std::string& sessionID) {

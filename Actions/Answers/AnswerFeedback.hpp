@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Actions/Answers/AnswerReceipt.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 
 namespace brimlatch {

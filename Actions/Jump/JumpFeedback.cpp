@@ -1,5 +1,7 @@
 #include "Actions/Jump/JumpFeedback.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch {
 
 void JumpFeedback::report(JumpFailure failure, const std::string& sessionID) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Actions/Jump/JumpFailure.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Ingestion/Transcripts/TranscriptTailer.hpp"
 
@@ -81,8 +82,8 @@ void FallbackDetector::scan() {
                 titles[app.id] = std::move(*title);
             }
         }
-        MainActor::current().post([weakSelf, processes = std::move(processes),
-                                   apps = std::move(apps), titles = std::move(titles)] {
+        MainActor::postIfPresent([weakSelf, processes = std::move(processes),
+                                  apps = std::move(apps), titles = std::move(titles)] {
             auto self = weakSelf.lock();
             if (!self || !*self) {
                 return;

@@ -19,7 +19,7 @@
 
 #include "Core/Agents/AgentSignature.hpp"
 #include "Core/Agents/AppSignature.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
 #include "Platform/Processes/ProcessTable.hpp"
 

@@ -10,6 +10,7 @@
 #include "Actions/Jump/TerminalBinder.hpp"
 #include "Adapters/Fallback/FallbackDetector.hpp"
 #include "Core/Payload/SummaryLine.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Text/Graphemes.hpp"
 #include "Core/Text/Unicode.hpp"

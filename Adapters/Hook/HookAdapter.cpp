@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Processes/NestedAgentRun.hpp"
 #include "Platform/Processes/ProcessFacts.hpp"

@@ -34,7 +34,7 @@
 #include "Adapters/Hook/HookSessionState.hpp"
 #include "Core/Agents/AgentEngine.hpp"
 #include "Core/Git/GitCheckoutCache.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
@@ -43,6 +43,7 @@
 #include "Ingestion/Transcripts/ContextLimits.hpp"
 #include "Ingestion/Transcripts/TranscriptTailer.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
+#include "Shared/Text/Date.hpp"
 
 namespace brimlatch {
 
@@ -390,6 +391,8 @@ class HookAdapter : public GatewayAdapter,
     void applyRecovery(const TranscriptSnapshot& snapshot, const std::string& sessionID);
     /// Whether the state under the key is still the one with that serial.
     bool holdsState(const std::string& sessionID, std::uint64_t serial) const;
+    /// Whether some request of the session still waits on its helper.
+    bool holdsOpenDecision(const std::string& sessionID) const;
     /// Pending ends of recovery graces.
     std::vector<TimerHandle> recoveryTimers_;
 

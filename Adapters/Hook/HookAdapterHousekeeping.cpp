@@ -10,6 +10,7 @@
 
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/FinishedSessionRetention.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
@@ -149,10 +150,12 @@ void HookAdapter::healHooksIfNeeded() {
         return;
     }
     // The agent's file can sit on a slow disk and the helper may hold the
-    // hook lock: the check and the rewrite stay off the main actor.
+    // hook lock; working out the target may scan the agent's executable (a
+    // new Claude Code version): all of it stays off the main actor.
     healing_ = true;
     BackgroundWork::current().runThenPost(
-        [target = profile_->installTarget()]() -> HealOutcome {
+        [profile = profile_]() -> HealOutcome {
+            const HookInstallTarget target = profile->installTarget();
             if (HookInstaller::hooksInstalled(target)) {
                 return {};
             }

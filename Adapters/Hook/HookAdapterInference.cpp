@@ -6,6 +6,7 @@
 
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Payload/SummaryLine.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

@@ -5,11 +5,13 @@
 // recovering card settles from its first transcript reading, or rests when
 // none comes within the grace.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Payload/SummaryLine.hpp"
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -48,7 +50,17 @@ void HookAdapter::resumeRestoredSessions() {
     for (const Session& session : sessions) {
         const std::string& id = session.id;
         resolveCheckoutIfNeeded(id);
-        const bool working = session.status.is(SessionStatus::Case::working);
+        bool working = session.status.is(SessionStatus::Case::working);
+        if (session.status.isAnswerableAsk() && !holdsOpenDecision(id)) {
+            // Quitting let every waiting helper go, so nothing stands behind
+            // a saved ask: the turn went on in the agent's terminal, and the
+            // card is recovered as a working one, quietly.
+            diagnostic("restore: " + leadingChars(localID(id), 8) +
+                       " asked before the relaunch; recovering it as working");
+            store_.send(CardEvent::asksChanged({}, SessionStatus::working(), std::nullopt), id,
+                        true, currentDate());
+            working = true;
+        }
         if (!reads || !session.transcriptPath || session.transcriptPath->empty()) {
             if (working) {
                 store_.send(CardEvent::noTurnRunning(), id, true, currentDate());
@@ -210,6 +222,15 @@ void HookAdapter::applyRecovery(const TranscriptSnapshot& snapshot, const std::s
         endTurnAsFailed(sessionID, std::nullopt, std::get<TurnPhase::Failed>(phase->value).error,
                         true);
     }
+}
+
+bool HookAdapter::holdsOpenDecision(const std::string& sessionID) const {
+    const HookSessionState* held = existingState(sessionID);
+    if (!held) {
+        return false;
+    }
+    return std::any_of(held->decisions.begin(), held->decisions.end(),
+                       [](const auto& decision) { return decision && decision->isOpen(); });
 }
 
 bool HookAdapter::holdsState(const std::string& sessionID, std::uint64_t serial) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Adapters/Hook/HookAdapter.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "Core/Payload/NextStepBox.hpp"
 #include "Core/Payload/ToolDetail.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Ingestion/Hooks/HookEvent.hpp"
 #include "Ingestion/Hooks/PendingDecision.hpp"
 #include "Ingestion/Transcripts/TranscriptSnapshot.hpp"

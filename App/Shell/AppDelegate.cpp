@@ -1,5 +1,8 @@
 #include "App/Shell/AppDelegate.hpp"
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
@@ -34,6 +37,7 @@
 #include "Shared/Text/Diagnostics.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
+#include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
 namespace brimlatch {
@@ -44,6 +48,19 @@ namespace {
 template <class T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+/// The slot of a service that is not built yet: the first call says so in the
+/// system log, so that a press that does nothing is never a silent one.
+template <class... Arguments>
+std::function<void(Arguments...)> notBuiltYet(std::string service) {
+    auto told = std::make_shared<bool>(false);
+    return [service = std::move(service), told](Arguments...) {
+        if (!*told) {
+            *told = true;
+            systemLog(service + " is not built yet; the call did nothing.");
+        }
+    };
 }
 
 /// Any file-system entry counts, an empty folder too.
@@ -97,6 +114,9 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     startAttention();
     startHookAdapters();
     startHookSocket();
+    // The answer resolvers exist now: the coordinator tells the one of a
+    // session's namespace when the user looks at that session in its host.
+    coordinator_->onLookingAtHost = ActionDispatcher::userIsLookingAtHost;
     // The Claude Code bridge, OpenCode, Herdr, remote machines and the glance
     // watcher take their places here, in that order, as they are built.
 
@@ -117,6 +137,10 @@ void AppDelegate::restore() {
     ActionDispatcher::Services services;
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());
+    services.jump = notBuiltYet<const Session&>("the jump to a session's terminal");
+    services.playTap = notBuiltYet<>("the tap sound");
+    services.answerShow =
+        notBuiltYet<const ActionDispatcher::Control&, const std::string&>("the first-launch show");
     ActionDispatcher::setServices(std::move(services));
 
     store_->restoreSessions();
@@ -218,8 +242,14 @@ void AppDelegate::startHookSocket() {
 
 void AppDelegate::startWindows() {
     notch_ = std::make_unique<NotchWindowManager>(*store_, *coordinator_, privacy_.get(),
-                                                  AppServices::pickers(), defaults_,
+                                                  NotchPickerState::shared(), defaults_,
                                                   NotchWindowManager::Desktop::system());
+    notch_->openSettings = [] {
+        if (const auto& open = AppServices::openSettings()) {
+            open();
+        }
+    };
+    notch_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
     NotchWindowManager* notch = notch_.get();
     coordinator_->isPanelShowingSheet = [notch] { return notch->isShowingSheet(); };
     coordinator_->onBarAnnouncement = [notch](const std::string& sessionID) {

@@ -1,5 +1,6 @@
 #include "App/Shell/AppRuntime.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 
 namespace brimlatch {

@@ -2,7 +2,7 @@
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
-#include "UI/Pickers/NotchPickerState.hpp"
+#include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch::AppServices {
 
@@ -61,10 +61,6 @@ T& lazy() {
 }
 
 }  // namespace
-
-NotchPickerState& pickers() {
-    return lazy<NotchPickerState>();
-}
 
 AnswerFeedback& answerFeedback() {
     return lazy<AnswerFeedback>();

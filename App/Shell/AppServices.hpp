@@ -17,7 +17,6 @@ class AnswerFeedback;
 class AttentionCoordinator;
 class IntegrationHealth;
 class JumpFeedback;
-class NotchPickerState;
 class PrivacyGuard;
 class SoundPlaying;
 
@@ -47,8 +46,6 @@ std::function<void()>& openPanelUnderPointer();
 /// until the tray item exists. Main actor only.
 std::function<std::vector<MenuChoice>()>& trayChoices();
 
-/// Shared by every panel: at most one picker open in the process.
-NotchPickerState& pickers();
 /// The receipts the cards show after an answer.
 AnswerFeedback& answerFeedback();
 /// Why a jump did not land, per session.

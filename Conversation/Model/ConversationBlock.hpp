@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "Conversation/Model/Helper.hpp"
-#include "Conversation/Model/ToolCall.hpp"
 #include "Conversation/Model/WorkRun.hpp"
 #include "Conversation/Model/WorkedSummary.hpp"
 #include "Core/Payload/TaskPlan.hpp"
 #include "Core/Session/FileChange.hpp"
 #include "Core/Session/SubagentRun.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Shared/Text/Date.hpp"
 
 namespace brimlatch {

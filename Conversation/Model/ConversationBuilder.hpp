@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Conversation/Model/ConversationBlock.hpp"
-#include "Conversation/Model/ConversationEntry.hpp"
+#include "Conversation/Readers/ConversationEntry.hpp"
 
 namespace brimlatch::ConversationBuilder {
 

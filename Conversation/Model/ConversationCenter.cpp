@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/Session.hpp"
 
 namespace brimlatch {

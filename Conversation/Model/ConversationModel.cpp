@@ -6,6 +6,7 @@
 #include "Conversation/Readers/TranscriptPager.hpp"
 #include "Conversation/Readers/TranscriptWatcher.hpp"
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 
 namespace brimlatch {

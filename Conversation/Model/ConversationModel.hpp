@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Conversation/Model/ConversationEntry.hpp"
 #include "Conversation/Model/ConversationSource.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Conversation/Readers/ConversationEntry.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 
 namespace brimlatch {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Conversation/Model/ConversationEntry.hpp"
+#include "Conversation/Readers/ConversationEntry.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "Conversation/Model/ToolCall.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Shared/Text/Date.hpp"
 
 namespace brimlatch {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Conversation/Model/ToolCall.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 
 namespace brimlatch {
 

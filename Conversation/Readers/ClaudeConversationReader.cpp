@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "Conversation/Model/ConversationLimits.hpp"
 #include "Conversation/Readers/LineJSON.hpp"
 #include "Conversation/Readers/LineSkim.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
 
 namespace brimlatch {

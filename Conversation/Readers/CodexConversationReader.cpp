@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "Conversation/Model/ConversationLimits.hpp"
-#include "Conversation/Model/LineDelta.hpp"
 #include "Conversation/Readers/LineJSON.hpp"
 #include "Conversation/Readers/LineSkim.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
@@ -14,6 +12,8 @@
 #include "Core/Text/PathText.hpp"
 #include "Core/Text/URLHost.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
+#include "Ingestion/Transcripts/LineDelta.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
 
 namespace brimlatch {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Conversation/Model/ConversationEntry.hpp"
+#include "Conversation/Readers/ConversationEntry.hpp"
 
 namespace brimlatch {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "Conversation/Model/ConversationLimits.hpp"
 #include "Conversation/Readers/LineJSON.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch {

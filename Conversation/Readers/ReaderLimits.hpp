@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "Conversation/Model/ConversationLimits.hpp"
+#include "Ingestion/Transcripts/ConversationLimits.hpp"
 
 namespace brimlatch::ReaderLimits {
 

@@ -2,7 +2,7 @@
 
 #include "Core/Text/Unicode.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
-#include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Files/StandardPath.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::GitCheckoutReader {

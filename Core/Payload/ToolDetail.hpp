@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Payload/AgentQuestion.hpp"
+#include "Core/Payload/EditHunk.hpp"
 #include "Core/Payload/NextStepBox.hpp"
 #include "Core/Payload/ToolParameter.hpp"
-#include "Core/Session/AgentQuestion.hpp"
-#include "Core/Session/EditHunk.hpp"
 
 namespace brimlatch {
 

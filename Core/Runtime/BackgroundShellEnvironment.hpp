@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 namespace brimlatch::ShellEnvironment {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -122,6 +123,10 @@ void BackgroundWork::stop() {
 bool BackgroundWork::isStopped() const {
     std::lock_guard guard(lock_);
     return stopping_;
+}
+
+void BackgroundWork::postToMainActor(std::function<void()> work) {
+    MainActor::postIfPresent(std::move(work));
 }
 
 BackgroundWork& BackgroundWork::current() {

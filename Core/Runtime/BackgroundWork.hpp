@@ -21,8 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
-
 namespace brimlatch {
 
 class BackgroundWork {
@@ -72,10 +70,14 @@ class BackgroundWork {
     static void install(BackgroundWork* work);
 
   private:
+    /// MainActor::postIfPresent, kept out of this header so that its many
+    /// includers do not recompile with the actor's.
+    static void postToMainActor(std::function<void()> work);
+
     template <class Read, class Deliver>
     static std::function<void()> readThenPost(Read read, Deliver deliver) {
         return [read = std::move(read), deliver = std::move(deliver)]() mutable {
-            MainActor::postIfPresent([deliver = std::move(deliver), result = read()]() mutable {
+            postToMainActor([deliver = std::move(deliver), result = read()]() mutable {
                 deliver(std::move(result));
             });
         };

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Payload/AgentQuestion.hpp"
 #include "Core/Payload/NextStepBox.hpp"
-#include "Core/Session/AgentQuestion.hpp"
 #include "Core/Session/CardState.hpp"
 #include "Core/Session/HostFailure.hpp"
 #include "Core/Session/HostPrompt.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Payload/AgentQuestion.hpp"
 #include "Core/Payload/NextStepBox.hpp"
-#include "Core/Session/AgentQuestion.hpp"
 #include "Core/Session/HostFailure.hpp"
 #include "Core/Session/HostPrompt.hpp"
 #include "Core/Session/PendingAsk.hpp"

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "Core/Session/AgentQuestion.hpp"
+#include "Core/Payload/AgentQuestion.hpp"
 #include "Core/Session/HostFailure.hpp"
 #include "Core/Session/HostPrompt.hpp"
 #include "Core/Session/PermissionRequest.hpp"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"

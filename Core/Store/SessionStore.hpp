@@ -16,14 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Session/CardEvent.hpp"
 #include "Core/Session/HostLinkState.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Store/AlertSignal.hpp"
 #include "Core/Store/SessionsChange.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
+#include "Shared/Text/Date.hpp"
 
 namespace brimlatch {
 

@@ -1,6 +1,7 @@
 // Failures and host state: reports from agents and from the applications
 // that host them become card events, but only when they would change what
 // the card shows, so repeated reports cause no events, saves or alerts.
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

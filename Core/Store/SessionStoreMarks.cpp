@@ -1,6 +1,7 @@
 // Marking finishes, failures and turn-closing questions read, one at a time
 // or all at once, and undoing a mark-all. Every mark is a `read` event and
 // every undo an `unread` event, so the card decides what they do.
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Agents/AgentEngine.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Text/Graphemes.hpp"
 #include "Shared/Files/AtomicWrite.hpp"

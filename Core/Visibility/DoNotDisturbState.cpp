@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/FocusFilter.hpp"
 #include "Shared/Text/Date.hpp"

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Visibility/QuietScene.hpp"
 #include "Platform/Display/DisplayConfiguration.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Payload/ClaudeDesktopAsk.hpp"
 #include "Core/Payload/TaskPlan.hpp"
 #include "Core/Payload/ToolDetail.hpp"
+#include "Core/Session/ClaudeDesktopAsk.hpp"
 #include "Shared/Text/Date.hpp"
 
 namespace brimlatch {

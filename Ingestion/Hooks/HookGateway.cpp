@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -58,18 +59,41 @@ void HookGateway::start() {
             [](std::shared_ptr<PendingDecision> decision) { decision->passToTerminal(); }));
     server->start();  // a failure leaves the gateway without server and tick
     server_ = std::move(server);
-    scheduleTick();
+}
+
+void HookGateway::armTickIfHolding() {
+    if (server_ && !leaseTimer_.isActive() && holdsAnything()) {
+        scheduleTick();
+    }
 }
 
 void HookGateway::scheduleTick() {
     leaseTimer_ = MainActor::current().after(
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(leaseInterval)),
         self_.bind([](HookGateway& self) {
-            // Rescheduled first, so the cadence does not drift by the tick's
-            // own work.
-            self.scheduleTick();
             self.renewHolds(currentDate());
+            self.armTickIfHolding();
         }));
+}
+
+bool HookGateway::holdsAnything() const {
+    for (const auto& [engine, adapter] : adapters) {
+        for (const auto& [sessionID, decisions] : adapter->heldRequests()) {
+            for (const auto& decision : decisions) {
+                if (decision && decision->isOpen()) {
+                    return true;
+                }
+            }
+        }
+    }
+    if (server_) {
+        for (const auto& entry : server_->held()) {
+            if (auto decision = entry.decision.lock(); decision && decision->isOpen()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void HookGateway::stop() {
@@ -93,6 +117,7 @@ void HookGateway::route(std::shared_ptr<PendingDecision> decision) {
     auto adapter = adapters.find(decision->event.engine);
     if (adapter != adapters.end()) {
         adapter->second->receive(std::move(decision));
+        armTickIfHolding();
         return;
     }
     decision->passToTerminal();

@@ -1,18 +1,20 @@
 // Joins the hook socket server to the hook adapters: starts the server on
 // notch.sock, routes each hook event and each held permission request to the
-// adapter of its engine, and every 2 s hands back the requests nobody should
-// keep waiting and renews the leases of the rest. One per application run;
-// main actor only.
+// adapter of its engine, and, while any request is held, every 2 s hands
+// back the requests nobody should keep waiting and renews the leases of the
+// rest. At rest the tick does not run, so nothing wakes the main thread for
+// it. One per application run; main actor only.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Ingestion/Hooks/GatewayAdapter.hpp"
 #include "Ingestion/Hooks/HookSocketServer.hpp"
+#include "Shared/Text/Date.hpp"
 
 namespace brimlatch {
 
@@ -34,15 +36,17 @@ class HookGateway {
     /// uptime when empty. Set before start().
     HookSocketServer::Uptime uptime;
 
-    /// Starts the server and the renewal tick. Throws what the server's start
-    /// throws; nothing runs then. Does nothing while already started.
+    /// Starts the server; the renewal tick starts with the first held
+    /// request. Throws what the server's start throws; nothing runs then.
+    /// Does nothing while already started.
     void start();
     /// Stops the tick, the server (its socket file goes) and every adapter,
     /// and empties the table. Held connections are left to the decisions'
     /// owners.
     void stop();
 
-    /// Gives a held request to its engine's adapter, or releases it.
+    /// Gives a held request to its engine's adapter, or releases it; arms the
+    /// tick when the adapter keeps it.
     void route(std::shared_ptr<PendingDecision> decision);
     /// One renewal tick at the wall-clock date `now`.
     void renewHolds(Date now);
@@ -52,6 +56,9 @@ class HookGateway {
 
   private:
     void scheduleTick();
+    /// Starts the tick unless it runs, when some request is held.
+    void armTickIfHolding();
+    bool holdsAnything() const;
 
     std::shared_ptr<HookSocketServer> server_;
     TimerHandle leaseTimer_;

@@ -30,6 +30,10 @@ constexpr double lapsedAfter = 9.5;
 /// execute bit to be connected to.
 constexpr mode_t socketFileMode = 0600;
 constexpr std::size_t quotedPayloadBytes = 200;
+/// A connection that has sent nothing this long after it was accepted stops
+/// counting toward the connections being read: helpers write their envelope
+/// at once, and stalled peers must not keep live ones waiting in the backlog.
+constexpr auto silentAfter = std::chrono::seconds(1);
 
 double systemUptime() {
     using namespace std::chrono;
@@ -67,6 +71,8 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
         std::string bytes;
         std::optional<std::string> cutOff;
         bool ended = false;
+        /// Counts toward the connections being read.
+        bool counted = true;
     };
 
     HookIntake(std::weak_ptr<SerialQueue> queue, HookSocketServer::Limits limits)
@@ -111,6 +117,11 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
             }
         });
         auto self = shared_from_this();
+        queue->asyncAfter(silentAfter, [self, read] {
+            if (!read->ended && read->bytes.empty() && read->counted) {
+                self->stopCounting(*read);
+            }
+        });
         connection->startReading(
             [self, read, weakConnection](std::string_view chunk) {
                 read->bytes.append(chunk);
@@ -124,10 +135,8 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
             },
             [self, read, connection] {
                 read->ended = true;
-                if (self->reading_-- == self->limits_.connections) {
-                    if (auto live = self->listener.lock()) {
-                        live->resumeAccepting();
-                    }
+                if (read->counted) {
+                    self->stopCounting(*read);
                 }
                 if (read->cutOff) {
                     diagnostic("hook: dropped a connection: " + *read->cutOff);
@@ -142,6 +151,15 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
     }
 
   private:
+    void stopCounting(Read& read) {
+        read.counted = false;
+        if (reading_-- == limits_.connections) {
+            if (auto live = listener.lock()) {
+                live->resumeAccepting();
+            }
+        }
+    }
+
     void finish(std::string bytes, const std::shared_ptr<UnixSocketConnection>& connection) {
         if (bytes.empty()) {
             connection->close();
@@ -233,73 +251,80 @@ void HookSocketServer::hand(HookEvent event, std::shared_ptr<UnixSocketConnectio
                             std::shared_ptr<SerialQueue> queue, const Uptime& uptime,
                             std::weak_ptr<HookSocketServer> to) {
     auto clock = std::make_shared<LeaseClock>(LeaseClock{uptime, uptime()});
-    MainActor::current().post([to, event = std::move(event), connection, queue, clock]() mutable {
-        auto server = to.lock();
-        if (!server) {
-            if (connection) {
-                queue->async([connection] { connection->close(); });
-            }
-            return;
-        }
-        if (!connection) {
-            if (server->onEvent_) {
-                server->onEvent_(event);
-            }
-            return;
-        }
-        PendingDecision::Sink sink = [queue, connection](std::optional<std::string> bytes) {
-            queue->async([connection, bytes = std::move(bytes)]() mutable {
-                if (bytes) {
-                    connection->writeThenClose(std::move(*bytes), decisionWriteDeadline);
-                } else {
-                    connection->close();
+    // On the socket queue: the main actor may already be gone (the
+    // application is quitting), and then the event is dropped and its
+    // helper let go.
+    const bool posted = MainActor::postIfPresent(
+        [to, event = std::move(event), connection, queue, clock]() mutable {
+            auto server = to.lock();
+            if (!server) {
+                if (connection) {
+                    queue->async([connection] { connection->close(); });
                 }
-            });
-        };
-        auto decision =
-            std::make_shared<PendingDecision>(std::move(event), currentDate(), std::move(sink));
-        decision->lease = [queue, connection, clock] {
-            queue->async([connection, clock] {
-                // A lease that does not fit is skipped: the helper has not
-                // even read the earlier ones, and waiting would hold up
-                // every other helper's intake.
-                if (connection->writeWithoutWaiting(std::string_view(&leaseByte, 1))) {
-                    clock->lastRenewal = clock->uptime();
-                }
-            });
-        };
-        // The helper's first lease byte goes out before anything else.
-        if (decision->isOpen() && decision->lease) {
-            decision->lease();
-        }
-        server->held_.push_back(WeakDecision{decision});
-        std::weak_ptr<HookSocketServer> weakServer = server;
-        decision->onClosed = [weakServer] {
-            if (auto live = weakServer.lock()) {
-                live->syncHoldActivity();
+                return;
             }
-        };
-        server->syncHoldActivity();
-        std::weak_ptr<PendingDecision> weakDecision = decision;
-        queue->async([connection, clock, weakDecision] {
-            connection->watchForPeerGone([clock, weakDecision] {
-                const bool lapsed = clock->uptime() - clock->lastRenewal >= lapsedAfter;
-                MainActor::current().post([weakDecision, lapsed] {
-                    auto decision = weakDecision.lock();
-                    if (!decision || !decision->isOpen()) {
-                        return;
+            if (!connection) {
+                if (server->onEvent_) {
+                    server->onEvent_(event);
+                }
+                return;
+            }
+            PendingDecision::Sink sink = [queue, connection](std::optional<std::string> bytes) {
+                queue->async([connection, bytes = std::move(bytes)]() mutable {
+                    if (bytes) {
+                        connection->writeThenClose(std::move(*bytes), decisionWriteDeadline);
+                    } else {
+                        connection->close();
                     }
-                    diagnostic("hook: the helper holding " +
-                               decision->event.decisionID.value_or("a request") +
-                               " went away unanswered" + (lapsed ? ", its lease lapsed" : ""));
-                    decision->noteHookGone(lapsed);
+                });
+            };
+            auto decision =
+                std::make_shared<PendingDecision>(std::move(event), currentDate(), std::move(sink));
+            decision->lease = [queue, connection, clock] {
+                queue->async([connection, clock] {
+                    // A lease that does not fit is skipped: the helper has not
+                    // even read the earlier ones, and waiting would hold up
+                    // every other helper's intake.
+                    if (connection->writeWithoutWaiting(std::string_view(&leaseByte, 1))) {
+                        clock->lastRenewal = clock->uptime();
+                    }
+                });
+            };
+            // The helper's first lease byte goes out before anything else.
+            if (decision->isOpen() && decision->lease) {
+                decision->lease();
+            }
+            server->held_.push_back(WeakDecision{decision});
+            std::weak_ptr<HookSocketServer> weakServer = server;
+            decision->onClosed = [weakServer] {
+                if (auto live = weakServer.lock()) {
+                    live->syncHoldActivity();
+                }
+            };
+            server->syncHoldActivity();
+            std::weak_ptr<PendingDecision> weakDecision = decision;
+            queue->async([connection, clock, weakDecision] {
+                connection->watchForPeerGone([clock, weakDecision] {
+                    const bool lapsed = clock->uptime() - clock->lastRenewal >= lapsedAfter;
+                    MainActor::postIfPresent([weakDecision, lapsed] {
+                        auto decision = weakDecision.lock();
+                        if (!decision || !decision->isOpen()) {
+                            return;
+                        }
+                        diagnostic("hook: the helper holding " +
+                                   decision->event.decisionID.value_or("a request") +
+                                   " went away unanswered" + (lapsed ? ", its lease lapsed" : ""));
+                        decision->noteHookGone(lapsed);
+                    });
                 });
             });
+            if (server->onDecision_) {
+                server->onDecision_(decision);
+            }
         });
-        if (server->onDecision_) {
-            server->onDecision_(decision);
-        }
-    });
+    if (!posted && connection) {
+        connection->close();
+    }
 }
 
 void HookSocketServer::renewLeases() {

@@ -4,6 +4,7 @@
 // value is read with the sqlite3 tool in read-only mode and decoded here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,7 +27,7 @@ struct Summary {
 /// The key of the summaries value in the database's ItemTable.
 inline constexpr std::string_view summariesKey = "antigravityUnifiedStateSync.trajectorySummaries";
 /// How long the sqlite3 tool may run.
-inline constexpr double readTimeout = 5.0;
+inline constexpr std::chrono::seconds readTimeout{5};
 
 /// The first state database that exists under the folder names
 /// "Antigravity", "Antigravity IDE" and "antigravity".

@@ -12,7 +12,7 @@
 #include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::CodexThreadIndex {

@@ -12,8 +12,8 @@
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::ClaudeVersionProbe {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double commandTimeout = 10;
+constexpr std::chrono::seconds commandTimeout{10};
 
 fs::path versionsFolder() {
     return AppPaths::home(".local/share/claude/versions");

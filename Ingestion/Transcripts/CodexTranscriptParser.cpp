@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Conversation/Model/LineDelta.hpp"
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/LineDelta.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 

@@ -12,7 +12,7 @@
 #include "Ingestion/Transcripts/ClaudeModelID.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 #include "Shared/Paths/AppPaths.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 namespace brimlatch {
 

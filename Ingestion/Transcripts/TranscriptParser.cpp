@@ -1,11 +1,11 @@
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
 
-#include "Conversation/Model/ToolCall.hpp"
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/InternetDate.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch::TranscriptParser {

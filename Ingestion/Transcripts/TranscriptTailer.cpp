@@ -81,7 +81,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
     // main actor's clock, which owns every timer of the application.
     void runAfter(double seconds, std::function<void(State&)> work) {
         std::weak_ptr<State> weak = weak_from_this();
-        MainActor::current().post([weak, seconds, work = std::move(work)]() mutable {
+        MainActor::postIfPresent([weak, seconds, work = std::move(work)]() mutable {
             auto self = weak.lock();
             if (!self || self->stoppedOnMain) {
                 return;
@@ -127,7 +127,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
             } else {
                 diagnostic("tailer: giving up on " + fileName());
                 std::weak_ptr<State> weak = weak_from_this();
-                MainActor::current().post([weak] {
+                MainActor::postIfPresent([weak] {
                     if (auto self = weak.lock()) {
                         self->hasGivenUp = true;
                     }
@@ -275,7 +275,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
             return;
         }
         std::weak_ptr<State> weak = weak_from_this();
-        MainActor::current().post([weak, snapshot = fold.snapshot] {
+        MainActor::postIfPresent([weak, snapshot = fold.snapshot] {
             if (auto self = weak.lock(); self && self->onUpdate) {
                 self->onUpdate(snapshot);
             }

@@ -39,8 +39,7 @@ std::string_view trimmed(std::string_view text) {
 std::optional<HelperProcess::Output> run(const std::filesystem::path& tool,
                                          const std::vector<std::string>& arguments,
                                          std::chrono::milliseconds timeout) {
-    return HelperProcess::run(tool.string(), arguments, std::nullopt,
-                              std::chrono::duration<double>(timeout).count());
+    return HelperProcess::run(tool.string(), arguments, std::nullopt, timeout);
 }
 
 std::string exitedWith(const std::string& tool, const HelperProcess::Output& output) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "Core/Runtime/MainActor.hpp"
-#include "Platform/Desktop/X11Connection.hpp"
 #include "Platform/Desktop/X11Keyboard.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "Core/Runtime/MainActor.hpp"
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch {
 namespace {

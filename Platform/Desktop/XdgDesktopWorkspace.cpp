@@ -18,7 +18,7 @@ namespace brimlatch {
 namespace {
 
 /// Seconds the file manager's bus call may take before it is given up.
-constexpr double startLimit = 10.0;
+constexpr std::chrono::seconds startLimit{10};
 
 bool isUnreserved(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Platform/Desktop/X11Connection.hpp"
 #include "Platform/Display/ScreenIdentity.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch {

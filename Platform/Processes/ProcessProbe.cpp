@@ -1,6 +1,7 @@
 #include "Platform/Processes/ProcessProbe.hpp"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +31,24 @@ bool isAlive(std::int64_t pid) {
     return errno != ESRCH;
 }
 
-std::optional<std::uint64_t> cpuTime(std::int64_t pid, const std::filesystem::path& proc) {
+std::optional<std::uint64_t> cpuTime(std::int64_t pid) {
+    if (!isProcessID(pid)) {
+        return std::nullopt;
+    }
+    // The process's CPU clock is kept to the nanosecond for the whole thread
+    // group; the ticks of /proc are 10 ms each, too coarse to tell 25 ms of
+    // work from idling against a threshold of 20 ms.
+    clockid_t clock{};
+    timespec spent{};
+    if (::clock_getcpuclockid(static_cast<pid_t>(pid), &clock) == 0 &&
+        ::clock_gettime(clock, &spent) == 0 && spent.tv_sec >= 0) {
+        return static_cast<std::uint64_t>(spent.tv_sec) * 1'000'000'000ULL +
+               static_cast<std::uint64_t>(spent.tv_nsec);
+    }
+    return cpuTimeInTicks(pid);
+}
+
+std::optional<std::uint64_t> cpuTimeInTicks(std::int64_t pid, const std::filesystem::path& proc) {
     if (!isProcessID(pid)) {
         return std::nullopt;
     }

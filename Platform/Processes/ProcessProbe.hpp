@@ -15,8 +15,14 @@ namespace brimlatch::ProcessProbe {
 /// group and succeed), nor does one beyond the 32-bit range.
 bool isAlive(std::int64_t pid);
 
-/// The user plus system CPU time the process has used, in nanoseconds;
-/// nothing when it cannot be read.
-std::optional<std::uint64_t> cpuTime(std::int64_t pid, const std::filesystem::path& proc = "/proc");
+/// The CPU time the process has used, all its threads (gone ones included),
+/// in nanoseconds: its CPU clock to the nanosecond, else the user and system
+/// clock ticks of /proc (10 ms each). Nothing when neither can be read.
+std::optional<std::uint64_t> cpuTime(std::int64_t pid);
+
+/// The user plus system CPU time of <proc>/<pid>/stat in nanoseconds, counted
+/// in whole clock ticks; nothing when it cannot be read.
+std::optional<std::uint64_t> cpuTimeInTicks(std::int64_t pid,
+                                            const std::filesystem::path& proc = "/proc");
 
 }  // namespace brimlatch::ProcessProbe

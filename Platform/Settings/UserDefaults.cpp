@@ -245,9 +245,9 @@ void UserDefaults::store() {
 void UserDefaults::notify(const std::string& key) {
     // Observers are main-actor stores and views: a change made on a worker
     // thread reaches them through the main actor.
-    if (MainActor::isInstalled() && !MainActor::current().isMainThread()) {
+    if (MainActor::isInstalled() && !MainActor::isOnMainThread()) {
         std::weak_ptr<bool> alive = storage_->alive;
-        MainActor::current().post([this, alive, key] {
+        MainActor::postIfPresent([this, alive, key] {
             if (alive.lock()) {
                 changed_.emit(key);
             }

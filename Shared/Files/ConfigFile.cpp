@@ -8,7 +8,7 @@
 
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Files/JSONCDocument.hpp"
-#include "Shared/Paths/StandardPath.hpp"
+#include "Shared/Files/StandardPath.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::ConfigFile {

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include "Shared/Files/StandardPath.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
-#include "Shared/Paths/StandardPath.hpp"
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 
 namespace brimlatch::AppPaths {
 

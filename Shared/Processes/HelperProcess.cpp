@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -120,10 +121,8 @@ std::optional<std::string> Output::text() const {
 
 std::optional<Output> run(const std::string& executable, const std::vector<std::string>& arguments,
                           const std::optional<std::map<std::string, std::string>>& environment,
-                          double timeout) {
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(std::isfinite(timeout) ? timeout : 0));
+                          std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + std::max(timeout, std::chrono::milliseconds::zero());
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {

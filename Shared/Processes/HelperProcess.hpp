@@ -2,6 +2,7 @@
 // and collecting what it printed on standard output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,7 +29,7 @@ struct Output {
 /// name). `environment`, when given, replaces the whole inherited environment.
 /// Standard input and standard error are the null device.
 ///
-/// Blocks for at most `timeout` seconds plus the time to kill the child. The
+/// Blocks for at most `timeout` plus the time to kill the child. The
 /// child runs in a session (and process group) of its own; when it has not
 /// ended in time the whole group is killed with SIGKILL, reaped, and the
 /// answer is nothing. Nothing is also the answer when the child cannot be
@@ -37,6 +38,6 @@ struct Output {
 /// No threads are used: the hook helper runs this too.
 std::optional<Output> run(const std::string& executable, const std::vector<std::string>& arguments,
                           const std::optional<std::map<std::string, std::string>>& environment,
-                          double timeout);
+                          std::chrono::milliseconds timeout);
 
 }  // namespace brimlatch::HelperProcess

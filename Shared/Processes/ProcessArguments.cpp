@@ -67,6 +67,21 @@ std::optional<std::string> read(int32_t pid) {
     return block;
 }
 
+std::optional<std::vector<std::string>> commandLine(int32_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    auto text = readFile(procPath(pid, "cmdline"));
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments;
+    for (auto argument : strings(*text)) {
+        arguments.emplace_back(argument);
+    }
+    return arguments;
+}
+
 std::optional<Parsed> parse(std::string_view block) {
     if (block.size() <= 4) {
         return std::nullopt;

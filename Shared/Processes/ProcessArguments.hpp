@@ -35,6 +35,11 @@ std::optional<std::string> read(int32_t pid);
 /// invalid sequences replaced.
 std::optional<Parsed> parse(std::string_view block);
 
+/// Only the command line (program first), from /proc/<pid>/cmdline: cheaper
+/// than read() where the environment is not needed. Nothing when the process
+/// has gone or is a zombie or kernel thread.
+std::optional<std::vector<std::string>> commandLine(int32_t pid);
+
 /// parse(read(pid)).
 std::optional<Parsed> lookup(int32_t pid);
 

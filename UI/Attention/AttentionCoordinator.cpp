@@ -3,8 +3,9 @@
 // the snooze and the hand-over when privacy mode ends.
 #include "UI/Attention/AttentionCoordinator.hpp"
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/SaturatingCount.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/DoNotDisturbState.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Store/AlertSignal.hpp"

@@ -2,6 +2,7 @@
 // host rings it, the usage-notice peek, and the text-entry hold.
 #include <algorithm>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "Sound/SoundPlaying.hpp"

@@ -1,5 +1,7 @@
 #include "UI/Edge/EdgeStripDimmer.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch {
 
 void EdgeStripDimmer::show(const std::vector<std::string>& key) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {
 

@@ -1,6 +1,6 @@
 #include "UI/Edge/EdgeStripMenu.hpp"
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "UI/Attention/PanelPresentation.hpp"
 #include "UI/Edge/EdgeStripContent.hpp"
 #include "UI/Edge/EdgeStripDimmer.hpp"

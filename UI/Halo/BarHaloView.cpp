@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch::halo {
 
 namespace {

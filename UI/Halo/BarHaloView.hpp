@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "UI/Halo/HaloFrameSchedule.hpp"
 #include "UI/Halo/HaloFrames.hpp"
 #include "UI/Halo/HaloPlan.hpp"

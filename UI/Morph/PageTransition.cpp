@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch::latch {
 
 PageTransition::PageTransition(Host& host) : host_(host) {}

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 
 namespace brimlatch::latch {

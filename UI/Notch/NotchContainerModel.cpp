@@ -60,7 +60,7 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
     lifecycle_.reset();
     viewModel_ = viewModel;
     if (auto* model = this->model()) {
-        lifecycle_ = std::make_unique<PanelLifecycle>(*model, AppServices::pickers());
+        lifecycle_ = std::make_unique<PanelLifecycle>(*model, NotchPickerState::shared());
         const auto tell = [this](auto) { refresh(); };
         // Heights and widths the views report themselves change nothing read here.
         connections_.push_back(model->changed().connect([this](NotchViewModel::Property property) {
@@ -333,7 +333,7 @@ void NotchContainerModel::click() {
     if (!model()) {
         return;
     }
-    AppServices::pickers().close("machine");
+    NotchPickerState::shared().close("machine");
     model()->handleCollapsedClick();
 }
 

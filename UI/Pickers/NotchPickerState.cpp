@@ -4,7 +4,14 @@
 #include <chrono>
 #include <utility>
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch {
+
+NotchPickerState& NotchPickerState::shared() {
+    static auto* state = new NotchPickerState();
+    return *state;
+}
 namespace {
 
 /// A clip length as a timer delay. The length comes from a companion's

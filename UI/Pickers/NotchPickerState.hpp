@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Characters/Companions/CompanionChoice.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {
 
@@ -42,6 +42,11 @@ class NotchPickerState {
         CompanionGrid grid;
     };
     using Payload = std::variant<list, companions>;
+
+    /// The one state every panel of the process shares: made on first use
+    /// and never destroyed, so a view closing while the process exits still
+    /// finds it.
+    static NotchPickerState& shared();
 
     NotchPickerState() = default;
     NotchPickerState(const NotchPickerState&) = delete;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "App/Shell/AppServices.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 
 namespace brimlatch {
@@ -30,7 +29,7 @@ const NotchPickerState::companions* gridOf(const NotchPickerState& state) {
 }  // namespace
 
 NotchPickers::NotchPickers(QObject* parent)
-    : latch::NotchPickerLink(parent), state_(&AppServices::pickers()) {
+    : latch::NotchPickerLink(parent), state_(&NotchPickerState::shared()) {
     follow();
 }
 

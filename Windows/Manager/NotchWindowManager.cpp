@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "App/Settings/AppSettings.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/BarAnnouncement.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
@@ -231,8 +231,9 @@ void NotchWindowManager::rebuild() {
             controller->close();
         }
         controllers_.clear();
-        NotchScreenController::Services services{store_,    coordinator_,    privacy_,  pickers_,
-                                                 defaults_, *desktop_.hints, *pointer_, *engine_};
+        NotchScreenController::Services services{store_,       coordinator_,    privacy_,  pickers_,
+                                                 defaults_,    *desktop_.hints, *pointer_, *engine_,
+                                                 openSettings, canOpenSettings};
         for (std::size_t i = 0; i < server.size(); ++i) {
             const auto& geometry = geometries[i];
             auto controller = std::make_unique<NotchScreenController>(

@@ -91,6 +91,11 @@ class NotchWindowManager {
     /// Whether the first-launch show is playing: every screen then uses
     /// notch mode. Not playing while unset.
     std::function<bool()> showIsPlaying;
+    /// Opens the settings window (the edge strip's placement item); does
+    /// nothing while unset.
+    std::function<void()> openSettings;
+    /// Whether openSettings can open the window yet; false while unset.
+    std::function<bool()> canOpenSettings;
 
     /// Builds the panels and starts following the screens, the settings and
     /// the attention session. Called once.

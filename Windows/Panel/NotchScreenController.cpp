@@ -8,7 +8,6 @@
 
 #include <utility>
 
-#include "App/Shell/AppServices.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
@@ -54,12 +53,12 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
     if (model_->isEdge()) {
         strip_ = std::make_unique<EdgeStripModel>(*model_, services_.store, services_.coordinator,
                                                   services_.defaults);
-        strip_->openPlacementSettings = [] {
-            if (const auto& open = AppServices::openSettings()) {
+        strip_->openPlacementSettings = [open = services_.openSettings] {
+            if (open) {
                 open();
             }
         };
-        strip_->canOpenSettings = [] { return static_cast<bool>(AppServices::openSettings()); };
+        strip_->canOpenSettings = [can = services_.canOpenSettings] { return can && can(); };
         // The open menu takes clicks where it is drawn; the region follows
         // once the change that opened or closed it is over.
         QObject::connect(strip_.get(), &EdgeStripModel::menuChanged, strip_.get(), [this] {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class NotchScreenController {
         PointerFeed& pointer;
         /// Builds the panels' root views.
         QQmlEngine& engine;
+        /// Opens the settings window; may be empty.
+        std::function<void()> openSettings;
+        /// Whether the settings window can be opened yet; may be empty.
+        std::function<bool()> canOpenSettings;
     };
 
     /// Serves the screen at `index` among the attached screens as the display

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/MachineFilterMenu.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"

@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Core/Store/BarAnnouncement.hpp"
 #include "Core/Store/BarAnnouncementQueue.hpp"

@@ -5,6 +5,7 @@
 // watchdog.
 #include <algorithm>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Runtime/MainActor.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/EdgeStripLayout.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
 #include "Shared/Processes/ProcessTree.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ProcessRunner.hpp"
 
 extern char** environ;
 
@@ -22,6 +24,55 @@ void writeFakeAgent(const std::filesystem::path& path) {
 
 void writeChainLeaf(const std::filesystem::path& path) {
     writeExecutable(path, "#!/bin/sh\necho $$\nexec sleep 60\n");
+}
+
+TerminalAgent::TerminalAgent(const std::filesystem::path& folder,
+                             const std::vector<std::string>& hookCommand,
+                             const std::map<std::string, std::string>& environment)
+    : folder_(folder) {
+    const auto agent = folder / "agent";
+    // `read` is the shell's own and waits on the terminal; a hook runs in
+    // the background so that a held one does not stop the next.
+    writeExecutable(agent,
+                    "#!/bin/sh\n"
+                    "echo \"agent $$ ready\"\n"
+                    "while read -r name; do\n"
+                    "  \"$@\" < \"$HOOK_FOLDER/$name.json\" > \"$HOOK_FOLDER/$name.out\" 2>&1 &\n"
+                    "done\n"
+                    "exec sleep 600\n");
+    auto variables = environment;
+    variables["HOOK_FOLDER"] = folder.native();
+    // The user's shell runs the agent and stays after it: its going would
+    // hang up everything the agent left running in the terminal.
+    std::vector<std::string> arguments = {"-c", "\"$0\" \"$@\"; exec sleep 600", agent.native()};
+    arguments.insert(arguments.end(), hookCommand.begin(), hookCommand.end());
+    terminal_ = std::make_unique<PtyChild>("/bin/sh", arguments, variables);
+    const std::string said = terminal_->readUntil(" ready", std::chrono::seconds(20));
+    if (auto at = said.find("agent "); at != std::string::npos) {
+        pid_ = static_cast<pid_t>(std::atoi(said.c_str() + at + 6));
+    }
+}
+
+TerminalAgent::~TerminalAgent() = default;
+
+const std::string& TerminalAgent::ttyName() const {
+    return terminal_->ttyName();
+}
+
+void TerminalAgent::runHook(const std::string& name, const std::string& input) {
+    writeFixture(folder_ / (name + ".json"), input);
+    const std::string line = name + "\n";
+    [[maybe_unused]] auto written = ::write(terminal_->masterFd(), line.data(), line.size());
+}
+
+std::string TerminalAgent::output(const std::string& name) const {
+    return readFixture(folder_ / (name + ".out"));
+}
+
+void TerminalAgent::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+    }
 }
 
 ProcessChain::ProcessChain(const std::vector<std::string>& command,

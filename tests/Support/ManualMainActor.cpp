@@ -1,5 +1,7 @@
 #include "tests/Support/ManualMainActor.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch::testing {
 
 ManualMainActor::ManualMainActor()

@@ -73,6 +73,13 @@ RunResult runProgram(const std::filesystem::path& program,
     }
     auto environment = mergedEnvironment(options.environment, options.unsetEnvironment);
     pid_t pid = ::fork();
+    if (pid < 0) {
+        // Never go on with -1: a kill or wait on it would reach every process.
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            ::close(fd);
+        }
+        throw std::runtime_error("fork failed");
+    }
     if (pid == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);

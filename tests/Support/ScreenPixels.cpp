@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch::testing {
 namespace {

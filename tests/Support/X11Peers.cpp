@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch::testing {
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Processes/TerminalEnvironment.hpp"
 #include "tests/Support/BuildPaths.hpp"
+#include "tests/Support/FakeAgentChain.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ProcessRunner.hpp"
 #include "tests/Support/TempHome.hpp"
@@ -400,40 +402,6 @@ TEST_F(HookHelperTests, ALoneSurrogateDoesNotKeepARequestFromBeingDecided) {
     EXPECT_EQ(envelopes.front()["meta"]["mode"], "decide");
 }
 
-TEST_F(HookHelperTests, AnApplicationThatNeverReadsCostsTheDecidePathOneDeadline) {
-    // Accepts and never reads: the envelope, larger than the socket's
-    // buffers, stalls part-way. The helper's 10 s are for the whole write,
-    // not for each send that still moves a few bytes.
-    fs::create_directories(socketPath.parent_path());
-    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(server, 4), 0);
-
-    RunResult result;
-    std::thread helper([&] {
-        result = spindrel({}, event("PermissionRequest", {{"blob", std::string(500000, 'q')}}));
-    });
-    const int connection = ::accept(server, nullptr, nullptr);
-    const auto accepted = std::chrono::steady_clock::now();
-    ASSERT_GE(connection, 0);
-    // The helper's end closing is a hang-up here, with its bytes unread.
-    pollfd gone{connection, POLLRDHUP, 0};
-    ASSERT_EQ(::poll(&gone, 1, 30000), 1);
-    const auto held = std::chrono::steady_clock::now() - accepted;
-    helper.join();
-    expectQuietSuccess(result);
-    EXPECT_EQ(result.out, "");
-    EXPECT_GE(held, 9s);
-    // One deadline, with room for a slow machine; each stalled send having
-    // its own 10 s made it twice that.
-    EXPECT_LT(held, 15s);
-    ::close(connection);
-    ::close(server);
-}
-
 // MARK: - Ending quietly
 
 TEST_F(HookHelperTests, NoListenerEndsQuietly) {
@@ -495,58 +463,197 @@ TEST_F(HookHelperTests, ApplicationClosingMidWriteEndsWithStatusZero) {
     }
 }
 
-TEST_F(HookHelperTests, StuckApplicationHoldsAnObservedEventOnlyBriefly) {
-    // A listener that never accepts, its backlog full: connecting waits on
-    // the send time-out, which is set before connecting.
-    fs::create_directories(socketPath.parent_path());
-    int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(server, 0), 0);
-    std::vector<int> queued;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(client);
-            break;
+/// A listener that takes connections into its backlog and never reads them;
+/// accepting is left to the test.
+class StuckListener {
+  public:
+    explicit StuckListener(const fs::path& path) : path_(path) {
+        fs::create_directories(path.parent_path());
+        fs::remove(path);
+        server_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address_.sun_family = AF_UNIX;
+        std::strncpy(address_.sun_path, path.c_str(), sizeof address_.sun_path - 1);
+        EXPECT_EQ(::bind(server_, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
+        EXPECT_EQ(::listen(server_, 0), 0);
+    }
+    ~StuckListener() {
+        for (int fd : clients_) {
+            ::close(fd);
         }
-        queued.push_back(client);
+        ::close(server_);
+        fs::remove(path_);
     }
-    ASSERT_FALSE(queued.empty());
+    /// Fills the backlog, so that the next connect waits.
+    void fillBacklog() {
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0) {
+                ::close(client);
+                break;
+            }
+            clients_.push_back(client);
+        }
+        EXPECT_FALSE(clients_.empty());
+    }
+    /// Accepts the oldest waiting connection and keeps it, unread.
+    void acceptOne() {
+        const int accepted = ::accept(server_, nullptr, nullptr);
+        EXPECT_GE(accepted, 0);
+        clients_.push_back(accepted);
+    }
 
-    auto started = std::chrono::steady_clock::now();
-    auto result = spindrel({}, event("PreToolUse", {{"blob", std::string(400000, 'q')}}));
-    auto took = std::chrono::steady_clock::now() - started;
-    expectQuietSuccess(result);
-    // Half a second of waiting; the rest is the sanitized helper starting on
-    // a busy machine. Without the time-out it would wait for good.
-    EXPECT_LT(took, 10s);
-    for (int client : queued) {
-        ::close(client);
+  private:
+    fs::path path_;
+    int server_ = -1;
+    sockaddr_un address_{};
+    std::vector<int> clients_;
+};
+
+TEST_F(HookHelperTests, EachPathEndsByItsOneDeadlineWhateverTheApplicationIsStuckOn) {
+    // The envelope is larger than the socket's buffers, so a write into a
+    // connection nobody reads stalls part-way.
+    const std::string big = std::string(500000, 'q');
+    enum class Stuck { acceptsNeverReads, neverAccepts, freesAPlaceLateThenNeverReads };
+    struct Case {
+        std::string name;
+        bool decide;
+        Stuck stuck;
+        std::chrono::milliseconds atLeast;
+        std::chrono::milliseconds below;  // with room for a sanitized helper on a busy machine
+    };
+    const std::vector<Case> cases = {
+        {"decide, accepted and never read", true, Stuck::acceptsNeverReads, 9500ms, 12000ms},
+        {"decide, never accepted", true, Stuck::neverAccepts, 9500ms, 12000ms},
+        // Connecting took half the deadline: the write has only what is left.
+        {"decide, connected late and never read", true, Stuck::freesAPlaceLateThenNeverReads,
+         9500ms, 12000ms},
+        {"observe, accepted and never read", false, Stuck::acceptsNeverReads, 400ms, 2500ms},
+        {"observe, never accepted", false, Stuck::neverAccepts, 400ms, 2500ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StuckListener listener(socketPath);
+        if (c.stuck != Stuck::acceptsNeverReads) {
+            listener.fillBacklog();
+        }
+        RunResult result;
+        std::chrono::steady_clock::duration took{};
+        std::thread helper([&] {
+            const auto started = std::chrono::steady_clock::now();
+            result = spindrel({"--decide-on", c.decide ? "PermissionRequest" : "Stop"},
+                              event("PermissionRequest", {{"blob", big}}));
+            took = std::chrono::steady_clock::now() - started;
+        });
+        if (c.stuck == Stuck::acceptsNeverReads) {
+            listener.acceptOne();
+        } else if (c.stuck == Stuck::freesAPlaceLateThenNeverReads) {
+            std::this_thread::sleep_for(5s);
+            listener.acceptOne();  // a place in the backlog frees; the helper gets in
+        }
+        helper.join();
+        expectQuietSuccess(result);
+        EXPECT_EQ(result.out, "");
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.below);
     }
-    ::close(server);
 }
 
 // MARK: - The process tree
 
-TEST_F(HookHelperTests, PseudoTerminalAncestorOwnsTheTty) {
+TEST_F(HookHelperTests, TheAgentAboveTheShellRunningItsHookOwnsTheTerminal) {
+    // The hook command as an agent's shell gets it, with the helper's own
+    // variables set for it; the agent runs it in its terminal.
+    const std::string hook = "\"$SPINDREL\"";
+    struct Case {
+        std::string name;
+        std::vector<std::string> wrapper;
+    };
+    const std::vector<Case> cases = {
+        {"sh -c, which stays", {"/bin/sh", "-c", hook}},
+        {"bash -c, which becomes the helper", {"/bin/bash", "-c", hook}},
+        {"dash -c with exec", {"/bin/dash", "-c", "exec " + hook}},
+        {"bash -ec with more after it", {"/bin/bash", "-ec", hook + "; exit $?"}},
+        {"sh -c within sh -c", {"/bin/sh", "-c", "/bin/sh -c '" + hook + "'; exit $?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookListener listener(socketPath);
+        testing::TempFolder work;
+        testing::TerminalAgent agent(
+            work.path(), c.wrapper,
+            runEnvironment({{"SPINDREL", testing::spindrelPath().native()}}));
+        ASSERT_GT(agent.pid(), 0);
+        agent.runHook("event", event("PreToolUse"));
+        auto envelopes = listener.waitForEnvelopes(1);
+        ASSERT_EQ(envelopes.size(), 1u);
+        const json& meta = envelopes.front()["meta"];
+        EXPECT_EQ(meta["tty"], agent.ttyName());
+        EXPECT_EQ(meta["ttyOwnerPid"], agent.pid());
+        // The parent chain is kept as it is, shells included.
+        const auto ancestors = meta["ancestorPids"].get<std::vector<int>>();
+        EXPECT_EQ(ancestors.front(), meta["ppid"]);
+        EXPECT_NE(std::find(ancestors.begin(), ancestors.end(), agent.pid()), ancestors.end());
+        EXPECT_TRUE(meta["sharedServerPid"].is_null());
+    }
+}
+
+TEST_F(HookHelperTests, AShellWithoutALiveAgentAboveItKeepsTheTerminal) {
     HookListener listener(socketPath);
     writeFixture(home / "input.json", event("PreToolUse"));
     auto environment = runEnvironment({{"SPINDREL", testing::spindrelPath().native()},
                                        {"INPUT", (home / "input.json").native()}});
-    testing::PtyChild child("/bin/sh", {"-c", "\"$SPINDREL\" < \"$INPUT\"; exit 0"}, environment);
-    EXPECT_EQ(child.wait(20s), 0);
-    auto envelopes = listener.waitForEnvelopes(1);
-    ASSERT_EQ(envelopes.size(), 1u);
-    const json& meta = envelopes.front()["meta"];
-    EXPECT_EQ(meta["tty"], child.ttyName());
-    EXPECT_EQ(meta["ttyOwnerPid"], child.pid());
-    EXPECT_EQ(meta["ppid"], child.pid());
-    EXPECT_EQ(meta["ancestorPids"][0], child.pid());
-    EXPECT_TRUE(meta["sharedServerPid"].is_null());
-    EXPECT_TRUE(child.ttyName().starts_with("pts/")) << child.ttyName();
+
+    // Started in the terminal by itself: nothing above it is in the terminal.
+    {
+        testing::PtyChild shell("/bin/sh", {"-c", "\"$SPINDREL\" < \"$INPUT\"; exit 0"},
+                                environment);
+        EXPECT_EQ(shell.wait(20s), 0);
+        auto envelopes = listener.waitForEnvelopes(1);
+        ASSERT_EQ(envelopes.size(), 1u);
+        EXPECT_EQ(envelopes.back()["meta"]["tty"], shell.ttyName());
+        EXPECT_EQ(envelopes.back()["meta"]["ttyOwnerPid"], shell.pid());
+    }
+
+    // A login shell in the terminal is never passed over, even when a shell
+    // it started runs the helper.
+    {
+        // A home of its own: the machine's profile is not this test's.
+        auto loginEnvironment = environment;
+        loginEnvironment["HOME"] = home.path().native();
+        testing::PtyChild login("/bin/sh", {"-l"}, loginEnvironment);
+        const std::string typed = "/bin/sh -c '\"$SPINDREL\" < \"$INPUT\"'; exit 0\n";
+        ASSERT_EQ(::write(login.masterFd(), typed.data(), typed.size()),
+                  static_cast<ssize_t>(typed.size()));
+        EXPECT_EQ(login.wait(20s), 0);
+        auto envelopes = listener.waitForEnvelopes(2);
+        ASSERT_EQ(envelopes.size(), 2u);
+        EXPECT_EQ(envelopes.back()["meta"]["tty"], login.ttyName());
+        EXPECT_EQ(envelopes.back()["meta"]["ttyOwnerPid"], login.pid());
+    }
+
+    // The agent went away before its hook shell started the helper: the
+    // orphaned shell is what still holds the terminal.
+    {
+        testing::TempFolder work;
+        testing::TerminalAgent agent(
+            work.path(),
+            {"/bin/sh", "-c",
+             "while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.02; done; \"$SPINDREL\"; exit 0"},
+            environment);
+        ASSERT_GT(agent.pid(), 0);
+        agent.runHook("late", event("PreToolUse"));
+        // Its hook has begun (its output is opened) before the agent goes.
+        for (int tries = 0; tries < 1000 && !fs::exists(work / "late.out"); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        agent.kill();
+        auto envelopes = listener.waitForEnvelopes(3);
+        ASSERT_EQ(envelopes.size(), 3u);
+        const json& meta = envelopes.back()["meta"];
+        EXPECT_EQ(meta["tty"], agent.ttyName());
+        EXPECT_EQ(meta["ttyOwnerPid"], meta["ppid"]);
+        EXPECT_NE(meta["ttyOwnerPid"], agent.pid());
+    }
 }
 
 TEST_F(HookHelperTests, ParentPidOneLeavesNoAncestors) {

@@ -317,6 +317,13 @@ TEST_F(ActionDispatcherTest, ResolversAreFoundByTheNamespaceBeforeTheFirstColon)
     EXPECT_EQ(ActionDispatcher::resolver("claude"), later);
 }
 
+TEST_F(ActionDispatcherTest, LookingAtASessionInItsHostReachesItsNamespacesResolverOnly) {
+    ActionDispatcher::userIsLookingAtHost("claude:s-1");
+    ActionDispatcher::userIsLookingAtHost("codex:t-1");  // nobody answers for it
+    ActionDispatcher::userIsLookingAtHost("claude");
+    EXPECT_EQ(resolver->looked, (std::vector<std::string>{"claude:s-1", "claude"}));
+}
+
 TEST(ActionDispatcherControl, EveryCaseAndPayloadRendersDifferently) {
     const std::vector<Control> controls = {
         Control::approve(Scope::once),

@@ -4,6 +4,8 @@
 // the helper as the agent's decision bytes.
 #include <signal.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -194,6 +196,21 @@ TEST_F(HeldDecisionEndToEndTest, AHelperKilledWhileHeldLeavesOrKeepsItsAskByItsL
     const auto kept = session().pendingAsks.value_or(std::vector<PendingAsk>{});
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_FALSE(kept[0].isLive);
+}
+
+TEST_F(HeldDecisionEndToEndTest, AHelperStoppedAndContinuedStillPrintsTheAnswerGivenMeanwhile) {
+    // The user suspends the agent (Ctrl-Z) while its request waits on the
+    // notch, answers it there, and brings the agent back (fg).
+    startWorking();
+    auto helper = ask(toolPayload("PermissionRequest", "make test"), 1);
+    ASSERT_EQ(::kill(helper->pid(), SIGSTOP), 0);
+    actor.advance(2s);  // a lease byte waits for it meanwhile
+    ActionDispatcher::perform(Control::approve(Scope::once), session(), liveAsks()[0].id);
+    actor.runPending();
+    std::this_thread::sleep_for(3s);  // stopped for real: the signals are the point
+    ASSERT_EQ(::kill(helper->pid(), SIGCONT), 0);
+    EXPECT_EQ(output(*helper), R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},)"
+                               R"("hookEventName":"PermissionRequest"}})");
 }
 
 TEST_F(HeldDecisionEndToEndTest, TwoPressesWithinTheDebounceGiveOneReply) {

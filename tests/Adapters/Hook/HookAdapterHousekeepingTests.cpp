@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
+#include "Core/Runtime/MainActor.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -260,6 +263,28 @@ TEST_F(HookAdapterHealTest, EveryTenthTickPutsBackDeletedEntriesKeepingEveryOthe
     actor.drainBackground();
     EXPECT_EQ(readFixture(settings), healed) << "entries present: nothing written";
     EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(HookAdapterHealTest, TheHealWorksOutItsTargetOffTheMainActor) {
+    // Working out Claude Code's target may scan its executable, a large
+    // file, after an update: never on the main actor.
+    struct WatchedProfile : ClaudeEngineProfile {
+        HookInstallTarget installTarget() const override {
+            (MainActor::isOnMainThread() ? onMain : offMain).fetch_add(1);
+            return ClaudeEngineProfile::installTarget();
+        }
+        mutable std::atomic<int> onMain{0};
+        mutable std::atomic<int> offMain{0};
+    };
+    writeFixture(settings, original);
+    defaults.setBoolean(HookConsent::consentKey, true);
+    auto profile = std::make_shared<WatchedProfile>();
+    auto hooks = adapter(profile, AgentKind::claudeCode);
+    actor.advance(HookAdapter::healPeriod * HookAdapter::cleanupInterval);
+    actor.drainBackground();
+    EXPECT_EQ(profile->onMain.load(), 0);
+    EXPECT_EQ(profile->offMain.load(), 1);
+    EXPECT_NE(readFixture(settings).find("spindrel"), std::string::npos) << "healed";
 }
 
 TEST_F(HookAdapterHealTest, WithoutConsentTheFileIsLeftAlone) {

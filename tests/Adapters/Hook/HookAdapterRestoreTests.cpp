@@ -2,10 +2,12 @@
 // cards with real transcript files, and Codex sessions found in a state
 // database written by the real sqlite3 program.
 #include "Adapters/Engines/CodexEngineProfile.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "tests/Adapters/Hook/ClaudeTranscriptLines.hpp"
 #include "tests/Adapters/Hook/CodexHome.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 #include "tests/Support/Fixtures.hpp"
+#include "tests/Support/SessionFixtures.hpp"
 
 namespace brimlatch::testing {
 namespace {
@@ -133,6 +135,46 @@ TEST_F(HookAdapterRestoreTest, ATranscriptWhoseLastTurnFailedRecoversIdleThenFai
     EXPECT_TRUE(stored().status.is(SessionStatus::Case::failed));
     ASSERT_TRUE(store->hostFailure("claude:s-1"));
     EXPECT_EQ(alerts, 0) << "quietly";
+}
+
+TEST_F(HookAdapterRestoreTest, AnAskSavedBeforeTheRelaunchIsRecoveredLikeAWorkingCard) {
+    // Quitting let every waiting helper go: nothing stands behind the ask.
+    PermissionRequest planned;
+    planned.toolName = "ExitPlanMode";
+    planned.summary = "Review the plan";
+    planned.tool = ToolDetail(ToolDetail::Plan{"1. Fix the build"});
+    const std::vector<std::pair<std::string, SessionStatus>> asks = {
+        {"permission", permissionStatus()},
+        {"question", questionStatus()},
+        {"plan", SessionStatus::needsPermission(planned)},
+    };
+    const fs::path finished = folder / "finished.jsonl";
+    const fs::path silent = folder / "silent.jsonl";
+    writeFixture(finished, prompt("Fix the build") + finalReply("All done. The tests pass."));
+    writeFixture(silent, "");
+    for (const auto& [name, ask] : asks) {
+        SCOPED_TRACE(name);
+        restored("claude:ended", ask, finished.string());
+        restored("claude:quiet", ask, silent.string());
+        restored("claude:none", ask, std::nullopt);
+        int alerts = 0;
+        store->onAlert = [&](const AlertSignal&) { ++alerts; };
+        auto hooks = claude();
+        hooks->resumeRestoredSessions();
+        EXPECT_EQ(status("claude:none"), SessionStatus::Case::idle);
+        settle(*hooks, "claude:ended");
+        settle(*hooks, "claude:quiet");
+        EXPECT_EQ(stored("claude:ended").status, SessionStatus::done("All done. The tests pass."));
+        EXPECT_EQ(status("claude:quiet"), SessionStatus::Case::working);
+        actor.advance(HookAdapter::recoveryGrace);
+        EXPECT_EQ(status("claude:quiet"), SessionStatus::Case::idle);
+        EXPECT_EQ(alerts, 0) << "neither a start nor an attention sound";
+        store->onAlert = nullptr;
+        hooks->stop();
+        for (const char* id : {"claude:ended", "claude:quiet", "claude:none"}) {
+            store->remove(id);
+        }
+    }
 }
 
 class HookAdapterCodexRecoveryTest : public HookAdapterRestoreTest {

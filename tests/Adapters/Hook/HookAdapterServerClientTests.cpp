@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Adapters/Engines/CodexEngineProfile.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 
 namespace brimlatch::testing {

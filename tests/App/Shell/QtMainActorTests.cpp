@@ -14,6 +14,7 @@
 #include "App/Shell/AppRuntime.hpp"
 #include "App/Shell/QtMainActor.hpp"
 #include "Core/Git/GitCheckoutCache.hpp"
+#include "Core/Runtime/MainActor.hpp"
 
 using namespace std::chrono_literals;
 using brimlatch::AppRuntime;

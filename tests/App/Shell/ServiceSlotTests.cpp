@@ -79,6 +79,6 @@ TEST(AppServices, TheSharedStatesAreMadeOnceWhoeverAsksFirst) {
     AnswerFeedback* here = &AppServices::answerFeedback();
     worker.join();
     EXPECT_EQ(fromWorker, here);
-    EXPECT_EQ(&AppServices::pickers(), &AppServices::pickers());
+    EXPECT_EQ(&NotchPickerState::shared(), &NotchPickerState::shared());
     EXPECT_EQ(&AppServices::jumpFeedback(), &AppServices::jumpFeedback());
 }

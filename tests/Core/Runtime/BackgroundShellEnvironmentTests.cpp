@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Shared/Processes/FakeLoginShell.hpp"
+#include "tests/Shared/Paths/FakeLoginShell.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 
 namespace brimlatch {

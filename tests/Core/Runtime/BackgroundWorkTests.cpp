@@ -1,4 +1,5 @@
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 
 #include <gtest/gtest.h>
 

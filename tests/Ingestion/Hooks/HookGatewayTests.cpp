@@ -85,7 +85,6 @@ TEST_F(HookGatewayTest, ANewGatewayHasNothingRunning) {
 TEST_F(HookGatewayTest, EventsReachTheAdapterOfTheirEngineAndOthersAreDropped) {
     gateway.start();
     EXPECT_TRUE(std::filesystem::exists(socketPath));
-    EXPECT_TRUE(gateway.isTicking());
 
     connect()->send(envelope(hookPayload("SessionStart", "a"), observeMeta("claude")));
     connect()->send(envelope(hookPayload("sessionStart", "b"), observeMeta("cursor")));
@@ -139,6 +138,45 @@ TEST_F(HookGatewayTest, EveryTickRenewsTheLeaseOfAHeldRequest) {
     EXPECT_EQ(client->read(2).bytes, lease + lease);
     EXPECT_TRUE(decision->isOpen());
     EXPECT_TRUE(claude->handBacks.empty());
+}
+
+TEST_F(HookGatewayTest, TheTickRunsOnlyWhileARequestIsHeld) {
+    gateway.start();
+    addSession("claude:s1");
+    // At rest nothing wakes the main actor every two seconds.
+    EXPECT_FALSE(gateway.isTicking());
+    connect()->send(envelope(hookPayload("PreToolUse", "s1"), observeMeta("claude")));
+    ASSERT_TRUE(runUntil(actor, [&] { return claude->applied.size() == 1; }));
+    EXPECT_FALSE(gateway.isTicking());
+
+    auto first = connect();
+    auto second = connect();
+    auto a = hold(*first, "claude", "s1", "t-1", *claude);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(gateway.isTicking());
+    actor.advance(1s);
+    auto b = hold(*second, "claude", "s1", "t-2", *claude);
+    ASSERT_TRUE(b);
+    // The second hold keeps the first one's cadence.
+    actor.advance(1s);
+    EXPECT_EQ(first->read(1).bytes, lease);
+    EXPECT_EQ(second->read(1).bytes, lease);
+
+    a->resolve("{}");
+    tick();
+    EXPECT_TRUE(gateway.isTicking());  // one is still held
+    EXPECT_EQ(second->read(1).bytes, lease);
+    b->resolve("{}");
+    tick();
+    EXPECT_FALSE(gateway.isTicking());
+    EXPECT_TRUE(gateway.server()->held().empty());
+
+    // The next request starts it again.
+    auto third = connect();
+    ASSERT_TRUE(hold(*third, "claude", "s1", "t-3", *claude));
+    EXPECT_TRUE(gateway.isTicking());
+    tick();
+    EXPECT_EQ(third->read(1).bytes, lease);
 }
 
 TEST_F(HookGatewayTest, HandBacksFollowTheSessionAndTheAnswerWindow) {

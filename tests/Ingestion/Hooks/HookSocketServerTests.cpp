@@ -1,3 +1,4 @@
+#include "Core/Runtime/MainActor.hpp"
 #include "Ingestion/Hooks/HookSocketServer.hpp"
 
 #include <sys/stat.h>
@@ -10,6 +11,9 @@
 
 #include "Shared/Paths/AppPaths.hpp"
 #include "tests/Ingestion/Sockets/SocketTestSupport.hpp"
+#include "tests/Support/BuildPaths.hpp"
+#include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ProcessRunner.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch::testing {
@@ -345,6 +349,75 @@ TEST_F(HookSocketServerTest, AQuietConnectionIsDroppedAfterTenSecondsAndFreesIts
     for (const auto& line : diagnostics.lines()) {
         EXPECT_FALSE(line.starts_with("hook: refused")) << line;
     }
+}
+
+TEST_F(HookSocketServerTest, PeersThatSendNothingDoNotKeepRealHelpersOut) {
+    // 64 connections that never send a byte fill every place being read...
+    std::vector<std::unique_ptr<TestClient>> silent;
+    for (int i = 0; i < 64; ++i) {
+        silent.push_back(connect());
+    }
+    settle();
+    EXPECT_TRUE(diagnostics.waitFor("hook: paused accepting, 64 are still being read"));
+    // ...until a second has passed without a byte from them.
+    pass(1.0);
+
+    constexpr int helpers = 1000;
+    RunOptions options;
+    // The agents' folders named outright: the helper asks no login shell.
+    options.environment = {{"CLAUDE_CONFIG_DIR", (home / ".claude").native()},
+                           {"CODEX_HOME", (home / ".codex").native()},
+                           {"GEMINI_CLI_HOME", home.path().native()},
+                           {"QWEN_HOME", (home / ".qwen").native()},
+                           {"SPINDREL", spindrelPath().native()}};
+    options.timeout = 240s;
+    // Each run of the helper with a session of its own, sixteen at a time.
+    const auto one = home / "one-helper";
+    writeExecutable(one,
+                    "#!/bin/sh\n"
+                    "printf '{\"hook_event_name\":\"PreToolUse\",\"session_id\":\"helper-%s\",'"
+                    "'\"cwd\":\"/work/project\"}' \"$1\" | \"$SPINDREL\" || echo \"$1 failed\"\n");
+    const std::string driver =
+        "seq 1 " + std::to_string(helpers) + " | xargs -P 16 -n 1 \"" + one.native() + "\"";
+    RunResult run;
+    std::thread starter([&] { run = runProgram("/bin/sh", {"-c", driver}, options); });
+    const bool all = runUntil(
+        actor, [&] { return events.size() == size_t(helpers); }, 240s);
+    starter.join();
+    actor.runPending();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "") << "helpers that failed";
+    EXPECT_TRUE(all) << events.size() << " of " << helpers << " arrived";
+    std::set<std::string> sessions;
+    for (const auto& event : events) {
+        sessions.insert(event.sessionID);
+    }
+    EXPECT_EQ(sessions.size(), size_t(helpers));
+    // The silent ones are still bound by the read time-out.
+    pass(9.0);
+    EXPECT_TRUE(silent.back()->readToEnd().ended);
+}
+
+TEST_F(HookSocketServerTest, AnEnvelopeFinishedAfterTheMainActorWentIsDropped) {
+    // The application is quitting: its main actor is gone while helpers are
+    // still writing. Their envelopes are dropped and their helpers let go;
+    // nothing reaches for the actor that is no more.
+    MainActor::install(nullptr);
+    auto asking = connect();
+    asking->send(envelope(hookPayload("PermissionRequest"), decideMeta("9-9")));
+    asking->shutdownWrite();
+    auto telling = connect();
+    telling->send(envelope(hookPayload("SessionStart"), observeMeta()));
+    telling->shutdownWrite();
+    settle(10);
+    const auto reply = asking->readToEnd();
+    EXPECT_TRUE(reply.ended);
+    EXPECT_EQ(reply.bytes, "");
+    EXPECT_TRUE(telling->readToEnd().ended);
+    MainActor::install(&actor);
+    actor.runPending();
+    EXPECT_TRUE(decisions.empty());
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(HookSocketServerTest, ABurstOfOneShotSendersLosesNothing) {

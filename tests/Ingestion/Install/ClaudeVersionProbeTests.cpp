@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Shared/Processes/ShellEnvironment.hpp"
+#include "Shared/Paths/ShellEnvironment.hpp"
 #include "tests/Ingestion/Install/HookTestHome.hpp"
 #include "tests/Support/Fixtures.hpp"
 
@@ -139,7 +139,7 @@ TEST(ClaudeVersionProbe, VersionIsTheFirstWordClaudePrints) {
 TEST(ClaudeVersionProbe, NoClaudeOnTheAccountsLoginShellPathMeansNoVersion) {
     // The account's own login shell, with no `claude` anywhere on its path.
     auto found = ClaudeVersionProbe::version();
-    if (found && ShellEnvironment::commandPath("claude", 10)) {
+    if (found && ShellEnvironment::commandPath("claude", std::chrono::seconds(10))) {
         GTEST_SKIP() << "claude is installed for this account";
     }
     EXPECT_EQ(found, std::nullopt);

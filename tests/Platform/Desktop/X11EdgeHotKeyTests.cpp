@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "Platform/Desktop/X11Connection.hpp"
 #include "Platform/Desktop/X11Keyboard.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Support/X11Peers.hpp"

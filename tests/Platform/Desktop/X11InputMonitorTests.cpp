@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Support/X11Peers.hpp"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Platform/Desktop/X11Connection.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Support/X11Peers.hpp"
 

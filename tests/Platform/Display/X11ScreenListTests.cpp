@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Desktop/X11Connection.hpp"
 #include "Platform/Display/ScreenIdentity.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 
 namespace brimlatch {

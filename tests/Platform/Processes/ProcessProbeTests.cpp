@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,7 +15,7 @@
 namespace brimlatch {
 namespace {
 
-TEST(ProcessProbe, CPUTimeAddsUserAndSystemTicks) {
+TEST(ProcessProbe, CPUTimeInTicksAddsUserAndSystemTicks) {
     testing::TempFolder proc;
     // A command name with blanks and parentheses, as the kernel writes it.
     testing::writeFixture(proc / "321" / "stat",
@@ -20,14 +23,14 @@ TEST(ProcessProbe, CPUTimeAddsUserAndSystemTicks) {
                           "250 50 0 0 20 0 1 0 100 0 0\n");
     long ticks = ::sysconf(_SC_CLK_TCK);
     ASSERT_GT(ticks, 0);
-    EXPECT_EQ(ProcessProbe::cpuTime(321, proc.path()),
+    EXPECT_EQ(ProcessProbe::cpuTimeInTicks(321, proc.path()),
               300ULL * (1'000'000'000ULL / static_cast<unsigned long long>(ticks)));
     testing::writeFixture(proc / "322" / "stat", "322 (short) S 1 2\n");
-    EXPECT_EQ(ProcessProbe::cpuTime(322, proc.path()), std::nullopt);
+    EXPECT_EQ(ProcessProbe::cpuTimeInTicks(322, proc.path()), std::nullopt);
     testing::writeFixture(proc / "323" / "stat",
                           "323 (x) S 1 1 1 0 -1 0 0 0 0 0 -5 1 0 0 20 0 1 0 1 0 0\n");
-    EXPECT_EQ(ProcessProbe::cpuTime(323, proc.path()), std::nullopt);
-    EXPECT_EQ(ProcessProbe::cpuTime(999, proc.path()), std::nullopt);
+    EXPECT_EQ(ProcessProbe::cpuTimeInTicks(323, proc.path()), std::nullopt);
+    EXPECT_EQ(ProcessProbe::cpuTimeInTicks(999, proc.path()), std::nullopt);
 }
 
 TEST(ProcessProbe, OurOwnProcessHasACPUTimeAndImpossibleIdsHaveNone) {
@@ -80,6 +83,48 @@ TEST(ProcessProbe, ASpinningChildGathersCPUTimeWhileASleepingOneAndAGoneOneDoNot
     ASSERT_EQ(done.wait(10s), 0);
     EXPECT_EQ(ProcessProbe::cpuTime(done.pid()), std::nullopt);
     EXPECT_FALSE(ProcessProbe::isAlive(done.pid()));
+}
+
+TEST(ProcessProbe, TwentyFiveMillisecondsOfWorkReadAsMoreThanTwenty) {
+    // A child that waits for a go, spins for 25 ms of its own CPU time, says
+    // so and then sleeps: clock ticks of 10 ms would read that as 20 ms.
+    int go[2];
+    int done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1) {
+            ::_exit(1);
+        }
+        timespec start{};
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        do {
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) <
+                 25'000'000L);
+        if (::write(done[1], &byte, 1) != 1) {
+            ::_exit(1);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    const auto before = ProcessProbe::cpuTime(child);
+    char byte = 1;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ASSERT_EQ(::read(done[0], &byte, 1), 1);
+    const auto after = ProcessProbe::cpuTime(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {go[0], go[1], done[0], done[1]}) {
+        ::close(fd);
+    }
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(*after - *before, 20'000'000u);
+    EXPECT_LT(*after - *before, 35'000'000u);
 }
 
 }  // namespace

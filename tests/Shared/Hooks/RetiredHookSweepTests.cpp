@@ -6,7 +6,7 @@
 
 #include "Shared/Files/JSONCDocument.hpp"
 #include "Shared/Hooks/HookCleanup.hpp"
-#include "tests/Shared/Processes/FakeLoginShell.hpp"
+#include "tests/Shared/Paths/FakeLoginShell.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/TempHome.hpp"
 

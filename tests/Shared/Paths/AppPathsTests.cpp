@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tests/Shared/Processes/FakeLoginShell.hpp"
+#include "tests/Shared/Paths/FakeLoginShell.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/TempHome.hpp"
 

@@ -55,7 +55,8 @@ TEST(HelperProcess, collectsStandardOutputAndStatus) {
         {"kill -TERM $$", SIGTERM, "", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto output = HelperProcess::run("/bin/sh", {"-c", c.script}, std::nullopt, 10);
+        auto output =
+            HelperProcess::run("/bin/sh", {"-c", c.script}, std::nullopt, std::chrono::seconds(10));
         ASSERT_TRUE(output) << c.script;
         EXPECT_EQ(output->status, c.status) << c.script;
         EXPECT_EQ(output->data, c.data) << c.script;
@@ -68,30 +69,32 @@ TEST(HelperProcess, launchFailuresGiveNothing) {
     testing::writeFixture(folder / "not-executable", "#!/bin/sh\necho hi\n");
     for (const auto& path : {std::string("/no/such/program"), (folder / "not-executable").string(),
                              folder.path().string()}) {
-        EXPECT_FALSE(HelperProcess::run(path, {}, std::nullopt, 5)) << path;
+        EXPECT_FALSE(HelperProcess::run(path, {}, std::nullopt, std::chrono::seconds(5))) << path;
     }
 }
 
 TEST(HelperProcess, environmentReplacesTheInheritedOneOnlyWhenGiven) {
     ::setenv("BRIMLATCH_HELPER_PROBE", "inherited", 1);
-    auto inherited = HelperProcess::run("/usr/bin/env", {}, std::nullopt, 5);
+    auto inherited = HelperProcess::run("/usr/bin/env", {}, std::nullopt, std::chrono::seconds(5));
     ASSERT_TRUE(inherited && inherited->text());
     EXPECT_NE(inherited->text()->find("BRIMLATCH_HELPER_PROBE=inherited\n"), std::string::npos);
 
-    auto empty = HelperProcess::run("/usr/bin/env", {}, std::map<std::string, std::string>{}, 5);
+    auto empty = HelperProcess::run("/usr/bin/env", {}, std::map<std::string, std::string>{},
+                                    std::chrono::seconds(5));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), "");
 
-    auto given = HelperProcess::run("/usr/bin/env", {},
-                                    std::map<std::string, std::string>{{"ONLY", "this"}}, 5);
+    auto given =
+        HelperProcess::run("/usr/bin/env", {}, std::map<std::string, std::string>{{"ONLY", "this"}},
+                           std::chrono::seconds(5));
     ASSERT_TRUE(given);
     EXPECT_EQ(given->text(), "ONLY=this\n");
     ::unsetenv("BRIMLATCH_HELPER_PROBE");
 }
 
 TEST(HelperProcess, argumentsArePassedAsGiven) {
-    auto output =
-        HelperProcess::run("/usr/bin/printf", {"[%s]", "a b", "", "$HOME", "*"}, std::nullopt, 5);
+    auto output = HelperProcess::run("/usr/bin/printf", {"[%s]", "a b", "", "$HOME", "*"},
+                                     std::nullopt, std::chrono::seconds(5));
     ASSERT_TRUE(output);
     EXPECT_EQ(output->text(), "[a b][][$HOME][*]");
 }
@@ -103,7 +106,8 @@ TEST(HelperProcess, aChildPastItsLimitIsKilledWithItsGroupAndReaped) {
     std::string script = "sleep 30 & echo $! > '" + grandchild.string() + "'; echo $$ > '" +
                          child.string() + "'; echo started; wait";
     auto start = Clock::now();
-    auto output = HelperProcess::run("/bin/sh", {"-c", script}, std::nullopt, 0.5);
+    auto output =
+        HelperProcess::run("/bin/sh", {"-c", script}, std::nullopt, std::chrono::milliseconds(500));
     EXPECT_FALSE(output);
     EXPECT_LT(secondsSince(start), 5.0);
     EXPECT_FALSE(processExists(pidIn(child))) << "killed and reaped, not left a zombie";
@@ -122,7 +126,8 @@ TEST(HelperProcess, aGrandchildHoldingTheOutputOpenDelaysTheAnswerOnlyToTheDeadl
     // The child exits at once; its background sleeper keeps standard output open.
     std::string script = "echo early; sleep 30 & echo $! > '" + grandchild.string() + "'; exit 0";
     auto start = Clock::now();
-    auto output = HelperProcess::run("/bin/sh", {"-c", script}, std::nullopt, 1.0);
+    auto output =
+        HelperProcess::run("/bin/sh", {"-c", script}, std::nullopt, std::chrono::seconds(1));
     double took = secondsSince(start);
     ASSERT_TRUE(output);
     EXPECT_EQ(output->status, 0);
@@ -134,7 +139,8 @@ TEST(HelperProcess, aGrandchildHoldingTheOutputOpenDelaysTheAnswerOnlyToTheDeadl
 
 TEST(HelperProcess, doesNotWaitForTheLimitWhenTheChildEndsEarly) {
     auto start = Clock::now();
-    auto output = HelperProcess::run("/bin/sh", {"-c", "sleep 0.1; echo ok"}, std::nullopt, 20);
+    auto output = HelperProcess::run("/bin/sh", {"-c", "sleep 0.1; echo ok"}, std::nullopt,
+                                     std::chrono::seconds(20));
     ASSERT_TRUE(output);
     EXPECT_EQ(output->text(), "ok\n");
     EXPECT_LT(secondsSince(start), 5.0);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "tests/UI/Attention/AttentionWorld.hpp"
 
 using namespace brimlatch;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "tests/UI/Attention/AttentionWorld.hpp"
 
 using namespace brimlatch;

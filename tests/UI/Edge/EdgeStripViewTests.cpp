@@ -7,7 +7,7 @@
 
 #include <QQuickItem>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "UI/Edge/EdgeStripMenu.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"

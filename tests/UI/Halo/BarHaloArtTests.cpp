@@ -4,8 +4,8 @@
 
 #include "Core/Store/AgentGrouping.hpp"
 #include "UI/Halo/BarHaloArt.hpp"
-#include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Latch/Palette.hpp"
+#include "UI/Notch/BarHaloSlot.hpp"
 
 using namespace brimlatch;
 using namespace brimlatch::halo;

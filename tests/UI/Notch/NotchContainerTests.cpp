@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "App/Shell/AppServices.hpp"
-#include "UI/Halo/BarHaloSlot.hpp"
 #include "UI/Halo/BarHaloView.hpp"
 #include "UI/Latch/SpringDriver.hpp"
+#include "UI/Notch/BarHaloSlot.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 #include "tests/UI/Notch/NotchContainerScene.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"

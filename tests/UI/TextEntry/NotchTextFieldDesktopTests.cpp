@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Platform/Desktop/X11Connection.hpp"
 #include "Platform/Desktop/X11PanelWindowHints.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "UI/TextEntry/NotchTextFieldController.hpp"
 #include "UI/TextEntry/QuickTextEntryPanel.hpp"
 #include "tests/Support/ProcessRunner.hpp"

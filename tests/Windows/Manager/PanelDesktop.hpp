@@ -16,11 +16,11 @@
 
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
-#include "Platform/Desktop/X11Connection.hpp"
 #include "Platform/Desktop/X11EdgeHotKey.hpp"
 #include "Platform/Desktop/X11FullScreenWindows.hpp"
 #include "Platform/Desktop/X11InputMonitor.hpp"
 #include "Platform/Desktop/X11PanelWindowHints.hpp"
+#include "Platform/Display/X11Connection.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"

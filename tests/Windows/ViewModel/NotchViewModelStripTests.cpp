@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Settings/AppSettings.hpp"
+#include "Core/Settings/AppSettings.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 

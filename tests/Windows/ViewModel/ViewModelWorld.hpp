@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

@@ -45,8 +45,11 @@ Item {
     }
 
     Connections {
-        function onChanged() {
+        function onFlareChanged() {
             root.follow(flareSpring, root.strip.flare);
+        }
+
+        function onRadiusChanged() {
             root.follow(radiusSpring, root.strip.radius);
         }
 

@@ -64,24 +64,30 @@ Item {
             model: root.panel.marks
 
             delegate: Row {
-                required property var modelData
+                id: group
+
+                required property string initial
+                required property int waitingCount
+                required property int waitingKind
+                required property real badgeWidth
+                required property real size
 
                 spacing: 5
 
                 AgentMark {
                     objectName: "mark"
                     anchors.verticalCenter: parent.verticalCenter
-                    size: parent.modelData.size
-                    initial: parent.modelData.initial
+                    size: group.size
+                    initial: group.initial
                 }
 
                 WaitingBadge {
                     objectName: "waitingBadge"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: parent.modelData.waitingKind >= 0 && parent.modelData.waitingCount >= 1
-                    width: parent.modelData.badgeWidth
-                    count: parent.modelData.waitingCount
-                    kind: parent.modelData.waitingKind
+                    visible: group.waitingKind >= 0 && group.waitingCount >= 1
+                    width: group.badgeWidth
+                    count: group.waitingCount
+                    kind: group.waitingKind
                 }
             }
         }

@@ -62,6 +62,7 @@ Item {
                 height: implicitHeight
                 panel: containerModel
                 bodyInset: 0
+                shown: !root.strip.collapsed
                 onImplicitHeightChanged: sheetReport.restart()
                 Component.onCompleted: sheetReport.restart()
             }

@@ -259,6 +259,7 @@ Item {
                     objectName: "sheet"
                     width: parent.width
                     panel: containerModel
+                    shown: root.isOpen || sheetSpring.value > 0
                     // Reported on a later turn: the report changes the model
                     // the sheet's own content is read from.
                     onImplicitHeightChanged: sheetReport.restart()

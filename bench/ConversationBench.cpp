@@ -145,12 +145,22 @@ void openLastPage(benchmark::State& state) {
 }
 BENCHMARK(openLastPage)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-// A full model's worth of entries: turns of a prompt, thinking, tool calls
-// and their results, prose and the turn's end.
+// A full model's worth of realistic entries: turns of a prompt, thinking,
+// tool calls with the details and outputs the readers keep (up to their
+// clipping limits), their results, prose and the turn's end.
 std::vector<ConversationEntry> modelEntries(std::size_t count) {
     using Entry = ConversationEntry;
     std::vector<Entry> entries;
     const Date start = Date::fromUnixSeconds(1'750'000'000);
+    const std::string code = [] {
+        std::string text;
+        while (text.size() < 16'000) {
+            text += "    if (depth > maximumDepth) {\n        return std::nullopt;\n    }\n";
+        }
+        return text;
+    }();
+    const std::string output(2'000, 'o');
+    const std::string words(3'000, 'w');
     for (std::uint64_t n = 0; entries.size() < count; ++n) {
         const auto add = [&](Entry::Kind kind) {
             entries.push_back(Entry{{entries.size() * 100, 0},
@@ -160,22 +170,22 @@ std::vector<ConversationEntry> modelEntries(std::size_t count) {
         };
         const std::string id = "toolu_" + std::to_string(n);
         add(Entry::Prompt{"Please run the tests and fix whatever fails", false});
-        add(Entry::Thinking{"The parser test fails on nested lists.", std::nullopt});
+        add(Entry::Thinking{words, std::nullopt});
         add(Entry::Tool{ToolCall::make("Bash", {{"command", "ctest -R Parser"}}, id + "a")});
-        add(Entry::ToolResult{id + "a", {"1 failed", false, std::nullopt, std::nullopt}});
-        add(Entry::Tool{ToolCall::make("Edit",
-                                       {{"file_path", "/src/parser/List.cpp"},
-                                        {"old_string", "depth > 1"},
-                                        {"new_string", "depth > maximumDepth"}},
-                                       id + "b")});
-        add(Entry::ToolResult{id + "b", {"ok", false, std::nullopt, std::nullopt}});
-        add(Entry::Prose{"The nested list test passes now.", false});
+        add(Entry::ToolResult{id + "a", {output, false, std::nullopt, std::nullopt}});
+        add(Entry::Tool{ToolCall::make(
+            "Write",
+            {{"file_path", "/src/parser/List" + std::to_string(n) + ".cpp"}, {"content", code}},
+            id + "b")});
+        add(Entry::ToolResult{id + "b", {output, false, std::nullopt, std::nullopt}});
+        add(Entry::Prose{words, false});
         add(Entry::TurnEnded{12.0});
     }
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end());
     return entries;
 }
 
+// Every block built again, as a page that keeps no blocks would.
 void buildBlocks(benchmark::State& state) {
     const std::vector<ConversationEntry> entries =
         modelEntries(static_cast<std::size_t>(state.range(0)));
@@ -188,5 +198,28 @@ void buildBlocks(benchmark::State& state) {
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(buildBlocks)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A live update: one entry appended to a conversation of this many entries
+// whose blocks were built before (goal: at most 4 ms at 8,000).
+void appendToBlocks(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<ConversationEntry> more = modelEntries(count + 4096);
+    std::vector<ConversationEntry> entries(more.begin(),
+                                           more.begin() + static_cast<std::ptrdiff_t>(count));
+    ConversationBuilder::IncrementalBlocks incremental;
+    ConversationLiveState live;
+    live.isUnderway = true;
+    live.isWorking = true;
+    incremental.blocks(entries, true, live, false);
+    for (auto _ : state) {
+        if (entries.size() == more.size()) {
+            state.SkipWithError("ran out of entries to append");
+            break;
+        }
+        entries.push_back(more[entries.size()]);
+        benchmark::DoNotOptimize(incremental.blocks(entries, true, live, false));
+    }
+}
+BENCHMARK(appendToBlocks)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 }  // namespace

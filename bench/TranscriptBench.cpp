@@ -1,12 +1,15 @@
-// Folding a large Claude Code transcript (goal: at least 200 MB/s on one
-// core), and the tailer's peak memory while it reads a 1 GB transcript (goal:
-// independent of the file's size).
+// Folding a large, realistic Claude Code transcript (goal: at least 500 MB/s
+// on one core, printed beside simdjson's own parse of the same lines and
+// beside `cat` of the same file), and the tailer's peak memory while it reads
+// a 1 GB transcript (goal: independent of the file's size).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <simdjson.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -20,14 +23,15 @@
 #include "Ingestion/Transcripts/TranscriptFold.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
 #include "Ingestion/Transcripts/TranscriptTailer.hpp"
+#include "bench/RealisticTranscript.hpp"
 
 namespace {
 
 using namespace brimlatch;
 
-// A realistic mix of records: prompts, replies with usage, tool calls and
-// their results, as Claude Code writes them.
-std::string transcript(std::size_t bytes) {
+// Five small records per round, one of them a tool result: what the tailer
+// counts while it follows the file.
+std::string roundsOfFive(std::size_t bytes) {
     const std::string records[] = {
         R"({"parentUuid":"p","isSidechain":false,"userType":"external","cwd":"/Users/me/src/app","sessionId":"5f1c","version":"2.1.3","gitBranch":"main","type":"user","message":{"role":"user","content":"Please run the tests and fix whatever fails in the parser module"},"uuid":"u1","timestamp":"2025-06-01T10:00:00.000Z"})",
         R"({"parentUuid":"u1","isSidechain":false,"userType":"external","cwd":"/Users/me/src/app","sessionId":"5f1c","version":"2.1.3","type":"assistant","message":{"id":"msg_01A","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":"I'll run the test suite first to see what fails."},{"type":"tool_use","id":"toolu_01","name":"Bash","input":{"command":"ctest --output-on-failure -R Parser","description":"Run the parser tests"}}],"stop_reason":"tool_use","usage":{"input_tokens":4,"cache_creation_input_tokens":1520,"cache_read_input_tokens":18032,"cache_creation":{"ephemeral_5m_input_tokens":1520,"ephemeral_1h_input_tokens":0},"output_tokens":120}},"uuid":"a1","timestamp":"2025-06-01T10:00:02.000Z"})",
@@ -43,6 +47,11 @@ std::string transcript(std::size_t bytes) {
             text += '\n';
         }
     }
+    return text;
+}
+
+const std::string& realistic() {
+    static const std::string text = bench::RealisticTranscript().generate(100u << 20);
     return text;
 }
 
@@ -93,7 +102,7 @@ void tailerPeakMemory(benchmark::State& state) {
     const std::uint64_t size = static_cast<std::uint64_t>(state.range(0)) << 20;
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "brimlatch-tailer-bench.jsonl";
-    const std::string block = transcript(4u << 20);
+    const std::string block = roundsOfFive(4u << 20);
     const auto resultsPerBlock =
         static_cast<std::int64_t>(std::count(block.begin(), block.end(), '\n') / 5);
     for (auto _ : state) {
@@ -139,8 +148,62 @@ void tailerPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(tailerPeakMemory)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+template <typename Work>
+double megabytesPerSecond(std::size_t bytes, Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return static_cast<double>(bytes) / took.count() / 1e6;
+}
+
+// simdjson's own full parse of every line, the yardstick for the fold.
+double simdjsonParse(const std::string& text) {
+    simdjson::dom::parser parser;
+    std::size_t failures = 0;
+    const double rate = megabytesPerSecond(text.size(), [&] {
+        std::size_t start = 0;
+        for (std::size_t feed; (feed = text.find('\n', start)) != std::string::npos;
+             start = feed + 1) {
+            simdjson::dom::element root;
+            failures += parser.parse(text.data() + start, feed - start, true).get(root) ? 1 : 0;
+        }
+    });
+    benchmark::DoNotOptimize(failures);
+    return rate;
+}
+
+// What `cat transcript > /dev/null` does: read the file in large blocks and
+// write them out.
+double catFile(const std::string& text) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "brimlatch-fold-bench.jsonl";
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written =
+        out >= 0 && ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (out >= 0) {
+        ::close(out);
+    }
+    double rate = 0;
+    if (written) {
+        std::string block(131072, '\0');
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        rate = megabytesPerSecond(text.size(), [&] {
+            for (ssize_t n; (n = ::read(in, block.data(), block.size())) > 0;) {
+                if (::write(sink, block.data(), static_cast<std::size_t>(n)) != n) {
+                    break;
+                }
+            }
+        });
+        ::close(in);
+        ::close(sink);
+    }
+    std::filesystem::remove(path);
+    return rate;
+}
+
 void foldClaudeTranscript(benchmark::State& state) {
-    static const std::string text = transcript(100u << 20);
+    const std::string& text = realistic();
     for (auto _ : state) {
         TranscriptFold fold(TranscriptParser::parse, TranscriptActivity::claudeTurnEventDate);
         for (std::size_t at = 0; at < text.size(); at += 65536) {
@@ -148,15 +211,31 @@ void foldClaudeTranscript(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(fold.snapshot);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    const auto bytes = static_cast<double>(state.iterations() * text.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    // The references, measured in the same run on the same bytes.
+    const double fold = megabytesPerSecond(text.size(), [&] {
+        TranscriptFold once(TranscriptParser::parse, TranscriptActivity::claudeTurnEventDate);
+        for (std::size_t at = 0; at < text.size(); at += 65536) {
+            once.consume(std::string_view(text).substr(at, 65536));
+        }
+        benchmark::DoNotOptimize(once.snapshot);
+    });
+    const double simdjson = simdjsonParse(text);
+    const double cat = catFile(text);
+    state.counters["fold_MBps"] = fold;
+    state.counters["simdjson_MBps"] = simdjson;
+    state.counters["cat_MBps"] = cat;
+    state.counters["fold_per_simdjson"] = fold / simdjson;
+    state.counters["fold_per_cat"] = fold / cat;
+    state.counters["file_MiB"] = static_cast<double>(text.size() >> 20);
 }
 BENCHMARK(foldClaudeTranscript)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Reading the same transcript's lines as JSON values, with our reader and
-// with the JSON library's own, to see what the fold spends on parsing.
+// The fold's two halves on their own: the line parser, and the turn clock.
 template <typename Read>
 void readEveryLine(benchmark::State& state, Read read) {
-    static const std::string text = transcript(100u << 20);
+    const std::string& text = realistic();
     for (auto _ : state) {
         std::size_t start = 0;
         for (std::size_t feed; (feed = text.find('\n', start)) != std::string::npos;
@@ -166,6 +245,17 @@ void readEveryLine(benchmark::State& state, Read read) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void foldParserAlone(benchmark::State& state) {
+    readEveryLine(state, [](std::string_view line) { return TranscriptParser::parse(line); });
+}
+BENCHMARK(foldParserAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void foldTurnClockAlone(benchmark::State& state) {
+    readEveryLine(
+        state, [](std::string_view line) { return TranscriptActivity::claudeTurnEventDate(line); });
+}
+BENCHMARK(foldTurnClockAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void readLinesWithJSONReader(benchmark::State& state) {
     readEveryLine(state, [](std::string_view line) { return JSONReader::parse(line); });

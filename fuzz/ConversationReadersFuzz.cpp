@@ -1,5 +1,6 @@
 // Arbitrary bytes as transcript lines read by every conversation reader, the
-// entries then shaped into blocks: nothing may throw or crash.
+// entries then shaped into blocks: nothing may throw or crash, every entry of a
+// line is numbered (offset, 0…n-1), and no text outgrows its clipping limit.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,13 +10,66 @@
 #include "Conversation/Readers/ClaudeConversationReader.hpp"
 #include "Conversation/Readers/CodexConversationReader.hpp"
 #include "Conversation/Readers/ItemConversationReader.hpp"
+#include "Conversation/Readers/ReaderLimits.hpp"
 #include "Ingestion/Transcripts/AiderTranscriptParser.hpp"
 #include "Ingestion/Transcripts/CursorTranscriptParser.hpp"
 #include "Ingestion/Transcripts/GeminiTranscriptParser.hpp"
 #include "Ingestion/Transcripts/QwenTranscriptParser.hpp"
+#include "fuzz/TranscriptFuzzing.hpp"
+
+namespace {
+
+using namespace brimlatch;
+using Entry = ConversationEntry;
+using fuzzing::require;
+
+// A clipped text ends in "…" (three bytes) after at most `limit` bytes.
+bool fits(const std::string& text, std::size_t limit) {
+    return text.size() <= limit + 3;
+}
+bool fits(const std::optional<std::string>& text, std::size_t limit) {
+    return !text || fits(*text, limit);
+}
+
+void checkCall(const ToolCall& call) {
+    if (call.result) {
+        require(fits(call.result->output, ReaderLimits::outputBytes));
+    }
+    if (!call.detail) {
+        return;
+    }
+    if (const auto* diff = std::get_if<ToolCall::Detail::UnifiedDiff>(&call.detail->value)) {
+        require(fits(diff->text, ReaderLimits::detailBytes));
+    } else if (const auto* file = std::get_if<ToolCall::Detail::File>(&call.detail->value)) {
+        require(fits(file->content, ReaderLimits::detailBytes));
+    }
+}
+
+void check(const ConversationLine& line, std::uint64_t offset) {
+    for (std::size_t i = 0; i < line.entries.size(); ++i) {
+        const Entry& entry = line.entries[i];
+        require(entry.id.offset == offset && entry.id.index == static_cast<std::int64_t>(i));
+        if (const auto* prompt = entry.as<Entry::Prompt>()) {
+            require(fits(prompt->text, ReaderLimits::textBytes));
+        } else if (const auto* prose = entry.as<Entry::Prose>()) {
+            require(fits(prose->text, ReaderLimits::textBytes));
+        } else if (const auto* thinking = entry.as<Entry::Thinking>()) {
+            require(fits(thinking->text, ReaderLimits::textBytes));
+        } else if (const auto* plan = entry.as<Entry::PlanText>()) {
+            require(fits(plan->text, ReaderLimits::textBytes));
+        } else if (const auto* compacted = entry.as<Entry::Compacted>()) {
+            require(fits(compacted->summary, ReaderLimits::textBytes));
+        } else if (const auto* tool = entry.as<Entry::Tool>()) {
+            checkCall(tool->call);
+        } else if (const auto* result = entry.as<Entry::ToolResult>()) {
+            require(fits(result->result.output, ReaderLimits::outputBytes));
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace brimlatch;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const ClaudeConversationReader claude(false);
     const ClaudeConversationReader helper(true);
@@ -39,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 end = bytes.size();
             }
             ConversationLine line = reader->read(bytes.substr(offset, end - offset), offset);
+            check(line, offset);
             entries.insert(entries.end(), line.entries.begin(), line.entries.end());
             offset = end + 1;
         }

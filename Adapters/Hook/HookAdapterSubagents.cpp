@@ -77,7 +77,10 @@ void HookAdapter::retireSilentSubagents(const std::string& sessionID, Date since
     }
     if (HookSessionState* known = existingState(sessionID)) {
         const Session* session = storedSession(sessionID);
-        for (const auto& [agentID, at] : seen) {
+        for (const auto& entry : seen) {
+            // A named variable, not a structured binding: clang before 16
+            // cannot capture a binding in the lambda below.
+            const auto& agentID = entry.first;
             const bool runs =
                 session &&
                 std::any_of(session->runningSubagents.begin(), session->runningSubagents.end(),

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "Conversation/Model/WorkTally.hpp"
 #include "Core/Session/SaturatingCount.hpp"
+#include "Core/Text/Unicode.hpp"
 
 namespace brimlatch::ConversationBuilder {
 
@@ -18,6 +20,8 @@ struct Turn {
     std::optional<Entry> prompt;
     bool unprompted = false;
     std::vector<Entry> entries;
+    /// Where the turn begins in the entries the blocks are built from.
+    std::size_t origin = 0;
 
     bool isBlank() const { return !prompt && !unprompted && entries.empty(); }
 };
@@ -27,17 +31,37 @@ const ToolCall* callOf(const Entry& entry) {
     return tool ? &tool->call : nullptr;
 }
 
-std::vector<Entry> prepare(const std::vector<Entry>& entries, bool joinsProseLines) {
-    std::unordered_map<std::string, ToolCall::Result> results;
+// The results of the calls, by call identifier: a later result replaces an
+// earlier one.
+using Results = std::unordered_map<std::string_view, const ToolCall::Result*>;
+
+Results collectResults(const std::vector<Entry>& entries) {
+    Results results;
     for (const Entry& entry : entries) {
         if (const auto* result = entry.as<Entry::ToolResult>()) {
-            results.insert_or_assign(result->callID, result->result);
+            results.insert_or_assign(result->callID, &result->result);
         }
     }
-    std::vector<Entry> out;
-    out.reserve(entries.size());
-    std::optional<Date> lastAt;
-    for (const Entry& entry : entries) {
+    return results;
+}
+
+// Prepared entries, each with the position of the entry it came from.
+struct Prepared {
+    std::vector<Entry> entries;
+    std::vector<std::size_t> origins;
+};
+
+// The entries from `from` on; `lastAt` is the date of the latest dated entry
+// before them.
+Prepared prepare(const std::vector<Entry>& all, std::size_t from, bool joinsProseLines,
+                 const Results& results, std::optional<Date> lastAt) {
+    Prepared prepared;
+    std::vector<Entry>& out = prepared.entries;
+    out.reserve(all.size() - from);
+    prepared.origins.reserve(all.size() - from);
+    for (std::size_t index = from; index < all.size(); ++index) {
+        const Entry& entry = all[index];
+        const std::size_t before = out.size();
         if (const auto* prose = entry.as<Entry::Prose>()) {
             Entry::Prose* previous = out.empty() ? nullptr : out.back().as<Entry::Prose>();
             if (joinsProseLines && previous != nullptr) {
@@ -57,7 +81,7 @@ std::vector<Entry> prepare(const std::vector<Entry>& entries, bool joinsProseLin
             out.push_back(entry);
             if (tool->call.id) {
                 if (const auto found = results.find(*tool->call.id); found != results.end()) {
-                    out.back().as<Entry::Tool>()->call.result = found->second;
+                    out.back().as<Entry::Tool>()->call.result = *found->second;
                 }
             }
         } else if (entry.as<Entry::ToolResult>() != nullptr) {
@@ -74,29 +98,58 @@ std::vector<Entry> prepare(const std::vector<Entry>& entries, bool joinsProseLin
         } else {
             out.push_back(entry);
         }
+        if (out.size() > before) {
+            prepared.origins.push_back(index);
+        }
         if (entry.at) {
             lastAt = entry.at;
         }
     }
-    return out;
+    return prepared;
 }
 
-std::vector<Turn> split(std::vector<Entry> prepared) {
+// Drops the event copies of answers that the turn also holds as messages.
+void dropEchoes(std::vector<Entry>& entries) {
+    const auto isEcho = [](const Entry& entry) {
+        const auto* prose = entry.as<Entry::Prose>();
+        return prose != nullptr && prose->echo;
+    };
+    if (std::none_of(entries.begin(), entries.end(), isEcho)) {
+        return;
+    }
+    std::set<std::string, std::less<>> answers;
+    for (const Entry& entry : entries) {
+        if (const auto* prose = entry.as<Entry::Prose>(); prose != nullptr && !prose->echo) {
+            answers.emplace(unicode::trimmedWhitespaceAndNewlines(prose->text));
+        }
+    }
+    std::erase_if(entries, [&](const Entry& entry) {
+        return isEcho(entry) && answers.contains(unicode::trimmedWhitespaceAndNewlines(
+                                    entry.as<Entry::Prose>()->text));
+    });
+}
+
+std::vector<Turn> split(Prepared prepared, std::size_t from) {
     std::vector<Turn> turns;
     Turn current;
+    current.origin = from;
     const auto close = [&] {
+        dropEchoes(current.entries);
         if (!current.isBlank()) {
             turns.push_back(std::move(current));
         }
         current = Turn{};
     };
-    for (Entry& entry : prepared) {
+    for (std::size_t i = 0; i < prepared.entries.size(); ++i) {
+        Entry& entry = prepared.entries[i];
         if (entry.as<Entry::TurnStarted>() != nullptr) {
             close();
             current.unprompted = true;
+            current.origin = prepared.origins[i];
         } else if (entry.as<Entry::Prompt>() != nullptr) {
             close();
             current.prompt = std::move(entry);
+            current.origin = prepared.origins[i];
         } else {
             current.entries.push_back(std::move(entry));
         }
@@ -347,23 +400,26 @@ std::vector<Block> body(const Turn& turn, bool ended, const ConversationLiveStat
     return result;
 }
 
-}  // namespace
-
-std::vector<Block> blocks(const std::vector<Entry>& entries, bool reachedStart,
-                          const ConversationLiveState& live, bool joinsProseLines) {
-    std::vector<Entry> prepared = prepare(entries, joinsProseLines);
-    std::vector<Block> out;
-    if (reachedStart) {
-        out.push_back(
-            Block{Block::SessionStart{prepared.empty() ? std::nullopt : prepared.front().at}});
-    }
-    const std::vector<Turn> turns = split(std::move(prepared));
+// What the blocks of a turn take from the turns before it.
+struct Carried {
     TaskPlan plan;
     std::optional<Date> lastTime;
+};
+
+// Appends the blocks of `turns`, the first of which is turn `first` of the
+// conversation; `before` is told each turn's number just before its blocks.
+template <typename Before>
+void appendTurns(const std::vector<Turn>& turns, std::size_t first, bool reachedStart,
+                 const ConversationLiveState& live, Carried& carried, std::vector<Block>& out,
+                 Before before) {
+    TaskPlan& plan = carried.plan;
+    std::optional<Date>& lastTime = carried.lastTime;
     const ConversationLiveState quiet;
-    for (std::size_t k = 0; k < turns.size(); ++k) {
-        const Turn& turn = turns[k];
-        const bool last = k + 1 == turns.size();
+    for (std::size_t j = 0; j < turns.size(); ++j) {
+        const std::size_t k = first + j;
+        before(k, turns[j]);
+        const Turn& turn = turns[j];
+        const bool last = j + 1 == turns.size();
         bool ended = true;
         if (last && live.isUnderway) {
             ended = std::any_of(turn.entries.begin(), turn.entries.end(), [](const Entry& e) {
@@ -398,7 +454,112 @@ std::vector<Block> blocks(const std::vector<Entry>& entries, bool reachedStart,
             lastTime = turn.entries.back().at;
         }
     }
+}
+
+Block sessionStart(const std::vector<Entry>& entries) {
+    // Dated by the first prepared entry: preparing drops only tool results
+    // from the front.
+    for (const Entry& entry : entries) {
+        if (entry.as<Entry::ToolResult>() == nullptr) {
+            return Block{Block::SessionStart{entry.at}};
+        }
+    }
+    return Block{Block::SessionStart{std::nullopt}};
+}
+
+}  // namespace
+
+std::vector<Block> blocks(const std::vector<Entry>& entries, bool reachedStart,
+                          const ConversationLiveState& live, bool joinsProseLines) {
+    std::vector<Block> out;
+    if (reachedStart) {
+        out.push_back(sessionStart(entries));
+    }
+    const std::vector<Turn> turns =
+        split(prepare(entries, 0, joinsProseLines, collectResults(entries), std::nullopt), 0);
+    Carried carried;
+    appendTurns(turns, 0, reachedStart, live, carried, out, [](std::size_t, const Turn&) {});
     return out;
+}
+
+const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& entries,
+                                                    bool reachedStart,
+                                                    const ConversationLiveState& live,
+                                                    bool joinsProseLines) {
+    // The first entry that differs from the ones built last time.
+    std::size_t same = 0;
+    const bool comparable = built_ && reachedStart == reachedStart_ &&
+                            joinsProseLines == joinsProseLines_ && !ids_.empty() &&
+                            !entries.empty() && entries.front().id == ids_.front();
+    if (comparable) {
+        const std::size_t shorter = std::min(ids_.size(), entries.size());
+        while (same < shorter && entries[same].id == ids_[same]) {
+            ++same;
+        }
+        if (same == entries.size() && same == ids_.size() && live == live_) {
+            return blocks_;
+        }
+    }
+    // Rebuild from the turn of the last entry that stayed, which was the last
+    // turn or is now followed by changed ones, and from any turn whose calls
+    // get a result from the entries after it.
+    std::size_t from = 0;
+    if (comparable && same > 0 && !marks_.empty()) {
+        std::size_t turn = marks_.size() - 1;
+        while (turn > 0 && marks_[turn].origin > same - 1) {
+            --turn;
+        }
+        for (std::size_t i = same; i < entries.size(); ++i) {
+            if (const auto* result = entries[i].as<Entry::ToolResult>()) {
+                if (const auto found = callTurns_.find(result->callID); found != callTurns_.end()) {
+                    turn = std::min(turn, found->second);
+                }
+            }
+        }
+        from = turn;
+    }
+    Carried carried;
+    std::size_t origin = 0;
+    if (from == 0) {
+        blocks_.clear();
+        marks_.clear();
+        callTurns_.clear();
+        if (reachedStart) {
+            blocks_.push_back(sessionStart(entries));
+        }
+    } else {
+        const Mark& mark = marks_[from];
+        blocks_.resize(mark.block);
+        carried = Carried{mark.plan, mark.lastTime};
+        origin = mark.origin;
+        marks_.resize(from);
+    }
+    std::optional<Date> lastAt;
+    for (std::size_t i = origin; i-- > 0 && !lastAt;) {
+        lastAt = entries[i].at;
+    }
+    const std::vector<Turn> turns =
+        split(prepare(entries, origin, joinsProseLines, collectResults(entries), lastAt), origin);
+    appendTurns(
+        turns, from, reachedStart, live, carried, blocks_, [&](std::size_t k, const Turn& turn) {
+            marks_.push_back(Mark{turn.origin, blocks_.size(), carried.plan, carried.lastTime});
+            for (const Entry& entry : turn.entries) {
+                if (const ToolCall* call = callOf(entry); call != nullptr && call->id) {
+                    const auto [found, added] = callTurns_.try_emplace(*call->id, k);
+                    found->second = std::min(found->second, k);
+                }
+            }
+        });
+    ids_.clear();
+    ids_.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        ids_.push_back(entry.id);
+    }
+    built_ = true;
+    reachedStart_ = reachedStart;
+    joinsProseLines_ = joinsProseLines;
+    live_ = live;
+    return blocks_;
 }
 
 std::vector<FileChange> changedFiles(const std::vector<ToolCall>& calls) {
@@ -408,10 +569,12 @@ std::vector<FileChange> changedFiles(const std::vector<ToolCall>& calls) {
         if (call.kind != ToolCall::Kind::edit && call.kind != ToolCall::Kind::write) {
             continue;
         }
-        if (call.result && call.result->isError) {
+        // Only a path read from the call's input names a file: calls of the
+        // item readers carry an activity line as their target.
+        if (!call.fullTarget || (call.result && call.result->isError)) {
             continue;
         }
-        const std::string& path = call.fullTarget ? *call.fullTarget : call.target;
+        const std::string& path = *call.fullTarget;
         const auto [found, inserted] = index.try_emplace(path, files.size());
         if (inserted) {
             files.push_back(FileChange{path, 0, 0});

@@ -4,6 +4,10 @@
 // the call running now. A pure function of its arguments, on any thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Conversation/Model/ConversationBlock.hpp"
@@ -20,6 +24,38 @@ inline constexpr double turnTimeGap = 900;
 std::vector<ConversationBlock> blocks(const std::vector<ConversationEntry>& entries,
                                       bool reachedStart, const ConversationLiveState& live,
                                       bool joinsProseLines);
+
+/// The blocks of a conversation that grows at its end, built again only from
+/// the first turn that changed: the same blocks as `blocks` gives, at the cost
+/// of the last turn when entries are appended to a long conversation. Kept by
+/// one owner on one thread.
+class IncrementalBlocks {
+  public:
+    const std::vector<ConversationBlock>& blocks(const std::vector<ConversationEntry>& entries,
+                                                 bool reachedStart,
+                                                 const ConversationLiveState& live,
+                                                 bool joinsProseLines);
+
+  private:
+    /// Where a turn begins, in the entries and in the blocks, and what it
+    /// takes from the turns before it.
+    struct Mark {
+        std::size_t origin = 0;
+        std::size_t block = 0;
+        TaskPlan plan;
+        std::optional<Date> lastTime;
+    };
+
+    bool built_ = false;
+    bool reachedStart_ = false;
+    bool joinsProseLines_ = false;
+    ConversationLiveState live_;
+    std::vector<ConversationEntry::ID> ids_;
+    std::vector<Mark> marks_;
+    /// The first turn holding a call, by the call's identifier.
+    std::unordered_map<std::string, std::size_t> callTurns_;
+    std::vector<ConversationBlock> blocks_;
+};
 
 /// The files that successful edits and writes changed, with their line
 /// totals, in the order the files first appear.

@@ -9,6 +9,7 @@
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Payload/ToolNaming.hpp"
 #include "Core/Payload/ToolParameter.hpp"
+#include "Core/Text/LineCount.hpp"
 #include "Core/Text/PathText.hpp"
 #include "Core/Text/URLHost.hpp"
 #include "Core/Text/Unicode.hpp"
@@ -40,14 +41,6 @@ std::string textsOf(const LineSkim& skim, Value list) {
 
 std::string trimmed(std::string_view text) {
     return std::string(unicode::trimmedWhitespaceAndNewlines(text));
-}
-
-// The line count of a whole file's content: the parts between its line feeds.
-std::int64_t segmentCount(const std::string& content) {
-    if (content.empty()) {
-        return 0;
-    }
-    return static_cast<std::int64_t>(std::count(content.begin(), content.end(), '\n')) + 1;
 }
 
 std::optional<Date> unixMilliseconds(std::optional<double> milliseconds) {
@@ -165,7 +158,7 @@ void fileChangeCalls(const LineSkim& skim, Value item, std::optional<double> dur
                 path, ConversationLimits::clip(*diff, ReaderLimits::detailBytes)}};
         } else if (const std::optional<std::string> content =
                        skim.string(skim.member(body, "content"))) {
-            const std::int64_t lines = segmentCount(*content);
+            const std::int64_t lines = lineCount(*content);
             const bool deleted = type == "delete";
             call.added = deleted ? 0 : lines;
             call.removed = deleted ? lines : 0;
@@ -363,7 +356,7 @@ ConversationLine CodexConversationReader::read(const LineSkim& skim, std::uint64
         if (payloadType == "user_message") {
             out.add(Entry::Prompt{std::move(clipped), false});
         } else {
-            out.add(Entry::Prose{std::move(clipped), false});
+            out.add(Entry::Prose{std::move(clipped), false, true});
         }
     } else if (payloadType == "function_call" && legacy) {
         const std::optional<std::string> name = skim.string(payload["name"]);

@@ -42,6 +42,10 @@ struct ConversationEntry {
     struct Prose {
         std::string text;
         bool final = false;
+        /// An older Codex rollout records an answer twice, as an event and as
+        /// a response item: this is the event's copy, dropped when its turn
+        /// holds the other one.
+        bool echo = false;
         friend bool operator==(const Prose&, const Prose&) = default;
     };
     struct Thinking {

@@ -24,6 +24,20 @@ ToolCall toolCall(const TranscriptItem::AssistantToolUse& use) {
     return call;
 }
 
+// The identity of a message or call that the agent may write again.
+std::optional<std::string> key(const TranscriptItem& wrapped, const TranscriptItem& item) {
+    if (const auto* once = wrapped.as<TranscriptItem::Once>()) {
+        return once->key;
+    }
+    if (const auto* message = item.as<TranscriptItem::AssistantMessage>()) {
+        return message->id;
+    }
+    if (const auto* message = item.as<TranscriptItem::UserMessage>()) {
+        return message->id;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ConversationLine ItemConversationReader::read(std::string_view line, std::uint64_t offset) const {
@@ -31,6 +45,9 @@ ConversationLine ItemConversationReader::read(std::string_view line, std::uint64
         return {};
     }
     std::vector<Entry::Kind> kinds;
+    // A message the agent wrote twice carries the same identity both times:
+    // the model keeps the first copy, as the card counts it once.
+    std::vector<std::optional<std::string>> keys;
     std::optional<Date> lineTime;
     if (prompt) {
         if (const std::optional<json> object = LineJSON::parseObject(line)) {
@@ -43,9 +60,11 @@ ConversationLine ItemConversationReader::read(std::string_view line, std::uint64
             }
         }
     }
+    keys.resize(kinds.size());
     if (parse) {
         for (const TranscriptItem& wrapped : parse(line)) {
             const TranscriptItem& item = wrapped.unwrapped();
+            const std::size_t before = kinds.size();
             if (const auto* text = item.as<TranscriptItem::AssistantText>()) {
                 kinds.emplace_back(Entry::Prose{
                     ConversationLimits::clip(text->text, ReaderLimits::textBytes), false});
@@ -67,6 +86,9 @@ ConversationLine ItemConversationReader::read(std::string_view line, std::uint64
             } else if (const auto* stamp = item.as<TranscriptItem::RowStamp>()) {
                 lineTime = stamp->at;
             }
+            if (kinds.size() > before) {
+                keys.push_back(key(wrapped, item));
+            }
         }
     }
     ConversationLine result;
@@ -75,7 +97,7 @@ ConversationLine ItemConversationReader::read(std::string_view line, std::uint64
         result.entries.push_back(Entry{{offset, static_cast<std::int64_t>(index)},
                                        lineTime,
                                        std::move(kinds[index]),
-                                       std::nullopt});
+                                       std::move(keys[index])});
     }
     return result;
 }

@@ -10,6 +10,7 @@
 
 #include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Text/LineCount.hpp"
 #include "Core/Text/Unicode.hpp"
 
 namespace brimlatch::RiskNotes {
@@ -157,15 +158,6 @@ void lookUpInBackground(const std::string& path) {
 }
 
 }  // namespace
-
-std::int64_t lineCount(std::string_view text) {
-    std::int64_t lines = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            ++lines;
-    }
-    return lines;
-}
 
 std::optional<std::string> forCommand(std::string_view command) {
     std::string lower = unicode::lowercased(command);

@@ -31,8 +31,4 @@ std::optional<std::string> forOverwrite(const std::string& path);
 /// Emitted on the main actor after a background read has cached a note.
 Signal<>& changed();
 
-/// Lines of a text: one more than its line feeds, where a line feed right
-/// after a carriage return belongs to that "\r\n" and does not count.
-std::int64_t lineCount(std::string_view text);
-
 }  // namespace brimlatch::RiskNotes

@@ -9,6 +9,7 @@
 #include "Core/Payload/ToolDetail.hpp"
 #include "Core/Payload/ToolNaming.hpp"
 #include "Core/Text/Graphemes.hpp"
+#include "Core/Text/LineCount.hpp"
 
 namespace brimlatch {
 
@@ -64,7 +65,7 @@ std::optional<ToolDetail> multiEdit(const json& input) {
 
 ToolDetail::Write write(const std::string& path, const std::string* content) {
     std::string_view whole = content ? std::string_view(*content) : std::string_view();
-    return ToolDetail::Write{path, clip(whole, kContentLimit), RiskNotes::lineCount(whole)};
+    return ToolDetail::Write{path, clip(whole, kContentLimit), lineCount(whole)};
 }
 
 std::optional<ToolDetail> known(std::string_view name, const json& input) {

@@ -62,7 +62,13 @@ SessionStore::SessionStore(std::optional<std::filesystem::path> persistenceURL,
         for (auto& [id, memo] : hideMemos_)
             memo.hidden.reset();
         forgetDerived();
+        sessionsChanged_.emit(SessionsChange{{}, true});
     });
+}
+
+void SessionStore::tellSessionsChanged(SessionsChange change) {
+    changed_.emit(Property::sessions);
+    sessionsChanged_.emit(change);
 }
 
 SessionStore::~SessionStore() = default;
@@ -98,16 +104,16 @@ bool SessionStore::isHidden(const Session& session) const {
 }
 
 void SessionStore::store(Session session) {
-    auto it = sessions_.find(session.id);
+    std::string id = session.id;
+    auto it = sessions_.find(id);
     if (it != sessions_.end()) {
         if (it->second == session)
             return;
         it->second = std::move(session);
     } else {
-        std::string id = session.id;
-        sessions_.emplace(std::move(id), std::move(session));
+        sessions_.emplace(id, std::move(session));
     }
-    changed_.emit(Property::sessions);
+    tellSessionsChanged({{std::move(id)}});
 }
 
 // Registry.
@@ -188,7 +194,7 @@ void SessionStore::remove(const std::string& id) {
                     existing->status.isAsking();
     }
     if (sessions_.erase(id) > 0)
-        changed_.emit(Property::sessions);
+        tellSessionsChanged({{id}});
     silence_->forgetHidden(id);
     if (const auto& forget = conversationForgetter())
         forget(id);
@@ -310,7 +316,7 @@ void SessionStore::announce(const std::string& id, const Session& before, const 
             auto it = sessions_.find(id);
             if (it != sessions_.end() && it->second.card) {
                 it->second.card->announcedFailure = key;
-                changed_.emit(Property::sessions);
+                tellSessionsChanged({{id}});
             }
             fire(AlertSignal::failed(id));
         }

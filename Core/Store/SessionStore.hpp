@@ -22,6 +22,7 @@
 #include "Core/Session/HostLinkState.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Store/AlertSignal.hpp"
+#include "Core/Store/SessionsChange.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Shared/Text/Date.hpp"
 
@@ -80,6 +81,9 @@ class SessionStore {
     void setIntroIsRunning(bool running);
     /// Fires after an observed property changed (never for an equal write).
     Signal<Property>& changed() { return changed_; }
+    /// Names the sessions a change touched; fires right after `changed` tells of the sessions, and
+    /// when the hiding rules change.
+    Signal<const SessionsChange&>& sessionsChanged() { return sessionsChanged_; }
 
     SilenceRuleStore& silence() const { return *silence_; }
     const std::filesystem::path& persistenceURL() const { return persistenceURL_; }
@@ -181,6 +185,8 @@ class SessionStore {
     void reportSaveFailure(const std::string& cause);
     bool isHidden(const Session& session) const;
     void store(Session session);
+    /// Tells both signals that the sessions `ids` changed.
+    void tellSessionsChanged(SessionsChange change);
     const Session* find(const std::string& id) const;
 
     // The derived lists' cache.
@@ -228,6 +234,7 @@ class SessionStore {
     bool keepsAsideBeforeSave_ = false;
     std::optional<std::string> reportedSaveFailure_;
     Signal<Property> changed_;
+    Signal<const SessionsChange&> sessionsChanged_;
     // Connected before any observer, so the cache is forgotten before anyone
     // is told of a change.
     Connection ownChanges_;

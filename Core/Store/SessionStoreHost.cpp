@@ -33,7 +33,7 @@ void SessionStore::reportFailure(const HostFailure& failure, const std::string& 
         if (it != sessions_.end() && it->second.card &&
             it->second.card->announcedFailure != failure.key()) {
             it->second.card->announcedFailure = failure.key();
-            changed_.emit(Property::sessions);
+            tellSessionsChanged({{id}});
         }
     }
 }
@@ -93,7 +93,7 @@ void SessionStore::setHostFailure(const std::optional<HostFailure>& failure, con
         if (it != sessions_.end() && it->second.card &&
             it->second.card->announcedFailure != failure->key()) {
             it->second.card->announcedFailure = failure->key();
-            changed_.emit(Property::sessions);
+            tellSessionsChanged({{id}});
         }
     }
 }

@@ -291,7 +291,7 @@ void SessionStore::restoreSessions() {
         return;
 
     const Date now = currentDate();
-    bool restoredAny = false;
+    SessionsChange restored;
     for (auto& session : *decoded) {
         if (session.status.is(SessionStatus::Case::ended))
             continue;
@@ -318,11 +318,11 @@ void SessionStore::restoreSessions() {
                 continue;
             session.admittedAt = session.startedAt;
         }
+        restored.ids.insert(session.id);
         sessions_[session.id] = std::move(session);
-        restoredAny = true;
     }
-    if (restoredAny)
-        changed_.emit(Property::sessions);
+    if (!restored.ids.empty())
+        tellSessionsChanged(std::move(restored));
 }
 
 }  // namespace brimlatch

@@ -1,5 +1,6 @@
 #include "Ingestion/Indexes/AntigravitySessionIndex.hpp"
 
+#include <cstdlib>
 #include <limits>
 
 #include "Core/Text/Graphemes.hpp"
@@ -107,12 +108,20 @@ std::optional<Summary> parseEntry(std::string_view entry) {
 }  // namespace
 
 std::optional<fs::path> firstExistingStateDB() {
-    for (const char* folder : {"Antigravity", "Antigravity IDE", "antigravity"}) {
-        fs::path db = AppPaths::home(fs::path("Library/Application Support") / folder /
-                                     "User/globalStorage/state.vscdb");
-        std::error_code error;
-        if (fs::exists(db, error)) {
-            return db;
+    // On Linux the editor keeps its state in its XDG configuration folder; a
+    // relative XDG_CONFIG_HOME is ignored, as the specification asks.
+    fs::path config = AppPaths::home(".config");
+    if (const char* variable = std::getenv("XDG_CONFIG_HOME"); variable && variable[0] == '/') {
+        config = variable;
+    }
+    const fs::path macFolders = AppPaths::home("Library/Application Support");
+    for (const fs::path& base : {config, macFolders}) {
+        for (const char* folder : {"Antigravity", "Antigravity IDE", "antigravity"}) {
+            fs::path db = base / folder / "User/globalStorage/state.vscdb";
+            std::error_code error;
+            if (fs::exists(db, error)) {
+                return db;
+            }
         }
     }
     return std::nullopt;

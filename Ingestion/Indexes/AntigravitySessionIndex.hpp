@@ -30,7 +30,8 @@ inline constexpr std::string_view summariesKey = "antigravityUnifiedStateSync.tr
 inline constexpr std::chrono::seconds readTimeout{5};
 
 /// The first state database that exists under the folder names
-/// "Antigravity", "Antigravity IDE" and "antigravity".
+/// "Antigravity", "Antigravity IDE" and "antigravity", in the XDG
+/// configuration folder and then in ~/Library/Application Support.
 std::optional<std::filesystem::path> firstExistingStateDB();
 
 /// The trimmed summaries value in `db`, read by /usr/bin/sqlite3 -readonly;

@@ -4,8 +4,10 @@
 
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Session/SaturatingCount.hpp"
+#include "Core/Text/LineCount.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/LineDelta.hpp"
+#include "Ingestion/Transcripts/RecordSkim.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
@@ -43,16 +45,6 @@ std::string joinedText(const json* value, std::string_view key) {
         first = false;
     }
     return std::string(unicode::trimmedWhitespaceAndNewlines(joined));
-}
-
-// Lines of a new or deleted file's content. A final line feed ends the last
-// line rather than starting another one.
-std::int64_t lineCount(std::string_view content) {
-    if (content.empty()) {
-        return 0;
-    }
-    const auto feeds = static_cast<std::int64_t>(std::count(content.begin(), content.end(), '\n'));
-    return content.back() == '\n' ? feeds : feeds + 1;
 }
 
 FileChange fileChange(const std::string& path, const json& change) {
@@ -232,10 +224,50 @@ TranscriptItems payloadItems(const json& payload) {
     return {};
 }
 
+// The members a payload's rules read; the rest (command outputs, encrypted
+// reasoning, instructions) is skipped, never built. A line without a payload
+// object is its own payload, so its top level keeps the same members.
+using Member = RecordSkim::Shape::Member;
+constexpr Member payloadMembers[] = {
+    {"type"},
+    {"model"},
+    {"effort"},
+    {"model_context_window"},
+    {"last_agent_message"},
+    {"thread_settings"},
+    {"info"},
+    {"message"},
+    {"role"},
+    {"id"},
+    {"content"},
+    {"item"},
+    {"name"},
+    {"arguments"},
+};
+constexpr RecordSkim::Shape payloadShape{payloadMembers};
+constexpr Member recordMembers[] = {
+    {"type"},
+    {"payload", &payloadShape},
+    {"model"},
+    {"effort"},
+    {"model_context_window"},
+    {"last_agent_message"},
+    {"thread_settings"},
+    {"info"},
+    {"message"},
+    {"role"},
+    {"id"},
+    {"content"},
+    {"item"},
+    {"name"},
+    {"arguments"},
+};
+constexpr RecordSkim::Shape recordShape{recordMembers};
+
 }  // namespace
 
 TranscriptItems parse(std::string_view line) {
-    std::optional<json> record = TranscriptRecord::object(line);
+    std::optional<json> record = TranscriptRecord::object(line, recordShape);
     if (!record) {
         return {};
     }

@@ -35,8 +35,8 @@ std::optional<Date> timestamp(const json& line) {
 
 std::optional<Date> claudeTurnEventDate(std::string_view line) {
     // Every line is read for its clock: build only the two members it needs.
-    static constexpr std::string_view read[] = {"type", "timestamp"};
-    std::optional<json> record = TranscriptRecord::object(line, read);
+    static constexpr RecordSkim::Shape::Member read[] = {{"type"}, {"timestamp"}};
+    std::optional<json> record = TranscriptRecord::object(line, RecordSkim::Shape{read});
     if (!record) {
         return std::nullopt;
     }
@@ -48,8 +48,11 @@ std::optional<Date> claudeTurnEventDate(std::string_view line) {
 }
 
 std::optional<Date> codexTurnEventDate(std::string_view line) {
-    static constexpr std::string_view read[] = {"payload", "type", "timestamp"};
-    std::optional<json> record = TranscriptRecord::object(line, read);
+    static constexpr RecordSkim::Shape::Member bodyRead[] = {{"type"}};
+    static constexpr RecordSkim::Shape bodyShape{bodyRead};
+    static constexpr RecordSkim::Shape::Member read[] = {
+        {"payload", &bodyShape}, {"type"}, {"timestamp"}};
+    std::optional<json> record = TranscriptRecord::object(line, RecordSkim::Shape{read});
     if (!record) {
         return std::nullopt;
     }

@@ -26,6 +26,10 @@ struct TranscriptFold {
     /// The bytes after the last line feed, waiting for the rest of their line.
     std::string partialLine;
 
+    /// Longer lines are dropped: a tail zero-filled after a crash has no line
+    /// feed for hundreds of megabytes, and no agent writes a line this long.
+    static constexpr std::size_t lineLimit = 16 * 1024 * 1024;
+
     TranscriptFold(Parse parse, TurnClock turnClock = {})
         : parse(std::move(parse)), turnClock(std::move(turnClock)) {}
 
@@ -34,8 +38,16 @@ struct TranscriptFold {
     /// some complete line yielded at least one item.
     bool consume(std::string_view data, const EachLine& eachLine = {});
 
+    /// Forgets the unfinished line, for a reader that starts reading elsewhere.
+    void forgetPartialLine();
+
   private:
     bool fold(std::string_view line, const EachLine& eachLine);
+    void dropLongLine();
+
+    /// Skipping the rest of a line that outgrew the limit, up to its line feed.
+    bool dropping_ = false;
+    bool reportedDrop_ = false;
 };
 
 }  // namespace brimlatch

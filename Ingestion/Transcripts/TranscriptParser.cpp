@@ -4,6 +4,7 @@
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Text/InternetDate.hpp"
 #include "Core/Text/Unicode.hpp"
+#include "Ingestion/Transcripts/RecordSkim.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
@@ -185,7 +186,9 @@ TranscriptItems createdTasks(const json& blocks) {
 }
 
 TranscriptItems userItems(const json& record, const json& message) {
-    if (isTrue(record, "isMeta")) {
+    // A compaction's summary is written as a user record: it is neither the
+    // user's prompt nor the start of a turn.
+    if (isTrue(record, "isMeta") || isTrue(record, "isCompactSummary")) {
         return {};
     }
     const json* content = member(message, "content");
@@ -263,6 +266,58 @@ TranscriptItems entryItems(const json& record) {
     return {};
 }
 
+// A tool result's content is read only for the task it reports created
+// ("Task #3 created successfully", or a "task" object): the raw text of any
+// other content, however large, is never built. Text that could spell those
+// words with escapes of printable characters is built too.
+bool mayReportATask(std::string_view raw) {
+    if (raw.find("Task #") != std::string_view::npos ||
+        raw.find("\"task\"") != std::string_view::npos ||
+        (raw.starts_with('[') && raw.find("\"text\"") != std::string_view::npos)) {
+        return true;
+    }
+    for (std::size_t at = raw.find("\\u00"); at != std::string_view::npos;
+         at = raw.find("\\u00", at + 1)) {
+        if (at + 4 < raw.size() && raw[at + 4] >= '2' && raw[at + 4] <= '7') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The members this reader looks at; the rest of a record (tool results
+// repeated in full, images, thinking and its signature, identifiers, paths)
+// is skipped, never built.
+using Member = RecordSkim::Shape::Member;
+constexpr Member blockMembers[] = {
+    {"type"}, {"text"},        {"name"},     {"input"},
+    {"id"},   {"tool_use_id"}, {"is_error"}, {"content", nullptr, mayReportATask},
+};
+constexpr RecordSkim::Shape blockShape{blockMembers};
+constexpr Member messageMembers[] = {
+    {"model"}, {"id"}, {"stop_reason"}, {"usage"}, {"content", &blockShape},
+};
+constexpr RecordSkim::Shape messageShape{messageMembers};
+constexpr Member recordMembers[] = {
+    {"type"},
+    {"isSidechain"},
+    {"message", &messageShape},
+    {"aiTitle"},
+    {"customTitle"},
+    {"error"},
+    {"isApiErrorMessage"},
+    {"effort"},
+    {"perTurnEffort"},
+    {"isMeta"},
+    {"origin"},
+    {"promptSource"},
+    {"version"},
+    {"entrypoint"},
+    {"timestamp"},
+    {"isCompactSummary"},
+};
+constexpr RecordSkim::Shape recordShape{recordMembers};
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& interruptionMarkers() {
@@ -272,13 +327,7 @@ const std::set<std::string, std::less<>>& interruptionMarkers() {
 }
 
 TranscriptItems parse(std::string_view line) {
-    // The members this reader looks at; the rest of a record (tool results
-    // repeated in full, identifiers, paths) is checked but never built.
-    static constexpr std::string_view read[] = {
-        "type",   "isSidechain",       "message", "aiTitle",       "customTitle",
-        "error",  "isApiErrorMessage", "effort",  "perTurnEffort", "isMeta",
-        "origin", "promptSource",      "version", "entrypoint",    "timestamp"};
-    std::optional<json> record = TranscriptRecord::object(line, read);
+    std::optional<json> record = TranscriptRecord::object(line, recordShape);
     if (!record || isTrue(*record, "isSidechain")) {
         return {};
     }

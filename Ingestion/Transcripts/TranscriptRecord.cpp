@@ -1,5 +1,7 @@
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
+#include <vector>
+
 #include "Core/Coding/JSONReader.hpp"
 #include "Core/Text/Unicode.hpp"
 
@@ -14,6 +16,32 @@ std::optional<nlohmann::json> object(std::string_view line,
         return std::nullopt;
     }
     return parsed;
+}
+
+namespace {
+thread_local bool wholeLineOnly = false;
+}  // namespace
+
+std::optional<nlohmann::json> object(std::string_view line, const RecordSkim::Shape& shape) {
+    if (!wholeLineOnly) {
+        if (std::optional<nlohmann::json> skimmed = RecordSkim::object(line, shape)) {
+            return skimmed;
+        }
+    }
+    std::vector<std::string_view> names;
+    names.reserve(shape.members.size());
+    for (const RecordSkim::Shape::Member& member : shape.members) {
+        names.push_back(member.name);
+    }
+    return object(line, names);
+}
+
+WholeLineReading::WholeLineReading() : previous_(wholeLineOnly) {
+    wholeLineOnly = true;
+}
+
+WholeLineReading::~WholeLineReading() {
+    wholeLineOnly = previous_;
 }
 
 bool isBlank(std::string_view text) {

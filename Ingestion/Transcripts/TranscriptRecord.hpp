@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "Ingestion/Transcripts/RecordSkim.hpp"
+
 namespace brimlatch::TranscriptRecord {
 
 /// The line's JSON object; nothing for an empty line, text that is not JSON,
@@ -18,6 +20,23 @@ namespace brimlatch::TranscriptRecord {
 /// names the members it reads skips the cost of the rest of the line.
 std::optional<nlohmann::json> object(std::string_view line,
                                      std::span<const std::string_view> keptMembers = {});
+
+/// The line's object with only the shape's members, read by skimming
+/// (RecordSkim), or the whole-line way when skimming cannot decide.
+std::optional<nlohmann::json> object(std::string_view line, const RecordSkim::Shape& shape);
+
+/// While one lives, this thread reads every line the whole-line way: the
+/// reference the skimming readers are compared with.
+class WholeLineReading {
+  public:
+    WholeLineReading();
+    ~WholeLineReading();
+    WholeLineReading(const WholeLineReading&) = delete;
+    WholeLineReading& operator=(const WholeLineReading&) = delete;
+
+  private:
+    bool previous_;
+};
 
 /// Empty once white space and line breaks are trimmed from both ends.
 bool isBlank(std::string_view text);

@@ -145,7 +145,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
                 const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
                 offset = size > initialWindow ? size - initialWindow : 0;
                 if (size > initialWindow) {
-                    fold.partialLine.clear();
+                    fold.forgetPartialLine();
                 }
             } else {
                 fold.snapshot.fileModifiedAt.reset();
@@ -240,7 +240,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
         fresh.generation = saturatingSum(fold.snapshot.generation, 1);
         fresh.fileModifiedAt = modificationDate(url);
         fold.snapshot = std::move(fresh);
-        fold.partialLine.clear();
+        fold.forgetPartialLine();
         offset = 0;
     }
 

@@ -30,6 +30,9 @@ struct ScreenDescription {
     ServerRect frame;
     /// The frame less what panels reserve (the desktop's work area).
     ServerRect workArea;
+    /// The X screen (root window) it belongs to, whose own coordinates
+    /// `frame` is in: 0 on a display with one X screen.
+    int xScreen = 0;
     friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xinerama.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,9 +112,8 @@ X11ScreenList::X11ScreenList(std::unique_ptr<X11Connection> connection)
 
 X11ScreenList::~X11ScreenList() = default;
 
-std::optional<ServerRect> X11ScreenList::workArea() {
+std::optional<ServerRect> X11ScreenList::workArea(std::uint32_t root) {
     xcb_connection_t* c = connection_->get();
-    xcb_window_t root = connection_->root();
     auto desktop = answer(xcb_get_property_reply, c,
                           xcb_get_property(c, 0, root, connection_->atom("_NET_CURRENT_DESKTOP"),
                                            XCB_ATOM_CARDINAL, 0, 1));
@@ -149,61 +149,131 @@ std::optional<ServerRect> X11ScreenList::workArea() {
                       static_cast<std::int32_t>(v[2]), static_cast<std::int32_t>(v[3])};
 }
 
+namespace {
+
+/// A monitor's identity: its EDID's, else its name's. The monitors of X
+/// screens besides the first are told apart from the first's by the screen's
+/// number, since every X screen may name its outputs alike.
+std::array<std::uint8_t, 16> monitorIdentity(const std::string& edidBytes, const std::string& name,
+                                             int number) {
+    return ScreenIdentity::identity(edidBytes,
+                                    number == 0 ? name : name + "@screen" + std::to_string(number));
+}
+
+}  // namespace
+
+std::vector<ScreenDescription> X11ScreenList::monitors(std::uint32_t root, int number,
+                                                       bool isDefault) {
+    xcb_connection_t* c = connection_->get();
+    std::vector<ScreenDescription> found;
+    if (!hasMonitors_) {
+        return found;
+    }
+    auto reply = answer(xcb_randr_get_monitors_reply, c, xcb_randr_get_monitors(c, root, 1));
+    if (!reply) {
+        return found;
+    }
+    xcb_atom_t edidAtom = connection_->atom("EDID");
+    auto it = xcb_randr_get_monitors_monitors_iterator(reply.get());
+    for (std::uint32_t n = 0; it.rem > 0 && n < monitorLimit;
+         xcb_randr_monitor_info_next(&it), ++n) {
+        const xcb_randr_monitor_info_t* info = it.data;
+        ScreenDescription screen;
+        std::string edidBytes;
+        if (xcb_randr_monitor_info_outputs_length(info) > 0) {
+            xcb_randr_output_t output = xcb_randr_monitor_info_outputs(info)[0];
+            screen.name = outputName(c, output);
+            edidBytes = edid(c, output, edidAtom);
+        }
+        if (screen.name.empty()) {
+            screen.name = atomName(c, info->name);
+        }
+        screen.identity = monitorIdentity(edidBytes, screen.name, number);
+        screen.isBuiltIn = ScreenIdentity::isBuiltInConnector(screen.name);
+        screen.isPrimary = isDefault && info->primary != 0;
+        screen.frame = {info->x, info->y, info->width, info->height};
+        screen.xScreen = number;
+        found.push_back(std::move(screen));
+    }
+    return found;
+}
+
+std::vector<ScreenDescription> X11ScreenList::heads() {
+    xcb_connection_t* c = connection_->get();
+    std::vector<ScreenDescription> found;
+    // A request of an extension the server lacks would end the connection.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xinerama_id);
+    if (!extension || !extension->present) {
+        return found;
+    }
+    auto active = answer(xcb_xinerama_is_active_reply, c, xcb_xinerama_is_active(c));
+    if (!active || !active->state) {
+        return found;
+    }
+    auto reply = answer(xcb_xinerama_query_screens_reply, c, xcb_xinerama_query_screens(c));
+    if (!reply) {
+        return found;
+    }
+    const xcb_xinerama_screen_info_t* info = xcb_xinerama_query_screens_screen_info(reply.get());
+    const int count = std::min<int>(xcb_xinerama_query_screens_screen_info_length(reply.get()),
+                                    static_cast<int>(monitorLimit));
+    for (int n = 0; n < count; ++n) {
+        ScreenDescription screen;
+        screen.name = "head-" + std::to_string(n);
+        screen.identity = ScreenIdentity::identity({}, screen.name);
+        // Xinerama lists the head the desktop starts on first.
+        screen.isPrimary = n == 0;
+        screen.frame = {info[n].x_org, info[n].y_org, info[n].width, info[n].height};
+        found.push_back(std::move(screen));
+    }
+    return found;
+}
+
 std::vector<ScreenDescription> X11ScreenList::screens() {
     if (connection_->hasFailed()) {
         return {};
     }
     xcb_connection_t* c = connection_->get();
     std::vector<ScreenDescription> found;
-    if (hasMonitors_) {
-        auto monitors = answer(xcb_randr_get_monitors_reply, c,
-                               xcb_randr_get_monitors(c, connection_->root(), 1));
-        xcb_atom_t edidAtom = connection_->atom("EDID");
-        if (monitors) {
-            auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get());
-            for (std::uint32_t n = 0; it.rem > 0 && n < monitorLimit;
-                 xcb_randr_monitor_info_next(&it), ++n) {
-                const xcb_randr_monitor_info_t* info = it.data;
-                ScreenDescription screen;
-                std::string edidBytes;
-                if (xcb_randr_monitor_info_outputs_length(info) > 0) {
-                    xcb_randr_output_t output = xcb_randr_monitor_info_outputs(info)[0];
-                    screen.name = outputName(c, output);
-                    edidBytes = edid(c, output, edidAtom);
-                }
-                if (screen.name.empty()) {
-                    screen.name = atomName(c, info->name);
-                }
-                screen.identity = ScreenIdentity::identity(edidBytes, screen.name);
-                screen.isBuiltIn = ScreenIdentity::isBuiltInConnector(screen.name);
-                screen.isPrimary = info->primary != 0;
-                screen.frame = {info->x, info->y, info->width, info->height};
-                found.push_back(std::move(screen));
+    int number = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem > 0;
+         xcb_screen_next(&roots), ++number) {
+        const xcb_screen_t* root = roots.data;
+        const bool isDefault = root->root == connection_->root();
+        auto screens = monitors(root->root, number, isDefault);
+        if (isDefault && screens.size() <= 1) {
+            // One X screen spread over several heads (Xinerama): RandR may
+            // tell of one monitor, or only the first head.
+            if (auto spread = heads(); spread.size() > screens.size()) {
+                screens = std::move(spread);
             }
         }
-    }
-    if (found.empty()) {
-        // No monitors to ask about: the whole root window is one screen.
-        auto geometry = answer(xcb_get_geometry_reply, c, xcb_get_geometry(c, connection_->root()));
-        if (!geometry) {
-            return {};
+        if (screens.empty()) {
+            // No monitors to ask about: the whole root window is one screen.
+            ScreenDescription screen;
+            screen.name = "screen";
+            screen.identity = monitorIdentity({}, screen.name, number);
+            screen.isPrimary = isDefault;
+            screen.frame = {0, 0, root->width_in_pixels, root->height_in_pixels};
+            screens.push_back(std::move(screen));
         }
-        ScreenDescription screen;
-        screen.name = "screen";
-        screen.identity = ScreenIdentity::identity({}, screen.name);
-        screen.isPrimary = true;
-        screen.frame = {0, 0, geometry->width, geometry->height};
-        found.push_back(std::move(screen));
-    }
-    auto area = workArea();
-    for (ScreenDescription& screen : found) {
-        screen.workArea = screen.frame;
-        if (area) {
-            ServerRect visible = intersection(screen.frame, *area);
-            if (visible.width > 0 && visible.height > 0) {
-                screen.workArea = visible;
+        auto area = workArea(root->root);
+        for (ScreenDescription& screen : screens) {
+            screen.xScreen = number;
+            screen.workArea = screen.frame;
+            if (area) {
+                ServerRect visible = intersection(screen.frame, *area);
+                if (visible.width > 0 && visible.height > 0) {
+                    screen.workArea = visible;
+                }
             }
         }
+        // The default X screen's monitors first: the desktop starts there.
+        found.insert(isDefault ? found.begin() : found.end(), screens.begin(), screens.end());
+    }
+    if (connection_->hasFailed()) {
+        // The display went away while it was asked.
+        return {};
     }
     std::stable_partition(found.begin(), found.end(),
                           [](const ScreenDescription& screen) { return screen.isPrimary; });

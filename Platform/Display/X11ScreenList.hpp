@@ -1,6 +1,8 @@
-// The screens of an X display from RandR: one per monitor (RandR 1.5), named
-// and identified by the connector that drives it, with the EWMH work area
-// (_NET_WORKAREA of the current desktop) as each screen's visible part.
+// The screens of an X display: one per RandR monitor (RandR 1.5) of every X
+// screen of the display, named and identified by the connector that drives
+// it; the Xinerama heads instead where RandR tells of fewer monitors than
+// there are heads. Each has its X screen's EWMH work area (_NET_WORKAREA of
+// the current desktop) as its visible part.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +33,14 @@ class X11ScreenList : public ScreenList {
 
   private:
     explicit X11ScreenList(std::unique_ptr<X11Connection> connection);
-    /// The work area of the current desktop; nothing when none is published.
-    std::optional<ServerRect> workArea();
+    /// The work area of the current desktop of the X screen whose root is
+    /// `root`; nothing when none is published.
+    std::optional<ServerRect> workArea(std::uint32_t root);
+    /// The monitors of one X screen, none of them primary unless
+    /// `isDefault`.
+    std::vector<ScreenDescription> monitors(std::uint32_t root, int number, bool isDefault);
+    /// The Xinerama heads, when Xinerama is active.
+    std::vector<ScreenDescription> heads();
 
     std::unique_ptr<X11Connection> connection_;
     bool hasMonitors_ = false;

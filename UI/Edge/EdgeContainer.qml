@@ -45,8 +45,11 @@ Item {
     }
 
     Connections {
-        function onChanged() {
+        function onFlareChanged() {
             root.follow(flareSpring, root.strip.flare);
+        }
+
+        function onRadiusChanged() {
             root.follow(radiusSpring, root.strip.radius);
         }
 
@@ -63,6 +66,18 @@ Item {
 
     SpringDriver {
         id: widthSpring
+    }
+
+    // 1 concealed, 0 shown: the surface and the hairline fade with the open
+    // spring. The first state is taken at once.
+    SpringDriver {
+        id: concealSpring
+
+        objectName: "concealSpring"
+        response: NotchMotion.springResponse(NotchMotion.Open, LatchSettings.motionSpeed)
+        dampingFraction: NotchMotion.springDamping(NotchMotion.Open)
+        target: root.strip.concealed ? 1 : 0
+        Component.onCompleted: jumpTo(target)
     }
 
     SpringDriver {
@@ -85,14 +100,8 @@ Item {
         height: root.strip.hairline.height
         radius: 1
         color: Latch.text3
-        opacity: root.strip.concealed ? 0.35 : 0
+        opacity: 0.35 * Math.max(0, Math.min(1, concealSpring.value))
         enabled: false
-
-        Behavior on opacity  {
-            NumberAnimation {
-                duration: NotchMotion.settleMilliseconds(LatchSettings.motionSpeed)
-            }
-        }
     }
 
     Item {
@@ -103,14 +112,8 @@ Item {
         y: topSpring.value
         width: widthSpring.value
         height: heightSpring.value
-        opacity: root.strip.concealed ? 0 : 1
+        opacity: 1 - Math.max(0, Math.min(1, concealSpring.value))
         enabled: !root.strip.concealed
-
-        Behavior on opacity  {
-            NumberAnimation {
-                duration: NotchMotion.settleMilliseconds(LatchSettings.motionSpeed)
-            }
-        }
 
         // Cast towards the screen's interior while the panel peeks or opens.
         SoftShadow {

@@ -41,14 +41,16 @@ Item {
             model: root.strip.dashes
 
             delegate: Rectangle {
-                required property var modelData
+                // The session the dash stands for.
+                required property string sessionID
+                required property color colour
+                required opacity
 
                 objectName: "dash"
                 width: 3
                 height: 12
                 radius: 1.5
-                color: modelData.colour
-                opacity: modelData.opacity
+                color: colour
             }
         }
 
@@ -87,11 +89,16 @@ Item {
             delegate: Column {
                 id: mark
 
-                required property var modelData
+                required property string brand
+                required property string initial
+                required property int waiting
+                required property color countColour
+                required height
+                required property color tone
+                required property bool showsCount
 
-                objectName: "mark:" + modelData.brand
+                objectName: "mark:" + brand
                 width: 40
-                height: modelData.height
                 spacing: 2
 
                 // The agent's icon until the card kit's icons arrive: its
@@ -106,10 +113,10 @@ Item {
 
                     LatchText {
                         anchors.centerIn: parent
-                        text: mark.modelData.initial
+                        text: mark.initial
                         textStyle: TextStyle.Footnote
                         weight: Font.Bold
-                        color: mark.modelData.tone
+                        color: mark.tone
                     }
                 }
 
@@ -117,17 +124,17 @@ Item {
                 Rectangle {
                     objectName: "count"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: mark.modelData.showsCount
+                    visible: mark.showsCount
                     width: Math.max(18, countText.implicitWidth + 8)
                     height: 18
                     radius: 9
-                    color: mark.modelData.countColour
+                    color: mark.countColour
 
                     LatchText {
                         id: countText
 
                         anchors.centerIn: parent
-                        text: mark.modelData.waiting
+                        text: mark.waiting
                         textStyle: TextStyle.Footnote
                         weight: Font.Bold
                         color: "black"

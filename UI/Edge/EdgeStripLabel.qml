@@ -10,41 +10,17 @@ Item {
 
     objectName: "stripLabel"
 
-    // The screen's EdgeStripModel.
+    // The screen's EdgeStripModel, which keeps the label's rows and place
+    // while it fades out.
     property var strip
-    property var shownRows: []
-    property string shownMore: ""
-    property real shownX: 0
-    property real shownCentreY: 0
 
-    x: root.shownX
-    y: root.shownCentreY - height / 2
+    x: root.strip.labelX
+    y: root.strip.labelCentreY - height / 2
     width: 320
     height: rows.implicitHeight + 18
     opacity: root.strip.labelShown ? 1 : 0
     visible: root.strip.labelShown || opacity > 0
     enabled: false
-
-    // Takes what the strip shows while it shows a label, never its empty
-    // state: all of the strip's values change with one notification.
-    function keep() {
-        if (!root.strip.labelShown)
-            return;
-        root.shownRows = root.strip.labelRows;
-        root.shownMore = root.strip.labelMore;
-        root.shownX = root.strip.labelX;
-        root.shownCentreY = root.strip.labelCentreY;
-    }
-
-    Component.onCompleted: keep()
-
-    Connections {
-        function onChanged() {
-            root.keep();
-        }
-
-        target: root.strip
-    }
 
     Behavior on opacity  {
         NumberAnimation {
@@ -82,14 +58,17 @@ Item {
         spacing: 6
 
         Repeater {
-            model: root.shownRows
+            model: root.strip.labelRows
 
             // The title, at least 8 points of room, then the session's
             // state and how long it has been in it.
             delegate: Item {
                 id: row
 
-                required property var modelData
+                required property string title
+                required property string stateLabel
+                required property var stateColour
+                required property string stateDetail
 
                 objectName: "labelRow"
                 width: parent ? parent.width : 0
@@ -101,7 +80,7 @@ Item {
                     objectName: "labelTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, row.width - stateRow.width - 8)
-                    text: row.modelData.title
+                    text: row.title
                     textStyle: TextStyle.Callout
                     weight: Font.DemiBold
                     maximumLineCount: 1
@@ -121,10 +100,10 @@ Item {
                         id: stateLabel
 
                         objectName: "stateLabel"
-                        text: row.modelData.stateLabel ?? ""
+                        text: row.stateLabel
                         textStyle: TextStyle.Callout
                         weight: Font.DemiBold
-                        color: row.modelData.stateColour ?? Latch.text3
+                        color: row.stateColour ?? Latch.text3
                     }
 
                     LatchText {
@@ -141,7 +120,7 @@ Item {
 
                         objectName: "stateDetail"
                         visible: text.length > 0
-                        text: row.modelData.stateDetail ?? ""
+                        text: row.stateDetail
                         textStyle: TextStyle.Callout
                         color: Latch.text3
                     }
@@ -152,7 +131,7 @@ Item {
         LatchText {
             objectName: "labelMore"
             visible: text.length > 0
-            text: root.shownMore
+            text: root.strip.labelMore
             textStyle: TextStyle.Footnote
             color: Latch.text3
         }

@@ -15,6 +15,13 @@ Item {
     implicitWidth: 228
     implicitHeight: items.implicitHeight + 8
 
+    // Takes clicks while shown; a press outside the panel closes it.
+    PanelRegion {
+        anchors.fill: parent
+        popup: true
+        onDismissed: root.dismissed()
+    }
+
     EscapeCloses {
         active: root.visible
         onClose: root.dismissed()

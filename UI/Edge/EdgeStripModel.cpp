@@ -14,6 +14,7 @@
 #include "UI/Edge/EdgeContainerLayout.hpp"
 #include "UI/Edge/EdgeStripLabel.hpp"
 #include "UI/Edge/EdgeStripMenu.hpp"
+#include "UI/Models/PropertyChanges.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 
 namespace brimlatch {
@@ -59,7 +60,15 @@ EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
       model_(model),
       store_(store),
       coordinator_(coordinator),
-      defaults_(defaults) {
+      defaults_(defaults),
+      dashes_(
+          std::make_unique<KeyedListModel>(QList<QByteArray>{"sessionID", "opacity", "colour"})),
+      marks_(std::make_unique<KeyedListModel>(
+          QList<QByteArray>{"brand", "initial", "waiting", "countColour", "height", "whiteIcon",
+                            "tone", "showsCount"})),
+      labelRows_(std::make_unique<KeyedListModel>(
+          QList<QByteArray>{"sessionID", "title", "stateLabel", "stateColour", "stateDetail"})) {
+    changes_ = std::make_unique<PropertyChanges>(*this);
     stateWords = [](const Session& session) -> std::optional<std::string> {
         return SessionStateWords::describe(session, currentDate()).text();
     };
@@ -69,7 +78,7 @@ EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
     connections_.push_back(
         coordinator_.changed().connect([this](AttentionCoordinator::Property) { refresh(); }));
     connections_.push_back(defaults_.changed().connect([this](const std::string&) { refresh(); }));
-    connections_.push_back(dimmer_.changed().connect([this] { Q_EMIT changed(); }));
+    connections_.push_back(dimmer_.changed().connect([this] { changes_->tell(*this); }));
     refresh();
 }
 
@@ -91,20 +100,20 @@ void EdgeStripModel::refresh() {
     concealed_ = model_.isBarConcealed(defaults_.boolean(hidesWhenIdleKey, false));
 
     const auto thin = EdgeStripContent::thinStrip(sessions);
-    dashes_.clear();
+    std::vector<KeyedListModel::Row> dashes;
     // The dashes are the first sessions, in order.
     for (std::size_t index = 0; index < thin.dashes.size(); ++index) {
         const auto& dash = thin.dashes[index];
-        dashes_.append(QVariantMap{{"id", QString::fromStdString(dash.id)},
-                                   {"opacity", dash.opacity},
-                                   {"colour", signalColor(sessions[index])}});
+        const QString id = QString::fromStdString(dash.id);
+        dashes.push_back({id, {id, dash.opacity, signalColor(sessions[index])}});
     }
+    dashes_->update(std::move(dashes));
     more_ = thin.more.value_or(0);
     moreLabel_ =
         thin.more ? QString::fromStdString(EdgeStripContent::moreLabel(*thin.more)) : QString();
     accessibilityLabel_ = QString::fromStdString(EdgeStripContent::accessibilityLabel(sessions));
 
-    marks_.clear();
+    std::vector<KeyedListModel::Row> marks;
     foldedText_.clear();
     foldedLabel_.clear();
     isSnoozed_ = false;
@@ -116,15 +125,11 @@ void EdgeStripModel::refresh() {
         for (const auto& mark : content.marks) {
             const auto look = EdgeStripContent::markLook(mark);
             const QString brand = mark.brand ? text(rawValue(*mark.brand)) : QString();
-            marks_.append(QVariantMap{
-                {"brand", brand},
-                {"initial", brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper()},
-                {"waiting", mark.waiting},
-                {"countColour", countColour(mark.kind)},
-                {"height", look.height},
-                {"whiteIcon", look.whiteIcon},
-                {"tone", iconTone(look.whiteIcon)},
-                {"showsCount", look.showsCount}});
+            marks.push_back(
+                {brand,
+                 {brand, brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper(),
+                  mark.waiting, countColour(mark.kind), look.height, look.whiteIcon,
+                  iconTone(look.whiteIcon), look.showsCount}});
         }
         if (content.folded > 0) {
             foldedText_ = QString::fromStdString(EdgeStripContent::foldedText(content.folded));
@@ -142,6 +147,7 @@ void EdgeStripModel::refresh() {
             window));
         hairline_ = qrect(EdgeContainerLayout::hairline(*frames, showsDetails_));
     }
+    marks_->update(std::move(marks));
     const auto spine = EdgeContainerLayout::spine(presentation, compact, stripIdle_, frames);
     flare_ = spine.flare;
     radius_ = spine.radius;
@@ -157,17 +163,17 @@ void EdgeStripModel::refresh() {
                                  {"isOn", item.isOn},
                                  {"isEnabled", item.isEnabled}});
     }
-    Q_EMIT changed();
+    changes_->tell(*this);
     // The menu belongs to the collapsed strip.
     if (!collapsed_) {
         hideMenu();
     }
 }
 
+// The rows, the line for the rest and the place stay as they were: the label
+// fades out showing them.
 void EdgeStripModel::hideLabel() {
     labelShown_ = false;
-    labelRows_.clear();
-    labelMore_.clear();
     labelTick_.cancel();
 }
 
@@ -181,19 +187,22 @@ void EdgeStripModel::updateLabel(const EdgeFrames& frames, PanelPresentation pre
     }
     labelShown_ = true;
     const Date now = currentDate();
+    std::vector<KeyedListModel::Row> rows;
     for (const auto& row : label->rows) {
-        QVariantMap entry{{"id", QString::fromStdString(row.id)},
-                          {"title", QString::fromStdString(row.title)}};
+        const QString id = QString::fromStdString(row.id);
+        QList<QVariant> values{id, QString::fromStdString(row.title), QString(), QVariant(),
+                               QString()};
         const auto session = std::find_if(sessions.begin(), sessions.end(),
                                           [&](const Session& shown) { return shown.id == row.id; });
         if (session != sessions.end()) {
             const auto words = SessionStateWords::describe(*session, now);
-            entry["stateLabel"] = QString::fromStdString(words.label);
-            entry["stateColour"] = words.colour;
-            entry["stateDetail"] = QString::fromStdString(words.detail.value_or(""));
+            values[2] = QString::fromStdString(words.label);
+            values[3] = words.colour;
+            values[4] = QString::fromStdString(words.detail.value_or(""));
         }
-        labelRows_.append(entry);
+        rows.push_back({id, std::move(values)});
     }
+    labelRows_->update(std::move(rows));
     labelMore_ = QString::fromStdString(label->more.value_or(""));
     labelX_ = label->x;
     labelCentreY_ = label->centreY;
@@ -204,7 +213,7 @@ void EdgeStripModel::updateLabel(const EdgeFrames& frames, PanelPresentation pre
     labelTick_ = MainActor::current().after(untilMinute, [this] {
         if (auto frames = model_.edgeFrames()) {
             updateLabel(*frames, model_.presentation());
-            Q_EMIT changed();
+            changes_->tell(*this);
         }
     });
 }
@@ -235,16 +244,22 @@ void EdgeStripModel::perform(int action) {
 }
 
 void EdgeStripModel::showMenu(const QRectF& windowRect) {
-    if (menuRect_ != windowRect) {
-        menuRect_ = windowRect;
+    if (menuRect_ == windowRect) {
+        return;
+    }
+    const bool moved = menuRect_.has_value();
+    menuRect_ = windowRect;
+    if (moved) {
         Q_EMIT menuChanged();
+    } else {
+        changes_->tell(*this);
     }
 }
 
 void EdgeStripModel::hideMenu() {
     if (menuRect_) {
         menuRect_.reset();
-        Q_EMIT menuChanged();
+        changes_->tell(*this);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,11 +40,10 @@ std::optional<QString> Figtree::load(const QString& folder) {
             continue;
         }
         state.ids.push_back(id);
-        // The files name their family themselves; the first family of the
-        // first file is the one all weights share.
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!state.family && !families.isEmpty()) {
-            state.family = families.first();
+        // A file that answers to another family is not Figtree, whatever
+        // it is called: the views then use the system face.
+        if (QFontDatabase::applicationFontFamilies(id).contains(familyName)) {
+            state.family = familyName;
         }
     }
     return state.family;
@@ -76,9 +76,17 @@ int Figtree::nearestStaticWeight(int weight) {
 }
 
 QFont Figtree::font(int pixelSize, int weight) {
-    const std::optional<QString> figtree = family();
-    QFont font(figtree ? *figtree : TextStyle::systemFamily());
-    font.setWeight(static_cast<QFont::Weight>(figtree ? nearestStaticWeight(weight) : weight));
+    if (family()) {
+        QFont font(familyName);
+        font.setWeight(static_cast<QFont::Weight>(nearestStaticWeight(weight)));
+        font.setPixelSize(pixelSize);
+        // Only the face itself, never one the font system substitutes.
+        if (QFontInfo(font).family() == familyName) {
+            return font;
+        }
+    }
+    QFont font(TextStyle::systemFamily());
+    font.setWeight(static_cast<QFont::Weight>(weight));
     font.setPixelSize(pixelSize);
     return font;
 }

@@ -1,6 +1,7 @@
 // The face of titles and figures. Its static weights are fetched at set-up
-// time and ship in the bundle's Resources/Fonts/Figtree; a missing face falls
-// back to the system face of the same weight.
+// time (each weight one face with every Latin letter) and ship in the
+// bundle's Resources/Fonts/Figtree; a missing face, or one that answers to
+// another family, falls back to the system face of the same weight.
 #pragma once
 
 #include <QFont>
@@ -12,12 +13,14 @@ namespace brimlatch::latch {
 
 class Figtree {
   public:
+    /// The family the face must answer to; any other is not used.
+    static constexpr const char* familyName = "Figtree";
     /// The weights the static files cover (CSS scale).
     static constexpr int lightestWeight = 300;
     static constexpr int heaviestWeight = 900;
 
-    /// Registers every font file of `folder` with the application. Returns the
-    /// family the files answer to, or nothing when none could be loaded.
+    /// Registers every font file of `folder` with the application. Returns
+    /// "Figtree" when a file answers to exactly that family, else nothing.
     static std::optional<QString> load(const QString& folder);
     /// Drops what `load` registered (tests switch the face off with it).
     static void unload();

@@ -7,13 +7,14 @@ Item {
     id: root
 
     property bool shown: true
-    property int anchor: Item.Top
+    // The unit point the content scales towards while hidden; it may lie
+    // outside the content (beyond the edge it comes from).
+    property point anchor: Qt.point(0.5, 0)
+    property real revealScale: 1
     default property alias content: holder.data
     readonly property bool reduceMotion: Latch.reduceMotion
 
-    transformOrigin: anchor
     opacity: 1
-    scale: 1
     onShownChanged: {
         motion.stop();
         const step = LatchSettings.motionSpeed;
@@ -28,7 +29,14 @@ Item {
     }
     Component.onCompleted: {
         opacity = shown ? 1 : 0;
-        scale = shown ? 1 : NotchMotion.revealHiddenScale(reduceMotion);
+        revealScale = shown ? 1 : NotchMotion.revealHiddenScale(reduceMotion);
+    }
+
+    transform: Scale {
+        origin.x: root.anchor.x * root.width
+        origin.y: root.anchor.y * root.height
+        xScale: root.revealScale
+        yScale: root.revealScale
     }
 
     Item {
@@ -57,7 +65,7 @@ Item {
                 id: grow
 
                 target: root
-                property: "scale"
+                property: "revealScale"
                 easing.type: Easing.BezierSpline
             }
         }

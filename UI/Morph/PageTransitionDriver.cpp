@@ -1,5 +1,8 @@
 #include "UI/Morph/PageTransitionDriver.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "UI/Latch/LatchMotion.hpp"
 
 namespace brimlatch::latch {
@@ -12,6 +15,11 @@ PageTransitionDriver::PageTransitionDriver(QObject* parent) : QObject(parent) {
     connect(&spring_, &SpringDriver::valueChanged, this, [this] {
         if (!timed_.state()) {
             setShown(spring_.value());
+            // The spring's last tail moves nothing anyone sees; the page
+            // leaves and the list takes clicks when the motion looks over.
+            if (spring_.running()) {
+                finishWhenClose(spring_.value(), spring_.target());
+            }
         }
     });
     connect(&spring_, &SpringDriver::runningChanged, this, [this] {
@@ -21,8 +29,10 @@ PageTransitionDriver::PageTransitionDriver(QObject* parent) : QObject(parent) {
     });
     timed_.setDuration(LatchMotion::contentDuration);
     timed_.setEasingCurve(QEasingCurve::Type(LatchMotion::contentEasing));
-    connect(&timed_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setShown(value.toDouble()); });
+    connect(&timed_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setShown(value.toDouble());
+        finishWhenClose(value.toDouble(), timed_.endValue().toDouble());
+    });
     connect(&timed_, &QVariantAnimation::finished, this, [this] { finishAnimation(); });
 }
 
@@ -140,6 +150,18 @@ void PageTransitionDriver::setShown(double value) {
     if (shown_ != value) {
         shown_ = value;
         Q_EMIT progressChanged();
+    }
+}
+
+double PageTransitionDriver::completionTolerance() const {
+    constexpr double fadeStep = 1.0 / 255;
+    constexpr double halfPoint = 0.5;
+    return extent_ > 0 ? std::min(fadeStep, halfPoint / extent_) : fadeStep;
+}
+
+void PageTransitionDriver::finishWhenClose(double value, double target) {
+    if (completion_ && std::abs(value - target) <= completionTolerance()) {
+        finishAnimation();
     }
 }
 

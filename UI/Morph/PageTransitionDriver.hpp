@@ -28,6 +28,9 @@ class PageTransitionDriver : public QObject, private PageTransition::Host {
     // The sessions the store holds, by identifier.
     Q_PROPERTY(QStringList sessionIDs MEMBER sessionIDs_ NOTIFY inputsChanged)
     Q_PROPERTY(brimlatch::latch::PanelPresence* presence MEMBER presence_ NOTIFY inputsChanged)
+    // The longest way, in points, any part of the morph travels: the
+    // transition is over once the rest of it is under half a point.
+    Q_PROPERTY(double extent MEMBER extent_ NOTIFY inputsChanged)
     // The store's open conversation; empty for none. Each change starts a
     // transition.
     Q_PROPERTY(QString openConversationID READ openConversation WRITE setOpenConversation NOTIFY
@@ -66,6 +69,11 @@ class PageTransitionDriver : public QObject, private PageTransition::Host {
     /// The spring the progress follows, for tests that move its clock.
     SpringDriver& progressSpring() { return spring_; }
 
+    /// How close the progress must come to its target for the transition
+    /// to be complete: what is left moves the morph by under half a point
+    /// and its fades by under one step of 255.
+    double completionTolerance() const;
+
   Q_SIGNALS:
     void inputsChanged();
     void openConversationChanged();
@@ -93,12 +101,15 @@ class PageTransitionDriver : public QObject, private PageTransition::Host {
     void told(PageTransition::Property property);
     void setShown(double value);
     void finishAnimation();
+    /// Completes the running animation once it is logically over.
+    void finishWhenClose(double value, double target);
 
     bool collapsed_ = true;
     bool expanded_ = false;
     bool reduceMotion_ = false;
     QStringList sessionIDs_;
     QPointer<PanelPresence> presence_;
+    double extent_ = 0;
     QString open_;
 
     PageTransition transition_{*this};

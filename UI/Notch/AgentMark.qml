@@ -19,6 +19,8 @@ Rectangle {
         text: root.initial
         textFormat: Text.PlainText
         color: LatchPalette.text1
+        // The figures' face (Figtree, or the system face without it).
+        font.family: TextStyle.viewFont(TextStyle.Figure, 1, Font.Bold).family
         font.pixelSize: Math.round(root.size * 0.45)
         font.bold: true
     }

@@ -58,8 +58,12 @@ void BarHaloSlot::setReduceMotion(bool reduceMotion) {
     Q_EMIT reduceMotionChanged();
 }
 
-double BarHaloSlot::width(const NotchGeometry& geometry) {
-    return geometry.centerGapWidth + 300 + 48;
+double BarHaloSlot::gap(const NotchGeometry& geometry, double collapsedWidth) {
+    return geometry.haloGap(collapsedWidth);
+}
+
+double BarHaloSlot::width(const NotchGeometry& geometry, double collapsedWidth) {
+    return gap(geometry, collapsedWidth) + 300 + 48;
 }
 
 double BarHaloSlot::height(const NotchGeometry& geometry) {
@@ -67,7 +71,8 @@ double BarHaloSlot::height(const NotchGeometry& geometry) {
 }
 
 double BarHaloSlot::haloWidth() const {
-    return viewModel_ ? width(viewModel_->model().geometry()) : 0;
+    return viewModel_ ? width(viewModel_->model().geometry(), viewModel_->model().collapsedWidth())
+                      : 0;
 }
 
 double BarHaloSlot::haloHeight() const {
@@ -107,8 +112,8 @@ HaloPlan::Setup BarHaloSlot::setup(const NotchGeometry& geometry, double restWid
                                    latch::MotionSpeed speed, bool reduceMotion,
                                    std::optional<HaloPlan::BarGrowth> growth) {
     HaloPlan::Setup setup;
-    setup.centreX = width(geometry) / 2;
-    setup.gap = geometry.centerGapWidth;
+    setup.centreX = width(geometry, restWidth) / 2;
+    setup.gap = gap(geometry, restWidth);
     setup.barHeight = geometry.barHeight;
     setup.restWidth = restWidth;
     setup.pills = std::move(pills);
@@ -144,6 +149,8 @@ void BarHaloSlot::make(const BarAnnouncement& announcement) {
     const auto& geometry = model.geometry();
     view_ = new BarHaloView(this);
     shownID_ = announcement.id;
+    // The halo keeps the size it started with while it plays.
+    playedWidth_ = model.collapsedWidth();
     accessibleName_ = QString::fromStdString(announcement.word() + ", " + announcement.folder());
     place();
 
@@ -183,12 +190,12 @@ void BarHaloSlot::make(const BarAnnouncement& announcement) {
     }
     const BarHaloArt art(announcement, geometry, scale, reduceMotion_);
     const auto& store = model.store();
-    const auto plan =
-        HaloPlan(setup(geometry, model.collapsedWidth(),
-                       pills(AgentGrouping::groups(store.displaySessions()), announcement.brands(),
-                             width(geometry), model.collapsedWidth(), geometry.barHeight),
-                       art.line, latch::MotionSpeed::current(UserDefaults::standard()),
-                       reduceMotion_, model.barGrowth()));
+    const auto plan = HaloPlan(setup(
+        geometry, model.collapsedWidth(),
+        pills(AgentGrouping::groups(store.displaySessions()), announcement.brands(),
+              width(geometry, model.collapsedWidth()), model.collapsedWidth(), geometry.barHeight),
+        art.line, latch::MotionSpeed::current(UserDefaults::standard()), reduceMotion_,
+        model.barGrowth()));
     view_->play(plan, BarHaloLayout::colour(announcement.events.front().kind), art.left, art.right,
                 art.lineImages, scale);
     Q_EMIT showsHaloChanged();
@@ -229,8 +236,9 @@ void BarHaloSlot::place() {
         return;
     }
     const auto& geometry = viewModel_->model().geometry();
-    view_->setSize({width(geometry), height(geometry)});
-    view_->setPosition({(QQuickItem::width() - width(geometry)) / 2, 0});
+    const double haloWidth = width(geometry, playedWidth_);
+    view_->setSize({haloWidth, height(geometry)});
+    view_->setPosition({(QQuickItem::width() - haloWidth) / 2, 0});
 }
 
 void BarHaloSlot::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

@@ -56,7 +56,9 @@ class BarHaloSlot : public QQuickItem {
 
     /// The halo's size for a bar: the housing and 150 points each side plus
     /// 24 of margin, and the bar, the body's drop, the chin and a margin.
-    static double width(const NotchGeometry& geometry);
+    /// The gap the halo's outline goes around (NotchGeometry::haloGap).
+    static double gap(const NotchGeometry& geometry, double collapsedWidth);
+    static double width(const NotchGeometry& geometry, double collapsedWidth = 0);
     static double height(const NotchGeometry& geometry);
     /// The waiting badges of the announced brands on the resting bar, in the
     /// halo's space and the brands' order; a brand without a badge has none.
@@ -87,6 +89,8 @@ class BarHaloSlot : public QQuickItem {
     QPointer<NotchViewModelBridge> viewModel_;
     bool reduceMotion_ = false;
     BarHaloView* view_ = nullptr;
+    /// The collapsed bar's width when the playing halo started.
+    double playedWidth_ = 0;
     std::optional<UUID> shownID_;
     QString accessibleName_;
     Connection modelChanges_;

@@ -16,6 +16,32 @@ Item {
 
     height: panel.barHeight
 
+    // The left wing shows one of three contents; each comes and goes with
+    // the bar swap.
+    BarSwapDriver {
+        id: marksSwap
+
+        objectName: "marksSwap"
+        present: !root.isOpen && !root.panel.introIsRunning
+        reduceMotion: LatchSettings.reduceMotion
+    }
+
+    BarSwapDriver {
+        id: backSwap
+
+        objectName: "backSwap"
+        present: root.isOpen && root.panel.showsConversation
+        reduceMotion: LatchSettings.reduceMotion
+    }
+
+    BarSwapDriver {
+        id: filterSwap
+
+        objectName: "filterSwap"
+        present: root.isOpen && !root.panel.showsConversation && root.panel.showsSessionFilter
+        reduceMotion: LatchSettings.reduceMotion
+    }
+
     Row {
         id: marks
 
@@ -24,30 +50,44 @@ Item {
         anchors.leftMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 9
-        visible: !root.isOpen && !root.panel.introIsRunning
+        visible: marksSwap.mounted
+        opacity: marksSwap.opacity
+
+        // Grows from its leading edge.
+        transform: Scale {
+            origin.y: marks.height / 2
+            xScale: marksSwap.scale
+            yScale: marksSwap.scale
+        }
 
         Repeater {
             model: root.panel.marks
 
             delegate: Row {
-                required property var modelData
+                id: group
+
+                required property string initial
+                required property int waitingCount
+                required property int waitingKind
+                required property real badgeWidth
+                required property real size
 
                 spacing: 5
 
                 AgentMark {
                     objectName: "mark"
                     anchors.verticalCenter: parent.verticalCenter
-                    size: parent.modelData.size
-                    initial: parent.modelData.initial
+                    size: group.size
+                    initial: group.initial
                 }
 
                 WaitingBadge {
                     objectName: "waitingBadge"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: parent.modelData.waitingKind >= 0 && parent.modelData.waitingCount >= 1
-                    width: parent.modelData.badgeWidth
-                    count: parent.modelData.waitingCount
-                    kind: parent.modelData.waitingKind
+                    visible: group.waitingKind >= 0 && group.waitingCount >= 1
+                    width: group.badgeWidth
+                    count: group.waitingCount
+                    kind: group.waitingKind
                 }
             }
         }
@@ -63,21 +103,39 @@ Item {
     }
 
     ConversationBackButton {
+        id: back
+
         objectName: "backButton"
         anchors.left: parent.left
         anchors.leftMargin: 24
         anchors.verticalCenter: parent.verticalCenter
-        visible: root.isOpen && root.panel.showsConversation
+        visible: backSwap.mounted
+        enabled: backSwap.present
+        opacity: backSwap.opacity
         count: root.panel.displayCount
         onActivated: root.back()
+
+        transform: Scale {
+            origin.y: back.height / 2
+            xScale: backSwap.scale
+            yScale: backSwap.scale
+        }
     }
 
     LatchText {
+        id: filter
+
         objectName: "filterBar"
         anchors.left: parent.left
         anchors.leftMargin: 24
         anchors.verticalCenter: parent.verticalCenter
-        visible: root.isOpen && !root.panel.showsConversation && root.panel.showsSessionFilter
+        visible: filterSwap.mounted
+        opacity: filterSwap.opacity
+        transform: Scale {
+            origin.y: filter.height / 2
+            xScale: filterSwap.scale
+            yScale: filterSwap.scale
+        }
         text: "All sessions"
         textStyle: TextStyle.Callout
         weight: Font.Medium

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Brimlatch.Latch
 
 // Leaves the conversation page for the list behind it, which holds `count`
@@ -14,6 +15,9 @@ Rectangle {
     implicitHeight: 26
     radius: height / 2
     color: mouse.containsMouse ? Qt.rgba(56 / 255, 56 / 255, 60 / 255, 1) : LatchPalette.tile2
+    ToolTip.visible: mouse.containsMouse
+    ToolTip.delay: 800
+    ToolTip.text: "Back to all sessions (Esc)"
     Accessible.description: "Back to all sessions (Esc)"
     Accessible.role: Accessible.Button
     Accessible.name: "All sessions, " + count
@@ -42,11 +46,18 @@ Rectangle {
             color: mouse.containsMouse ? LatchPalette.text1 : LatchPalette.text2
         }
 
-        LatchText {
+        LatchFigures {
             anchors.verticalCenter: parent.verticalCenter
             text: root.count
             textStyle: TextStyle.Callout
             color: LatchPalette.text3
+        }
+    }
+
+    Behavior on color  {
+        ColorAnimation {
+            duration: LatchMotion.hoverDuration
+            easing.type: Easing.OutQuad
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Brimlatch.Latch
 import Brimlatch.Notch
 
 // What an edge panel shows while peeking or open: the header row (only when
@@ -30,29 +31,41 @@ Item {
         onTriggered: root.reportSheetHeight()
     }
 
-    Column {
+    // The content grows out from beyond the screen edge as the panel opens.
+    PanelContentReveal {
+        objectName: "edgeReveal"
         y: root.strip.contentPadding
         width: 380
+        height: content.implicitHeight
+        shown: root.viewModel.presentation !== NotchViewModelBridge.Collapsed
+        anchor: root.strip.left ? Qt.point(-0.25, 0.5) : Qt.point(1.25, 0.5)
 
-        EdgePanelHeader {
-            objectName: "edgeHeader"
-            width: parent.width
-            height: root.strip.headerHeight
-            clip: true
-            panel: containerModel
-            snoozed: root.strip.isSnoozed
-        }
+        Column {
+            id: content
 
-        PanelSheet {
-            id: sheet
+            width: 380
 
-            objectName: "sheet"
-            width: parent.width
-            height: implicitHeight
-            panel: containerModel
-            bodyInset: 0
-            onImplicitHeightChanged: sheetReport.restart()
-            Component.onCompleted: sheetReport.restart()
+            EdgePanelHeader {
+                objectName: "edgeHeader"
+                width: parent.width
+                height: root.strip.headerHeight
+                clip: true
+                panel: containerModel
+                snoozed: root.strip.isSnoozed
+            }
+
+            PanelSheet {
+                id: sheet
+
+                objectName: "sheet"
+                width: parent.width
+                height: implicitHeight
+                panel: containerModel
+                bodyInset: 0
+                shown: !root.strip.collapsed
+                onImplicitHeightChanged: sheetReport.restart()
+                Component.onCompleted: sheetReport.restart()
+            }
         }
     }
 }

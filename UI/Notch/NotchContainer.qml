@@ -194,6 +194,12 @@ Item {
             yScale: swellY.value
         }
 
+        // Takes clicks where the column is drawn, swell included.
+        PanelRegion {
+            objectName: "columnRegion"
+            anchors.fill: parent
+        }
+
         NotchShape {
             objectName: "outline"
             anchors.fill: parent
@@ -245,7 +251,7 @@ Item {
                 width: containerModel.openWidth
                 height: sheet.implicitHeight
                 shown: root.isOpen
-                anchor: Item.Top
+                anchor: Qt.point(0.5, -0.25)
 
                 PanelSheet {
                     id: sheet
@@ -253,6 +259,7 @@ Item {
                     objectName: "sheet"
                     width: parent.width
                     panel: containerModel
+                    shown: root.isOpen || sheetSpring.value > 0
                     // Reported on a later turn: the report changes the model
                     // the sheet's own content is read from.
                     onImplicitHeightChanged: sheetReport.restart()
@@ -316,6 +323,14 @@ Item {
         radius: 8
         color: LatchPalette.tile2
         border.color: Qt.rgba(1, 1, 1, 0.12)
+
+        // Takes clicks while shown; a press elsewhere puts it away.
+        PanelRegion {
+            objectName: "barMenuRegion"
+            anchors.fill: parent
+            popup: true
+            onDismissed: menu.visible = false
+        }
 
         Column {
             id: entries

@@ -12,6 +12,7 @@
 #include "UI/Latch/MotionSpeed.hpp"
 #include "UI/Latch/NotchMotion.hpp"
 #include "UI/Latch/Palette.hpp"
+#include "UI/Models/PropertyChanges.hpp"
 #include "UI/Notch/BarSwell.hpp"
 #include "UI/Notch/CollapsedBarMetrics.hpp"
 #include "UI/Notch/PanelLifecycle.hpp"
@@ -30,25 +31,20 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-/// One card or row of the sheet; a title that other sessions share tells
-/// them apart.
-QVariantMap entryOf(const Session& session, const SessionStore& store) {
-    const auto brand = session.brand();
-    const QString name = brand ? text(std::string(rawValue(*brand))) : QString();
-    const bool ambiguous = store.ambiguousProjectNames().contains(session.projectName());
-    return {
-        {QStringLiteral("id"), text(session.id)},
-        {QStringLiteral("title"), text(session.displayTitle(ambiguous))},
-        {QStringLiteral("initial"), name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper()}};
-}
-
 std::optional<std::string> selectedCharacter() {
     return UserDefaults::standard().optionalString(selectedCharacterKey);
 }
 
 }  // namespace
 
-NotchContainerModel::NotchContainerModel(QObject* parent) : QObject(parent) {}
+NotchContainerModel::NotchContainerModel(QObject* parent)
+    : QObject(parent),
+      marks_(std::make_unique<KeyedListModel>(QList<QByteArray>{
+          "brand", "initial", "waitingCount", "waitingKind", "badgeWidth", "size"})),
+      spotlightCards_(std::make_unique<SessionListModel>()),
+      tally_(std::make_unique<KeyedListModel>(QList<QByteArray>{"count", "word", "colour"})),
+      rows_(std::make_unique<SessionListModel>()),
+      changes_(std::make_unique<PropertyChanges>(*this)) {}
 
 NotchContainerModel::~NotchContainerModel() = default;
 
@@ -65,7 +61,7 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
     viewModel_ = viewModel;
     if (auto* model = this->model()) {
         lifecycle_ = std::make_unique<PanelLifecycle>(*model, NotchPickerState::shared());
-        const auto tell = [this](auto) { Q_EMIT changed(); };
+        const auto tell = [this](auto) { refresh(); };
         // Heights and widths the views report themselves change nothing read here.
         connections_.push_back(model->changed().connect([this](NotchViewModel::Property property) {
             using P = NotchViewModel::Property;
@@ -76,18 +72,132 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
                 case P::isPointerOnBar:
                 case P::isHovering:  // an idle bar shows again under the pointer
                 case P::showsAnnouncement:
-                    Q_EMIT changed();
+                    refresh();
                     break;
                 default:
                     break;
             }
         }));
-        connections_.push_back(model->store().changed().connect(tell));
+        // The sessions are read again on `sessionsChanged`, which names them.
+        connections_.push_back(model->store().changed().connect([this](SessionStore::Property p) {
+            if (p != SessionStore::Property::sessions) {
+                refresh();
+            }
+        }));
+        connections_.push_back(model->store().sessionsChanged().connect(
+            [this](const SessionsChange& change) { refresh(&change); }));
         connections_.push_back(model->coordinator().changed().connect(tell));
         connections_.push_back(UserDefaults::standard().changed().connect(tell));
     }
-    Q_EMIT viewModelChanged();
-    Q_EMIT changed();
+    refresh();
+}
+
+void NotchContainerModel::refresh(const SessionsChange* change) {
+    state_ = read();
+    refreshMarks();
+    refreshSheet(change);
+    changes_->tell(*this);
+}
+
+void NotchContainerModel::refreshMarks() {
+    std::vector<KeyedListModel::Row> rows;
+    if (const auto* model = this->model()) {
+        for (const auto& group : AgentGrouping::groups(model->store().displaySessions())) {
+            const QString brand =
+                group.brand ? text(std::string(rawValue(*group.brand))) : QString();
+            rows.push_back(
+                {brand,
+                 {brand, brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper(),
+                  group.waitingCount, group.waitingKind ? static_cast<int>(*group.waitingKind) : -1,
+                  CollapsedBarMetrics::badgeWidth(group.waitingCount), markSize()}});
+        }
+    }
+    marks_->update(std::move(rows));
+}
+
+void NotchContainerModel::refreshSheet(const SessionsChange* change) {
+    const auto* model = this->model();
+    const bool main = model && state_.sheetContent == Main;
+    const auto content = main ? spotlight() : nullptr;
+    static const std::vector<Session> none;
+    const SessionStore* store = model ? &model->store() : nullptr;
+    if (!store) {
+        rows_->update({});
+        spotlightCards_->update({});
+        tally_->update({});
+        return;
+    }
+    spotlightCards_->show(content ? content->cards : none, *store, change);
+    rows_->show(main && !content ? store->displaySessions() : none, *store, change);
+    std::vector<KeyedListModel::Row> counters;
+    if (content) {
+        const auto& others = content->others;
+        const std::vector<std::tuple<int, const char*, QColor>> tallies{
+            {others.waiting, "waiting", latch::Palette::amber()},
+            {others.failed, "failed", latch::Palette::red()},
+            {others.finished, "finished", latch::Palette::green()},
+            {others.working, "working", latch::Palette::azure()},
+        };
+        for (const auto& [count, word, colour] : tallies) {
+            if (count >= 1) {
+                const QString name = QString::fromLatin1(word);
+                counters.push_back({name, {count, name, colour}});
+            }
+        }
+    }
+    tally_->update(std::move(counters));
+}
+
+NotchContainerModel::State NotchContainerModel::read() const {
+    State state;
+    const auto* model = this->model();
+    if (!model) {
+        return state;
+    }
+    const auto& store = model->store();
+    const auto& sessions = store.displaySessions();
+    const bool anyWorking = std::any_of(sessions.begin(), sessions.end(), [](const Session& s) {
+        return s.status.is(SessionStatus::Case::working);
+    });
+    const auto character = selectedCharacter().value_or("");
+    state.showsWorkingRing = CollapsedBarMetrics::showsWorkingRing(character, anyWorking);
+    state.showsCompanion = character != "usage" && !sessions.empty();
+    state.introIsRunning = store.introIsRunning();
+    state.isConcealed = model->isBarConcealed(UserDefaults::standard().boolean("hidesWhenIdle"));
+    state.hidesMarks =
+        model->hidesBarMarks() && model->presentation() == PanelPresentation::collapsed;
+    state.isSnoozed = snoozedNow();
+    state.displayCount = static_cast<int>(sessions.size());
+    state.showsConversation = PanelChrome::showsConversation(*model, false);
+    state.showsSessionFilter = PanelChrome::showsSessionFilter(*model, false);
+    if (state.showsConversation) {
+        state.conversationTitle =
+            text(store.sessions().at(*store.openConversationID()).displayTitle());
+    }
+    state.openConversationID = text(store.openConversationID().value_or(""));
+    for (const auto& [id, session] : store.sessions()) {
+        state.sessionIDs.append(text(id));
+    }
+    PanelSheetChoice::Inputs inputs;
+    inputs.presentation = model->presentation();
+    inputs.hasUsageNotice = model->coordinator().usageNotice().has_value();
+    inputs.hasAttentionSession = store.attentionSession().has_value();
+    state.sheetContent = static_cast<int>(PanelSheetChoice::choose(inputs));
+    const auto& attention = store.attentionSession();
+    state.peekTitle = attention ? text(attention->displayTitle()) : QString();
+    if (const auto content = spotlight()) {
+        state.showsSpotlight = true;
+        state.showAllLabel = text(content->label());
+    }
+    return state;
+}
+
+bool NotchContainerModel::snoozedNow() const {
+    if (!model()) {
+        return false;
+    }
+    const auto until = model()->coordinator().snoozedUntil();
+    return until && *until > currentDate();
 }
 
 double NotchContainerModel::barHeight() const {
@@ -113,118 +223,6 @@ double NotchContainerModel::markSize() const {
     return CollapsedBarMetrics::markSize(barHeight());
 }
 
-QVariantList NotchContainerModel::marks() const {
-    QVariantList result;
-    if (!model()) {
-        return result;
-    }
-    for (const auto& group : AgentGrouping::groups(model()->store().displaySessions())) {
-        const QString brand = group.brand ? text(std::string(rawValue(*group.brand))) : QString();
-        result.append(QVariantMap{
-            {QStringLiteral("brand"), brand},
-            {QStringLiteral("initial"),
-             brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper()},
-            {QStringLiteral("waitingCount"), group.waitingCount},
-            {QStringLiteral("waitingKind"),
-             group.waitingKind ? static_cast<int>(*group.waitingKind) : -1},
-            {QStringLiteral("badgeWidth"), CollapsedBarMetrics::badgeWidth(group.waitingCount)},
-            {QStringLiteral("size"), markSize()},
-        });
-    }
-    return result;
-}
-
-bool NotchContainerModel::showsWorkingRing() const {
-    if (!model()) {
-        return false;
-    }
-    const auto& sessions = model()->store().displaySessions();
-    const bool anyWorking = std::any_of(sessions.begin(), sessions.end(), [](const Session& s) {
-        return s.status.is(SessionStatus::Case::working);
-    });
-    return CollapsedBarMetrics::showsWorkingRing(selectedCharacter().value_or(""), anyWorking);
-}
-
-bool NotchContainerModel::showsCompanion() const {
-    return model() && selectedCharacter().value_or("") != "usage" &&
-           !model()->store().displaySessions().empty();
-}
-
-bool NotchContainerModel::introIsRunning() const {
-    return model() && model()->store().introIsRunning();
-}
-
-bool NotchContainerModel::isConcealed() const {
-    return model() && model()->isBarConcealed(UserDefaults::standard().boolean("hidesWhenIdle"));
-}
-
-bool NotchContainerModel::hidesMarks() const {
-    return model() && model()->hidesBarMarks() &&
-           model()->presentation() == PanelPresentation::collapsed;
-}
-
-bool NotchContainerModel::isSnoozed() const {
-    if (!model()) {
-        return false;
-    }
-    const auto until = model()->coordinator().snoozedUntil();
-    return until && *until > currentDate();
-}
-
-int NotchContainerModel::displayCount() const {
-    return model() ? static_cast<int>(model()->store().displaySessions().size()) : 0;
-}
-
-bool NotchContainerModel::showsConversation() const {
-    return model() && PanelChrome::showsConversation(*model(), false);
-}
-
-bool NotchContainerModel::showsSessionFilter() const {
-    return model() && PanelChrome::showsSessionFilter(*model(), false);
-}
-
-QString NotchContainerModel::conversationTitle() const {
-    if (!showsConversation()) {
-        return {};
-    }
-    const auto& store = model()->store();
-    return text(store.sessions().at(*store.openConversationID()).displayTitle());
-}
-
-QString NotchContainerModel::openConversationID() const {
-    const auto* model = this->model();
-    return model ? text(model->store().openConversationID().value_or("")) : QString();
-}
-
-QStringList NotchContainerModel::sessionIDs() const {
-    QStringList ids;
-    if (const auto* model = this->model()) {
-        for (const auto& [id, session] : model->store().sessions()) {
-            ids.append(text(id));
-        }
-    }
-    return ids;
-}
-
-int NotchContainerModel::sheetContent() const {
-    if (!model()) {
-        return Nothing;
-    }
-    PanelSheetChoice::Inputs inputs;
-    inputs.presentation = model()->presentation();
-    inputs.hasUsageNotice = model()->coordinator().usageNotice().has_value();
-    inputs.hasAttentionSession = model()->store().attentionSession().has_value();
-    return static_cast<int>(PanelSheetChoice::choose(inputs));
-}
-
-QString NotchContainerModel::peekTitle() const {
-    if (!model()) {
-        return {};
-    }
-    const auto& session = model()->store().attentionSession();
-    return session ? text(session->displayTitle()) : QString();
-}
-
 std::unique_ptr<SpotlightContent> NotchContainerModel::spotlight() const {
     if (!model()) {
         return nullptr;
@@ -245,57 +243,20 @@ std::unique_ptr<SpotlightContent> NotchContainerModel::spotlight() const {
     return content;
 }
 
-bool NotchContainerModel::showsSpotlight() const {
-    return spotlight() != nullptr;
+QAbstractItemModel* NotchContainerModel::marks() const {
+    return marks_.get();
 }
 
-QVariantList NotchContainerModel::spotlightCards() const {
-    QVariantList result;
-    if (const auto content = spotlight()) {
-        for (const auto& card : content->cards) {
-            result.append(entryOf(card, model()->store()));
-        }
-    }
-    return result;
+QAbstractItemModel* NotchContainerModel::spotlightCards() const {
+    return spotlightCards_.get();
 }
 
-QString NotchContainerModel::showAllLabel() const {
-    const auto content = spotlight();
-    return content ? text(content->label()) : QString();
+QAbstractItemModel* NotchContainerModel::tally() const {
+    return tally_.get();
 }
 
-QVariantList NotchContainerModel::tally() const {
-    QVariantList result;
-    const auto content = spotlight();
-    if (!content) {
-        return result;
-    }
-    const auto& others = content->others;
-    const std::vector<std::tuple<int, const char*, QColor>> counters{
-        {others.waiting, "waiting", latch::Palette::amber()},
-        {others.failed, "failed", latch::Palette::red()},
-        {others.finished, "finished", latch::Palette::green()},
-        {others.working, "working", latch::Palette::azure()},
-    };
-    for (const auto& [count, word, colour] : counters) {
-        if (count >= 1) {
-            result.append(QVariantMap{{QStringLiteral("count"), count},
-                                      {QStringLiteral("word"), QString::fromLatin1(word)},
-                                      {QStringLiteral("colour"), colour}});
-        }
-    }
-    return result;
-}
-
-QVariantList NotchContainerModel::rows() const {
-    QVariantList result;
-    if (!model()) {
-        return result;
-    }
-    for (const auto& session : model()->store().displaySessions()) {
-        result.append(entryOf(session, model()->store()));
-    }
-    return result;
+QAbstractItemModel* NotchContainerModel::rows() const {
+    return rows_.get();
 }
 
 namespace {
@@ -322,10 +283,10 @@ constexpr int trayChoicesAt = 4;
 
 QVariantList NotchContainerModel::menuItems() const {
     QVariantList entries{
-        menuEntry(
-            QStringLiteral("snoozeItem"),
-            isSnoozed() ? QStringLiteral("Stop Snoozing") : QStringLiteral("Snooze for 15 Minutes"),
-            true),
+        menuEntry(QStringLiteral("snoozeItem"),
+                  snoozedNow() ? QStringLiteral("Stop Snoozing")
+                               : QStringLiteral("Snooze for 15 Minutes"),
+                  true),
         menuEntry(QString(), QString(), false),
         // Enabled once the settings window has registered its opener.
         menuEntry(QStringLiteral("settingsItem"), QStringLiteral("Settings…"),
@@ -361,7 +322,7 @@ void NotchContainerModel::chooseMenuItem(int index) {
     if (!model() || index != 0) {
         return;
     }
-    if (isSnoozed()) {
+    if (snoozedNow()) {
         model()->coordinator().cancelSnooze();
     } else {
         model()->coordinator().snooze();
@@ -414,7 +375,8 @@ QVariantMap NotchContainerModel::sessionEntry(const QString& id) const {
     }
     const auto& sessions = model()->store().sessions();
     const auto found = sessions.find(id.toStdString());
-    return found == sessions.end() ? QVariantMap() : entryOf(found->second, model()->store());
+    return found == sessions.end() ? QVariantMap()
+                                   : SessionListModel::entry(found->second, model()->store());
 }
 
 void NotchContainerModel::openConversation(const QString& id) {

@@ -2,10 +2,13 @@
 // the attention coordinator, for the container's QML: the bar's marks and
 // wings, its menu, its swell target, and what the sheet shows. Every rule
 // lives in the C++ it calls; this only reads and forwards, and tells QML of
-// any change of what it reads. It also carries the panel's lifecycle.
+// each property that really changed and of the rows of its lists one by one,
+// so that the views keep every delegate a change leaves alone. It also
+// carries the panel's lifecycle.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -16,12 +19,16 @@
 #include <vector>
 
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Store/SessionsChange.hpp"
+#include "UI/Models/KeyedListModel.hpp"
+#include "UI/Models/SessionListModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 
 namespace brimlatch {
 
 class NotchViewModel;
 class PanelLifecycle;
+class PropertyChanges;
 struct SpotlightContent;
 
 class NotchContainerModel : public QObject {
@@ -35,36 +42,38 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(double openWidth READ openWidth NOTIFY viewModelChanged)
     Q_PROPERTY(double listCeiling READ listCeiling NOTIFY viewModelChanged)
     Q_PROPERTY(double markSize READ markSize NOTIFY viewModelChanged)
-    // One entry per agent group: brand, initial, waitingCount, waitingKind
+    // One row per agent group: brand, initial, waitingCount, waitingKind
     // (-1 for none), badgeWidth, size.
-    Q_PROPERTY(QVariantList marks READ marks NOTIFY changed)
-    Q_PROPERTY(bool showsWorkingRing READ showsWorkingRing NOTIFY changed)
-    Q_PROPERTY(bool showsCompanion READ showsCompanion NOTIFY changed)
-    Q_PROPERTY(bool introIsRunning READ introIsRunning NOTIFY changed)
+    Q_PROPERTY(QObject* marks READ marks CONSTANT)
+    Q_PROPERTY(bool showsWorkingRing READ showsWorkingRing NOTIFY showsWorkingRingChanged)
+    Q_PROPERTY(bool showsCompanion READ showsCompanion NOTIFY showsCompanionChanged)
+    Q_PROPERTY(bool introIsRunning READ introIsRunning NOTIFY introIsRunningChanged)
     // The whole column is hidden and lets clicks through ("hidesWhenIdle").
-    Q_PROPERTY(bool isConcealed READ isConcealed NOTIFY changed)
+    Q_PROPERTY(bool isConcealed READ isConcealed NOTIFY isConcealedChanged)
     // The collapsed bar clears its marks while an announcement takes it.
-    Q_PROPERTY(bool hidesMarks READ hidesMarks NOTIFY changed)
-    Q_PROPERTY(bool isSnoozed READ isSnoozed NOTIFY changed)
-    Q_PROPERTY(int displayCount READ displayCount NOTIFY changed)
-    Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY changed)
-    Q_PROPERTY(bool showsSessionFilter READ showsSessionFilter NOTIFY changed)
-    Q_PROPERTY(QString conversationTitle READ conversationTitle NOTIFY changed)
+    Q_PROPERTY(bool hidesMarks READ hidesMarks NOTIFY hidesMarksChanged)
+    Q_PROPERTY(bool isSnoozed READ isSnoozed NOTIFY isSnoozedChanged)
+    Q_PROPERTY(int displayCount READ displayCount NOTIFY displayCountChanged)
+    Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY showsConversationChanged)
+    Q_PROPERTY(bool showsSessionFilter READ showsSessionFilter NOTIFY showsSessionFilterChanged)
+    Q_PROPERTY(QString conversationTitle READ conversationTitle NOTIFY conversationTitleChanged)
     // The store's open conversation ("" for none) and every session it
     // holds, for the sheet's page transition.
-    Q_PROPERTY(QString openConversationID READ openConversationID NOTIFY changed)
-    Q_PROPERTY(QStringList sessionIDs READ sessionIDs NOTIFY changed)
+    Q_PROPERTY(QString openConversationID READ openConversationID NOTIFY openConversationIDChanged)
+    Q_PROPERTY(QStringList sessionIDs READ sessionIDs NOTIFY sessionIDsChanged)
     // PanelSheetChoice::Content as its index.
-    Q_PROPERTY(int sheetContent READ sheetContent NOTIFY changed)
-    Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY changed)
-    Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY changed)
-    // The spotlight's cards: id, title, initial.
-    Q_PROPERTY(QVariantList spotlightCards READ spotlightCards NOTIFY changed)
-    Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY changed)
+    Q_PROPERTY(int sheetContent READ sheetContent NOTIFY sheetContentChanged)
+    Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY peekTitleChanged)
+    Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY showsSpotlightChanged)
+    // The spotlight's cards: sessionID, title, initial.
+    Q_PROPERTY(QObject* spotlightCards READ spotlightCards CONSTANT)
+    Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY showAllLabelChanged)
     // Per counter above 0: count, word, colour.
-    Q_PROPERTY(QVariantList tally READ tally NOTIFY changed)
-    // The list's rows: id, title, initial (of the agent's brand).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QObject* tally READ tally CONSTANT)
+    // The list's rows: sessionID, title, initial (of the agent's brand).
+    Q_PROPERTY(QObject* rows READ rows CONSTANT)
+    // How many rows the list holds, told as they are inserted and removed.
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
 
   public:
     enum Sheet { Nothing, UsageNotice, AttentionPeek, ShowList, OnboardingCard, Main };
@@ -81,26 +90,27 @@ class NotchContainerModel : public QObject {
     double openWidth() const;
     double listCeiling() const;
     double markSize() const;
-    QVariantList marks() const;
-    bool showsWorkingRing() const;
-    bool showsCompanion() const;
-    bool introIsRunning() const;
-    bool isConcealed() const;
-    bool hidesMarks() const;
-    bool isSnoozed() const;
-    int displayCount() const;
-    bool showsConversation() const;
-    bool showsSessionFilter() const;
-    QString conversationTitle() const;
-    QString openConversationID() const;
-    QStringList sessionIDs() const;
-    int sheetContent() const;
-    QString peekTitle() const;
-    bool showsSpotlight() const;
-    QVariantList spotlightCards() const;
-    QString showAllLabel() const;
-    QVariantList tally() const;
-    QVariantList rows() const;
+    QAbstractItemModel* marks() const;
+    bool showsWorkingRing() const { return state_.showsWorkingRing; }
+    bool showsCompanion() const { return state_.showsCompanion; }
+    bool introIsRunning() const { return state_.introIsRunning; }
+    bool isConcealed() const { return state_.isConcealed; }
+    bool hidesMarks() const { return state_.hidesMarks; }
+    bool isSnoozed() const { return state_.isSnoozed; }
+    int displayCount() const { return state_.displayCount; }
+    bool showsConversation() const { return state_.showsConversation; }
+    bool showsSessionFilter() const { return state_.showsSessionFilter; }
+    QString conversationTitle() const { return state_.conversationTitle; }
+    QString openConversationID() const { return state_.openConversationID; }
+    QStringList sessionIDs() const { return state_.sessionIDs; }
+    int sheetContent() const { return state_.sheetContent; }
+    QString peekTitle() const { return state_.peekTitle; }
+    bool showsSpotlight() const { return state_.showsSpotlight; }
+    QAbstractItemModel* spotlightCards() const;
+    QString showAllLabel() const { return state_.showAllLabel; }
+    QAbstractItemModel* tally() const;
+    QAbstractItemModel* rows() const;
+    int rowCount() const { return rows_->count(); }
 
     /// The bar menu's entries as they read now, each a map of "name",
     /// "text", "enabled", "checked" and "divider": snooze (following the
@@ -129,13 +139,63 @@ class NotchContainerModel : public QObject {
 
   Q_SIGNALS:
     void viewModelChanged();
-    void changed();
+    void showsWorkingRingChanged();
+    void showsCompanionChanged();
+    void introIsRunningChanged();
+    void isConcealedChanged();
+    void hidesMarksChanged();
+    void isSnoozedChanged();
+    void displayCountChanged();
+    void showsConversationChanged();
+    void showsSessionFilterChanged();
+    void conversationTitleChanged();
+    void openConversationIDChanged();
+    void sessionIDsChanged();
+    void sheetContentChanged();
+    void peekTitleChanged();
+    void showsSpotlightChanged();
+    void showAllLabelChanged();
+    void rowCountChanged();
 
   private:
+    /// The values of the properties that change after the view model is set.
+    struct State {
+        bool showsWorkingRing = false;
+        bool showsCompanion = false;
+        bool introIsRunning = false;
+        bool isConcealed = false;
+        bool hidesMarks = false;
+        bool isSnoozed = false;
+        int displayCount = 0;
+        bool showsConversation = false;
+        bool showsSessionFilter = false;
+        QString conversationTitle;
+        QString openConversationID;
+        QStringList sessionIDs;
+        int sheetContent = Nothing;
+        QString peekTitle;
+        bool showsSpotlight = false;
+        QString showAllLabel;
+    };
+
     NotchViewModel* model() const;
     std::unique_ptr<SpotlightContent> spotlight() const;
+    bool snoozedNow() const;
+    /// Reads everything again and tells of each property and row that
+    /// changed; `change` names the sessions a store change touched.
+    void refresh(const SessionsChange* change = nullptr);
+    State read() const;
+    void refreshMarks();
+    /// The sheet's lists, empty unless the sheet shows its main content.
+    void refreshSheet(const SessionsChange* change);
 
     QPointer<NotchViewModelBridge> viewModel_;
+    State state_;
+    std::unique_ptr<KeyedListModel> marks_;
+    std::unique_ptr<SessionListModel> spotlightCards_;
+    std::unique_ptr<KeyedListModel> tally_;
+    std::unique_ptr<SessionListModel> rows_;
+    std::unique_ptr<PropertyChanges> changes_;
     std::unique_ptr<PanelLifecycle> lifecycle_;
     std::vector<Connection> connections_;
 };

@@ -15,6 +15,9 @@ Item {
 
     required property NotchContainerModel panel
     property real bodyInset: 12
+    // Whether the sheet can be seen (open, or still closing), as its host
+    // tells: a closed sheet builds no row, though its height stays known.
+    property bool shown: true
     property bool reduceMotion: LatchSettings.reduceMotion
     readonly property PanelPresence presence: Latch.presence
     readonly property real bodyWidth: width - 2 * bodyInset
@@ -22,7 +25,7 @@ Item {
     // The page stays mounted from its opening to the end of its closing,
     // where the panel's rules let it (any change of the panel asks again).
     readonly property string pageID: transition.pageID
-    readonly property bool pageMounted: panel.sheetContent === NotchContainerModel.Main && panel.mountsPage(pageID)
+    readonly property bool pageMounted: mountable([panel.sessionIDs, panel.showsSpotlight, panel.sheetContent])
     readonly property real progress: transition.progress
     readonly property var pageEntry: pageMounted ? panel.sessionEntry(pageID) : ({})
     // Writing a frame wakes no view: the morph looks them up as it goes.
@@ -31,6 +34,12 @@ Item {
     readonly property var pageParts: lookUp(() => presence.pagePartFrames(), {})
     readonly property bool showsTravellers: transition.travelling && Object.keys(cardParts).length > 0 && Object.keys(pageParts).length > 0
     property bool wasExpanded: false
+
+    // Asks the panel's rule again whenever what it reads changes: the
+    // sessions, the spotlight and what the sheet shows.
+    function mountable(moments: var): bool {
+        return moments.length > 0 && panel.sheetContent === NotchContainerModel.Main && panel.mountsPage(pageID);
+    }
 
     // Reads a recorded frame for the mounted page, again whenever the page
     // measures itself and when its parts start or stop travelling.
@@ -51,6 +60,10 @@ Item {
         if (transition.expanded && !wasExpanded)
             transition.adoptOpenConversation();
         wasExpanded = transition.expanded;
+        // A page opened again while it closes keeps its size: it measures
+        // itself anew for the transition all the same.
+        if (pageMounted)
+            reportPageHeight();
     }
 
     // The open conversation as the sheet first finds it, or finds it on a
@@ -71,7 +84,7 @@ Item {
         pageReport.restart();
     }
 
-    implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height + 12
+    implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height
     Component.onCompleted: takeOver()
 
     PageTransitionDriver {
@@ -79,6 +92,7 @@ Item {
 
         objectName: "pageTransition"
         presence: root.presence
+        extent: Math.max(root.bodyWidth, list.implicitHeight, transition.pageHeight)
         reduceMotion: root.reduceMotion
     }
 
@@ -87,11 +101,23 @@ Item {
             root.takeOver();
         }
 
-        function onChanged() {
+        function onSessionIDsChanged() {
+            root.syncTransition();
+        }
+
+        function onOpenConversationIDChanged() {
             root.syncTransition();
         }
 
         target: root.panel
+    }
+
+    Connections {
+        function onPresentationChanged() {
+            root.syncTransition();
+        }
+
+        target: root.panel.viewModel
     }
 
     MorphSheetHeight {
@@ -163,14 +189,20 @@ Item {
                 spacing: 6
 
                 Repeater {
-                    model: root.content === NotchContainerModel.Main ? root.panel.spotlightCards : []
+                    model: root.panel.spotlightCards
                     onItemAdded: (index, item) => root.opensItsConversation(item)
 
                     delegate: SessionCardStandIn {
-                        required property var modelData
+                        required property string sessionID
+                        required property string title
+                        required property string initial
 
                         objectName: "spotlightCard"
-                        entry: modelData
+                        entry: ({
+                                "id": sessionID,
+                                "title": title,
+                                "initial": initial
+                            })
                         width: parent.width
                         height: 56
                     }
@@ -190,17 +222,26 @@ Item {
                 objectName: "sessionList"
                 visible: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight
                 width: parent.width
+                // Every row is 44 high: the list's height follows the panel's
+                // count, built or not.
+                height: root.panel.rowCount > 0 ? root.panel.rowCount * (44 + spacing) - spacing : 0
                 spacing: 6
 
                 Repeater {
-                    model: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight ? root.panel.rows : []
+                    model: root.shown ? root.panel.rows : null
                     onItemAdded: (index, item) => root.opensItsConversation(item)
 
                     delegate: SessionCardStandIn {
-                        required property var modelData
+                        required property string sessionID
+                        required property string title
+                        required property string initial
 
                         objectName: "sessionRow"
-                        entry: modelData
+                        entry: ({
+                                "id": sessionID,
+                                "title": title,
+                                "initial": initial
+                            })
                         width: parent.width
                         height: 44
                     }

@@ -9,9 +9,10 @@ Item {
 
     property string label
     // Per counter: count, word, colour.
-    property var tally: []
+    property var tally
     readonly property bool hovered: mouse.containsMouse
-    readonly property bool wordsFit: worded.implicitWidth <= width - 56 - 20 - 12 - title.implicitWidth - 12 - 8
+    // Padding, chevron, title and spacer, with the row's three 12-point gaps.
+    readonly property bool wordsFit: worded.implicitWidth <= width - 56 - 20 - 12 - title.implicitWidth - 12 - 8 - 12
 
     signal activated
 
@@ -72,21 +73,25 @@ Item {
             model: root.tally
 
             delegate: Row {
-                required property var modelData
+                id: counter
+
+                required property int count
+                required property string word
+                required property color colour
 
                 spacing: 5
-                Accessible.name: modelData.count + " " + modelData.word
+                Accessible.name: count + " " + word
 
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 6
                     height: 6
                     radius: 3
-                    color: parent.modelData.colour
+                    color: counter.colour
                 }
 
                 LatchText {
-                    text: parent.modelData.count + " " + parent.modelData.word
+                    text: counter.count + " " + counter.word
                     textStyle: TextStyle.Callout
                     color: LatchPalette.text3
                 }
@@ -106,21 +111,25 @@ Item {
             model: root.tally
 
             delegate: Row {
-                required property var modelData
+                id: number
+
+                required property int count
+                required property string word
+                required property color colour
 
                 spacing: 5
-                Accessible.name: modelData.count + " " + modelData.word
+                Accessible.name: count + " " + word
 
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 6
                     height: 6
                     radius: 3
-                    color: parent.modelData.colour
+                    color: number.colour
                 }
 
                 LatchText {
-                    text: parent.modelData.count
+                    text: number.count
                     textStyle: TextStyle.Callout
                     color: LatchPalette.text3
                 }

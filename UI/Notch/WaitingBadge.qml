@@ -19,6 +19,8 @@ Rectangle {
         text: root.count
         textFormat: Text.PlainText
         color: "black"
+        // The figures' face (Figtree, or the system face without it).
+        font.family: TextStyle.viewFont(TextStyle.Figure, 1, Font.Bold).family
         font.pixelSize: 11
         font.bold: true
     }

@@ -20,6 +20,13 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: "Companion"
 
+    // Takes clicks while shown; a press outside the panel closes it.
+    PanelRegion {
+        anchors.fill: parent
+        popup: true
+        onDismissed: root.close()
+    }
+
     EscapeCloses {
         active: root.visible
         onClose: root.close()

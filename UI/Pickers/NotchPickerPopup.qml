@@ -24,6 +24,13 @@ Item {
         maxHeight: root.maxHeight
     }
 
+    // Takes clicks while shown; a press outside the panel closes it.
+    PanelRegion {
+        anchors.fill: parent
+        popup: true
+        onDismissed: root.close()
+    }
+
     EscapeCloses {
         active: root.visible
         onClose: root.close()

@@ -1,5 +1,7 @@
 #include "Windows/Geometry/NotchGeometry.hpp"
 
+#include <algorithm>
+
 namespace brimlatch {
 namespace {
 
@@ -15,6 +17,10 @@ double measureWing() {
 }
 
 }  // namespace
+
+double NotchGeometry::haloGap(double collapsedWidth) const {
+    return hasRealNotch ? centerGapWidth : std::max(centerGapWidth, collapsedWidth);
+}
 
 double NotchGeometry::wing() {
     static const double width = measureWing();

@@ -39,6 +39,11 @@ struct NotchGeometry {
     /// counts below ten beside a 121-point base (257 points).
     static double wing();
 
+    /// The gap the bar's halo goes around: the housing where there is one;
+    /// on a screen without, the collapsed bar itself when it is wider than
+    /// the stand-in gap, so that the bar's ends stay inside the light.
+    double haloGap(double collapsedWidth) const;
+
     static ScreenTopEdge topEdge(const AttachedScreen& screen);
     /// Measures `screen`. A screen without a housing and with its menu bar
     /// hidden borrows the housing height of the first screen in `screens`

@@ -1,5 +1,11 @@
 #include "Windows/Panel/NotchPanel.hpp"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
+
 #include <QMouseEvent>
 #include <QSurfaceFormat>
 
@@ -30,7 +36,35 @@ std::uint32_t NotchPanel::windowID() {
     return static_cast<std::uint32_t>(winId());
 }
 
-void NotchPanel::place(const ServerRect& frame) {
+namespace {
+
+/// The toolkit's screen of an X screen: it lists the screens of each X screen
+/// together (they are each other's virtual siblings), the default X screen's
+/// first and the others in the display's order.
+QScreen* screenOfXScreen(int xScreen, int defaultXScreen) {
+    std::vector<QScreen*> desktops;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const auto siblings = screen->virtualSiblings();
+        QScreen* first = siblings.isEmpty() ? screen : siblings.first();
+        if (std::find(desktops.begin(), desktops.end(), first) == desktops.end()) {
+            desktops.push_back(first);
+        }
+    }
+    const int index = xScreen == defaultXScreen  ? 0
+                      : xScreen < defaultXScreen ? xScreen + 1
+                                                 : xScreen;
+    return index >= 0 && index < static_cast<int>(desktops.size()) ? desktops[index] : nullptr;
+}
+
+}  // namespace
+
+void NotchPanel::place(const ServerRect& frame, int xScreen, int defaultXScreen) {
+    QScreen* target = screenOfXScreen(xScreen, defaultXScreen);
+    if (target && target != screen()) {
+        // A window lives on one X screen's root: another screen's panel is
+        // made there.
+        setScreen(target);
+    }
     setGeometry(frame.x, frame.y, frame.width, frame.height);
 }
 
@@ -110,8 +144,18 @@ bool NotchPanel::event(QEvent* event) {
         }
     }
     bool handled = QQuickWindow::event(event);
-    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
-        refreshOnScreen();
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            refreshOnScreen();
+            break;
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseMove:
+            pointerSeen_.emit();
+            break;
+        default:
+            break;
     }
     return handled;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Core/Runtime/Signal.hpp"
 #include "Platform/Desktop/PanelWindowHints.hpp"
 #include "Platform/Display/ScreenDescription.hpp"
 #include "UI/TextEntry/TextEntryPanel.hpp"
@@ -29,8 +30,9 @@ class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
 
     /// The display server's identifier of the window (made on first use).
     std::uint32_t windowID();
-    /// Places the window at a frame in server pixels.
-    void place(const ServerRect& frame);
+    /// Places the window at a frame in server pixels of the X screen
+    /// `xScreen` (the desktop starts on `defaultXScreen`).
+    void place(const ServerRect& frame, int xScreen = 0, int defaultXScreen = 0);
     /// Shows the window with its panel hints, without taking the focus.
     void present();
     void withdraw();
@@ -60,6 +62,11 @@ class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
 
     bool isOnScreen() const { return onScreen_; }
 
+    /// The pointer entered, left or moved over the window. Unlike the
+    /// desktop's raw motion this also tells of a pointer that was warped
+    /// there (by a tool, the window manager or an accessibility aid).
+    Signal<>& pointerSeen() { return pointerSeen_; }
+
   Q_SIGNALS:
     void isOnScreenChanged();
 
@@ -82,6 +89,7 @@ class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
     bool allowsKeyForTextEntry_ = false;
     bool allowsKeyForConversation_ = false;
     bool onScreen_ = false;
+    Signal<> pointerSeen_;
 };
 
 }  // namespace brimlatch

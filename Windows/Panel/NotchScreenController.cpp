@@ -10,6 +10,7 @@
 
 #include "Core/Runtime/MainActor.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
+#include "UI/Latch/PanelRegions.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
 #include "Windows/Geometry/ServerScreens.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
@@ -39,6 +40,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
     const AttachedScreen& self = attached.at(index);
     geometry_ = NotchGeometry::forScreen(self, attached);
     screenFrame_ = self.frame;
+    xScreen_ = server_.at(index).xScreen;
     screenID_ = DisplayIdentity::id(self).value_or(self.localizedName);
     isBuiltIn_ = DisplayIdentity::isBuiltIn(self);
 
@@ -59,13 +61,8 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
             }
         };
         strip_->canOpenSettings = [can = services_.canOpenSettings] { return can && can(); };
-        // The open menu takes clicks where it is drawn; the region follows
-        // once the change that opened or closed it is over.
-        QObject::connect(strip_.get(), &EdgeStripModel::menuChanged, strip_.get(), [this] {
-            MainActor::current().post(
-                self_.bind([](NotchScreenController& self) { self.updateHover(false); }));
-        });
     }
+    watchRegions();
     buildRoot(services_.engine);
 
     placePanel();
@@ -107,15 +104,54 @@ Rect NotchScreenController::constantFrame() const {
 }
 
 void NotchScreenController::placePanel() {
-    panel_->place(ServerScreens::serverRect(constantFrame(), server_));
+    panel_->place(ServerScreens::serverRect(constantFrame(), server_), xScreen_,
+                  server_.empty() ? 0 : server_.front().xScreen);
+}
+
+void NotchScreenController::watchRegions() {
+    regions_ = latch::PanelRegions::of(panel_.get());
+    // The regions change on the frame being drawn; the click region follows
+    // once per turn, after the change that moved them is over.
+    auto follow = [this](bool hover) {
+        hoverAfterRegions_ = hoverAfterRegions_ || hover;
+        if (std::exchange(regionsFollowPosted_, true)) {
+            return;
+        }
+        MainActor::current().post(self_.bind([](NotchScreenController& self) {
+            self.regionsFollowPosted_ = false;
+            std::exchange(self.hoverAfterRegions_, false) ? self.updateHover(false)
+                                                          : self.updateClickThrough();
+        }));
+    };
+    QObject::connect(regions_, &latch::PanelRegions::surfacesChanged, regions_,
+                     [follow] { follow(false); });
+    QObject::connect(regions_, &latch::PanelRegions::popupsChanged, regions_,
+                     [follow] { follow(true); });
 }
 
 std::vector<Rect> NotchScreenController::visibleRects() const {
     auto rects = PanelFrames::visibleRects(*model_, screenFrame_);
-    if (const auto menu = strip_ ? strip_->menuRect() : std::nullopt) {
-        const Rect window = constantFrame();
-        rects.push_back({window.x + menu->x(), window.maxY() - menu->y() - menu->height(),
-                         menu->width(), menu->height()});
+    if (!regions_) {
+        return rects;
+    }
+    const Rect window = constantFrame();
+    auto global = [&](const QRectF& frame) {
+        return Rect{window.x + frame.x(), window.maxY() - frame.y() - frame.height(), frame.width(),
+                    frame.height()};
+    };
+    // The notch column as drawn: still small while it opens, as large as
+    // its swell while pressed. Before its first frame, as the model has it.
+    if (!model_->isEdge() && !rects.empty()) {
+        const auto drawn = regions_->surfaces();
+        if (!drawn.empty()) {
+            rects.erase(rects.begin());
+            for (const QRectF& frame : drawn) {
+                rects.insert(rects.begin(), global(frame));
+            }
+        }
+    }
+    for (const QRectF& frame : regions_->popups()) {
+        rects.push_back(global(frame));
     }
     return rects;
 }
@@ -207,6 +243,11 @@ void NotchScreenController::startHoverTracking() {
     PointerFeed& pointer = services_.pointer;
     hoverMonitors_.push_back(pointer.moved().connect(
         self_.bind([](NotchScreenController& self, Point) { self.updateHover(true); })));
+    // A pointer warped onto or off the panel moves no device: the panel's
+    // own enter, leave and motion tell of it, and the pointer is asked where
+    // it is.
+    hoverMonitors_.push_back(panel_->pointerSeen().connect(
+        self_.bind([](NotchScreenController& self) { self.updateHover(true); })));
     // A release ends a hold on the click-through region.
     hoverMonitors_.push_back(pointer.released().connect(
         self_.bind([](NotchScreenController& self, Point, int) { self.updateClickThrough(); })));
@@ -218,6 +259,14 @@ void NotchScreenController::startHoverTracking() {
         MainActor::current().post(
             self.self_.bind([](NotchScreenController& self) { self.updateHover(false); }));
     });
+    // A press that does not reach the panel closes what it pops up.
+    hoverMonitors_.push_back(
+        pointer.pressed().connect(self_.bind([](NotchScreenController& self, Point at, int) {
+            if (self.regions_ && self.regions_->hasPopups() &&
+                !(self.isShown() && self.isOverSurface(at))) {
+                self.regions_->dismissPopups();
+            }
+        })));
     if (model_->isEdge()) {
         startEdgeTracking();
     }
@@ -233,9 +282,6 @@ void NotchScreenController::startEdgeTracking() {
             bool onThisPanel = self.isShown() && self.isOverSurface(at);
             if (isLeftButton(button)) {
                 self.pressedOnPanel_ = onThisPanel;
-            }
-            if (self.strip_ && !onThisPanel) {
-                self.strip_->hideMenu();
             }
             if (model.isEdge() && model.strip().is<StripInteraction::open>() && !model.holdOpen() &&
                 !onThisPanel) {
@@ -279,6 +325,9 @@ void NotchScreenController::close() {
     model_->onReleaseKey = nullptr;
     model_->panelWillClose();
     // The views go before the models they read.
+    if (regions_) {
+        QObject::disconnect(regions_, nullptr, nullptr, nullptr);
+    }
     delete root_;
     root_ = nullptr;
     panel_->withdraw();

@@ -24,6 +24,10 @@
 class QQmlEngine;
 class QQuickItem;
 
+namespace brimlatch::latch {
+class PanelRegions;
+}
+
 namespace brimlatch {
 
 class AttentionCoordinator;
@@ -94,7 +98,8 @@ class NotchScreenController {
     Rect constantFrame() const;
     /// Places the window at constantFrame().
     void placePanel();
-    /// What the panel shows now, in global coordinates.
+    /// What the panel shows now, in global coordinates: its surface as drawn
+    /// (as the model has it until it is drawn) and the popups it shows.
     std::vector<Rect> visibleRects() const;
 
   private:
@@ -104,6 +109,7 @@ class NotchScreenController {
     void startEdgeTracking();
     void buildRoot(QQmlEngine& engine);
     std::optional<Point> pointerLocation() const;
+    void watchRegions();
 
     Services services_;
     std::vector<ScreenDescription> server_;
@@ -111,11 +117,17 @@ class NotchScreenController {
     Rect screenFrame_;
     std::string screenID_;
     bool isBuiltIn_ = false;
+    /// The X screen the panel's window lives on.
+    int xScreen_ = 0;
     std::unique_ptr<NotchViewModel> model_;
     std::unique_ptr<NotchPanel> panel_;
     std::unique_ptr<NotchViewModelBridge> bridge_;
     std::unique_ptr<EdgeStripModel> strip_;
     QQuickItem* root_ = nullptr;
+    /// What the panel's views report as drawn: the column, the popups.
+    latch::PanelRegions* regions_ = nullptr;
+    bool regionsFollowPosted_ = false;
+    bool hoverAfterRegions_ = false;
     std::vector<Connection> hoverMonitors_;
     std::vector<Connection> edgeMonitors_;
     bool pointerInside_ = false;

@@ -41,8 +41,9 @@ std::vector<Rect> notchRects(const NotchViewModel& model, const Rect& screenFram
     std::vector<Rect> rects = {hangingFromTop(screenFrame, width, height)};
     if (model.showsAnnouncement() &&
         model.announcementPhase().is<NotchViewModel::AnnouncementPhase::playing>()) {
-        for (const halo::Size& size : halo::HaloPlan::reachSizes(
-                 geometry.centerGapWidth, geometry.barHeight, model.announcementReach())) {
+        for (const halo::Size& size :
+             halo::HaloPlan::reachSizes(geometry.haloGap(model.collapsedWidth()),
+                                        geometry.barHeight, model.announcementReach())) {
             rects.push_back(hangingFromTop(screenFrame, size.width, size.height));
         }
     }

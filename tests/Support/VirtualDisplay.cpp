@@ -7,11 +7,32 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace brimlatch::testing {
 
 VirtualDisplay::VirtualDisplay(const std::string& geometry) {
+    start({"Xvfb", "-nolisten", "tcp", "-screen", "0", geometry});
+}
+
+VirtualDisplay::VirtualDisplay(const std::vector<std::string>& screens) {
+    std::vector<std::string> argv{"Xvfb", "-nolisten", "tcp"};
+    for (std::size_t n = 0; n < screens.size(); ++n) {
+        argv.insert(argv.end(), {"-screen", std::to_string(n), screens[n]});
+    }
+    start(std::move(argv));
+}
+
+VirtualDisplay::VirtualDisplay(const XineramaHeads& nested) {
+    std::vector<std::string> argv{"Xephyr", "-nolisten", "tcp", "+xinerama"};
+    for (const std::string& head : nested.heads) {
+        argv.insert(argv.end(), {"-screen", head});
+    }
+    start(std::move(argv), nested.host);
+}
+
+void VirtualDisplay::start(std::vector<std::string> argv, const std::string& host) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         failure_ = "no pipe for Xvfb";
@@ -26,9 +47,16 @@ VirtualDisplay::VirtualDisplay(const std::string& geometry) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        std::string displayFD = std::to_string(fd);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", displayFD.c_str(), "-nolisten", "tcp", "-screen",
-                 "0", geometry.c_str(), static_cast<char*>(nullptr));
+        argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fd)});
+        if (!host.empty()) {
+            ::setenv("DISPLAY", host.c_str(), 1);
+        }
+        std::vector<char*> pointers;
+        for (std::string& argument : argv) {
+            pointers.push_back(argument.data());
+        }
+        pointers.push_back(nullptr);
+        ::execvp(pointers[0], pointers.data());
         ::_exit(127);
     }
     ::close(ready[1]);
@@ -55,7 +83,7 @@ VirtualDisplay::VirtualDisplay(const std::string& geometry) {
     }
     ::close(ready[0]);
     if (number.find('\n') == std::string::npos) {
-        failure_ = "Xvfb did not start (is it installed?)";
+        failure_ = argv[0] + " did not start (is it installed?)";
         stop();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brimlatch::testing {
 
@@ -16,6 +17,15 @@ class VirtualDisplay {
     /// most ten seconds) until it takes connections. `name()` is empty when it
     /// could not start.
     explicit VirtualDisplay(const std::string& geometry = "320x240x24");
+    /// Xvfb with one X screen per geometry, each with its own root.
+    explicit VirtualDisplay(const std::vector<std::string>& screens);
+    /// Xephyr in a window on the display `host`, one X screen spread over
+    /// Xinerama heads of the sizes `heads` ("WxH"), side by side.
+    struct XineramaHeads {
+        std::string host;
+        std::vector<std::string> heads;
+    };
+    explicit VirtualDisplay(const XineramaHeads& nested);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -28,6 +38,10 @@ class VirtualDisplay {
     void stop();
 
   private:
+    /// Runs `argv` (with `DISPLAY` set when `host` is given) and waits for
+    /// the display number it writes to the descriptor after "-displayfd".
+    void start(std::vector<std::string> argv, const std::string& host = {});
+
     pid_t pid_ = -1;
     std::string name_;
     std::string failure_;

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Platform/Display/X11Connection.hpp"
@@ -50,6 +53,41 @@ RunResult runOnDisplay(const std::string& display, const std::string& tool,
     RunOptions options;
     options.environment["DISPLAY"] = display;
     return runProgram("/usr/bin/" + tool, arguments, options);
+}
+
+EventWitness::EventWitness(const std::string& display, const std::string& geometry) {
+    static std::atomic<int> made{0};
+    log_ = (std::filesystem::temp_directory_path() /
+            ("xev-" + std::to_string(::getpid()) + "-" + std::to_string(made++) + ".log"))
+               .string();
+    std::filesystem::remove(log_);
+    const std::string title = "witness-" + std::to_string(::getpid()) + "-" + std::to_string(made);
+    // Line-buffered, so that each event is in the log as soon as xev has it.
+    peer_ = std::make_unique<X11Peer>(
+        display, "sh",
+        std::vector<std::string>{"-c", "exec stdbuf -oL xev -name " + title + " -geometry " +
+                                           geometry + " -event button -event mouse > " + log_});
+    ready_ = eventually([&] {
+        return !runOnDisplay(display, "xdotool", {"search", "--name", title}).out.empty() &&
+               runOnDisplay(display, "wmctrl", {"-l"}).exitCode == 0;
+    });
+}
+
+EventWitness::~EventWitness() {
+    peer_.reset();
+    std::filesystem::remove(log_);
+}
+
+int EventWitness::presses() const {
+    std::ifstream in(log_);
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("ButtonPress event", 0) == 0) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 std::unique_ptr<X11Peer> startWindowManager(const std::string& display,

@@ -36,6 +36,26 @@ class X11Peer {
     pid_t pid_ = -1;
 };
 
+/// xev in a window of its own at `geometry` ("WxH+X+Y"): the window a
+/// user's clicks reach when nothing above it takes them. Counts the button
+/// presses it was sent.
+class EventWitness {
+  public:
+    EventWitness(const std::string& display, const std::string& geometry);
+    ~EventWitness();
+    EventWitness(const EventWitness&) = delete;
+    EventWitness& operator=(const EventWitness&) = delete;
+    /// Whether its window is on the display and listening.
+    bool isReady() const { return ready_; }
+    /// The button presses it has been sent so far.
+    int presses() const;
+
+  private:
+    std::string log_;
+    std::unique_ptr<X11Peer> peer_;
+    bool ready_ = false;
+};
+
 /// openbox managing the display, once it answers as a window manager; null
 /// when it did not within `limit` (a loaded machine starts it slowly). One
 /// that gives up while starting is started again.

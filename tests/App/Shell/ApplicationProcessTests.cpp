@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "tests/Support/SpindrelRun.hpp"
 #include "tests/Support/StrictJSONC.hpp"
 #include "tests/Support/TempHome.hpp"
+#include "tests/Support/VirtualDisplay.hpp"
 
 namespace brimlatch::testing {
 namespace {
@@ -377,6 +380,92 @@ TEST_F(ApplicationProcessTest, AFirstLaunchWritesNoPreferencesUntilTheUserChange
     ASSERT_TRUE(eventually([&] { return socketIsThere(); })) << app->errors();
     EXPECT_EQ(app->terminate(), 0) << app->errors();
     EXPECT_FALSE(fs::exists(home / ".config/Brimlatch/settings.json"));
+}
+
+/// The viewable windows at the top of each X screen of `display`, as
+/// (screen, horizontal centre) pairs: the panels hang from the top edge.
+std::vector<std::pair<int, int>> topWindows(const std::string& display) {
+    std::vector<std::pair<int, int>> found;
+    int preferred = 0;
+    xcb_connection_t* c = xcb_connect(display.c_str(), &preferred);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return found;
+    }
+    int number = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem > 0;
+         xcb_screen_next(&roots), ++number) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, roots.data->root), nullptr);
+        if (!tree) {
+            continue;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, children[i]), nullptr);
+            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                geometry->y == 0 && geometry->width > 100) {
+                found.emplace_back(number, geometry->x + geometry->width / 2);
+            }
+            std::free(attributes);
+            std::free(geometry);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// A bar on every monitor of every X screen, and on every Xinerama head of a
+// screen that RandR sees as one monitor.
+TEST_F(ApplicationProcessTest, EveryXScreenAndEveryHeadGetsAPanel) {
+    VirtualDisplay screens(std::vector<std::string>{"1280x800x24", "1024x768x24"});
+    if (screens.name().empty()) {
+        GTEST_SKIP() << screens.failure();
+    }
+    VirtualDisplay heads(VirtualDisplay::XineramaHeads{screens.name(), {"800x600", "640x480"}});
+    if (heads.name().empty()) {
+        GTEST_SKIP() << heads.failure();
+    }
+    environment.set("QT_QPA_PLATFORM", "xcb");
+    struct Case {
+        std::string display;
+        std::vector<std::pair<int, int>> centres;
+    };
+    const Case cases[] = {
+        {screens.name(), {{0, 640}, {1, 512}}},
+        {heads.name(), {{0, 400}, {0, 800 + 320}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.display);
+        // The server takes connections before the application tries its one.
+        ASSERT_TRUE(eventually([&] {
+            xcb_connection_t* c = xcb_connect(row.display.c_str(), nullptr);
+            const bool connects = !xcb_connection_has_error(c);
+            xcb_disconnect(c);
+            return connects;
+        }));
+        environment.set("DISPLAY", row.display);
+        auto panelsShown = [&] {
+            const auto shown = topWindows(row.display);
+            return std::all_of(row.centres.begin(), row.centres.end(), [&](const auto& centre) {
+                return std::find(shown.begin(), shown.end(), centre) != shown.end();
+            });
+        };
+        // On this loaded machine the toolkit now and then fails to reach a
+        // display that has just come up, and the application gives up at
+        // once: that start is tried once more.
+        std::unique_ptr<RunningApp> app;
+        bool shown = false;
+        for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
+            app = start();
+            shown = eventually([&] { return panelsShown() || !app->isRunning(); }, 60s) &&
+                    app->isRunning() && panelsShown();
+        }
+        EXPECT_TRUE(shown) << app->errors();
+        app->terminate();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Conversation/Readers/CodexConversationReader.hpp"
+
 namespace brimlatch::testing {
 namespace {
 
@@ -242,6 +244,154 @@ TEST(ConversationBuilder, WorkedSummariesAndChangedFiles) {
                   .as<Block::Worked>()
                   ->summary.duration,
               20.0);
+}
+
+// Calls read from Cursor, Gemini and Qwen lines know no path, only an
+// activity line: they are not files.
+TEST(ConversationBuilder, ChangedFilesOnlyFromPathsInTheInput) {
+    const auto itemCall = [](const char* name, const char* activity, ToolCall::Kind kind) {
+        ToolCall call;
+        call.name = name;
+        call.kind = kind;
+        call.target = activity;
+        return call;
+    };
+    const std::vector<ToolCall> calls{
+        itemCall("Write", "Write t.test.ts", ToolCall::Kind::write),
+        itemCall("StrReplace", "StrReplace", ToolCall::Kind::edit),
+        ToolCall::make("Write", {{"file_path", "/p/t.ts"}, {"content", "a\nb\n"}}, "w1"),
+    };
+    EXPECT_EQ(ConversationBuilder::changedFiles(calls),
+              (std::vector<FileChange>{{"/p/t.ts", 2, 0}}));
+}
+
+// An older rollout writes an answer as an event and as a response item; the
+// same words in another turn are another answer.
+TEST(ConversationBuilder, AnOlderCodexAnswerShowsOnce) {
+    const CodexConversationReader reader(true);
+    const std::vector<std::string> lines{
+        R"({"type":"event_msg","payload":{"type":"user_message","message":"first"}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"Done."}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"Done.\n"}]}})",
+        R"({"type":"event_msg","payload":{"type":"user_message","message":"second"}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"Done."}})",
+        R"({"type":"event_msg","payload":{"type":"user_message","message":"third"}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"Done."}]}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":" Done. "}})",
+        R"({"type":"event_msg","payload":{"type":"agent_message","message":"And more."}})",
+    };
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (Entry& entry : reader.read(lines[i], i).entries) {
+            entries.push_back(std::move(entry));
+        }
+    }
+    std::vector<std::string> prose;
+    for (const Block& block : ConversationBuilder::blocks(entries, true, {}, false)) {
+        if (const auto* p = block.as<Block::Prose>()) {
+            prose.push_back(p->text);
+        }
+    }
+    EXPECT_EQ(prose, (std::vector<std::string>{"Done.", "Done.", "Done.", "And more."}));
+}
+
+// Entries as a long session gives them, one at a time: turns with and
+// without prompts, thinking, calls whose results come late (some in a later
+// turn), plans, helpers, prose, compactions, failures and interruptions.
+std::vector<Entry> session(std::uint64_t count) {
+    const json todos = {{"todos", {{{"content", "Fix it"}, {"status", "in_progress"}}}}};
+    std::vector<Entry> entries;
+    std::vector<std::string> open;
+    for (std::uint64_t n = 1; entries.size() < count; ++n) {
+        const std::string id = "c" + std::to_string(n);
+        switch (n % 17) {
+            case 0:
+                entries.push_back(entry(n, Entry::TurnStarted{}));
+                break;
+            case 1:
+                entries.push_back(prompt(n, "step " + std::to_string(n)));
+                break;
+            case 2:
+                entries.push_back(entry(n, Entry::Thinking{"hm", std::nullopt}));
+                break;
+            case 3:
+                entries.push_back(read(n, id));
+                open.push_back(id);
+                break;
+            case 4:
+                entries.push_back(edit(n, id, "/p/" + std::to_string(n % 3)));
+                open.push_back(id);
+                break;
+            case 5:
+                entries.push_back(tool(n, "TodoWrite", todos, id));
+                break;
+            case 6:
+                entries.push_back(tool(n, "Task", {{"description", "check"}}, id));
+                open.push_back(id);
+                break;
+            case 7:
+            case 11:
+                if (!open.empty()) {
+                    entries.push_back(result(n, open.front(), "done", n % 22 == 7));
+                    open.erase(open.begin());
+                }
+                break;
+            case 8:
+                entries.push_back(prose(n, "looking"));
+                break;
+            case 9:
+                entries.push_back(prose(n, "still looking"));
+                break;
+            case 10:
+                entries.push_back(entry(n, Entry::Compacted{std::nullopt}, std::nullopt));
+                break;
+            case 12:
+                entries.push_back(ended(n));
+                break;
+            case 13:
+                entries.push_back(prompt(n, "more"));
+                break;
+            case 14:
+                entries.push_back(entry(n, Entry::Failed{"overloaded"}));
+                break;
+            case 15:
+                entries.push_back(entry(n, Entry::Interrupted{}));
+                break;
+            default:
+                entries.push_back(entry(n, Entry::TurnEnded{3.0}, n % 2 ? 0.0 : 2000.0));
+                break;
+        }
+    }
+    return entries;
+}
+
+// The incremental blocks are the blocks, whatever arrives and whatever the
+// live state does meanwhile.
+TEST(ConversationBuilder, IncrementalBlocksAreTheBlocks) {
+    const std::vector<Entry> all = session(400);
+    for (const bool joins : {false, true}) {
+        ConversationBuilder::IncrementalBlocks incremental;
+        std::vector<Entry> shown;
+        ConversationLiveState live;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            shown.push_back(all[i]);
+            live.isUnderway = i % 5 != 0;
+            live.isWorking = i % 3 != 0;
+            live.isAsking = i % 7 == 0;
+            if (i == 90) {
+                // An older page arrives in front.
+                shown.insert(shown.begin(), all.begin(), all.begin() + 5);
+            }
+            if (i == 200) {
+                // Entries let go of at the end come back as they are read again.
+                shown.erase(shown.end() - 3, shown.end());
+            }
+            const bool reachedStart = i > 90;
+            ASSERT_EQ(incremental.blocks(shown, reachedStart, live, joins),
+                      ConversationBuilder::blocks(shown, reachedStart, live, joins))
+                << "after entry " << i << (joins ? " joining prose" : "");
+        }
+    }
 }
 
 TEST(ConversationBuilder, RunningHelpersShowTheirLiveActivity) {

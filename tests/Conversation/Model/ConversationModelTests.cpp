@@ -325,6 +325,25 @@ TEST_F(ConversationModelTest, ACodexAnswerRecordedTwiceIsShownOnce) {
     model.stop();
 }
 
+TEST_F(ConversationModelTest, AGeminiMessageWrittenTwiceIsShownOnce) {
+    const std::string message =
+        R"({"id":"m1","type":"gemini","content":"Looking","toolCalls":[{"id":"c1","name":"read_file","args":{"path":"/a"}},{"name":"glob","args":{}}]})";
+    writeFixture(path, message + "\n" + message + "\n");
+    Session session;
+    session.id = "gemini:s";
+    session.agent = AgentKind::gemini;
+    session.transcriptPath = path.string();
+    ConversationModel model(session.id, ConversationSource::make(session));
+    model.start();
+    actor.drainBackground();
+    ASSERT_EQ(model.entries().size(), 3u);
+    EXPECT_EQ(model.entries()[0].kind, Entry::Kind(Entry::Prose{"Looking", false}));
+    append(path, message + "\n");
+    settleTail();
+    EXPECT_EQ(model.entries().size(), 3u);
+    model.stop();
+}
+
 TEST_F(ConversationModelTest, AYoungCodexRolloutShowsItsFirstCompletedItem) {
     writeFixture(path, R"({"type":"session_meta","payload":{"id":"s"}})"
                        "\n");

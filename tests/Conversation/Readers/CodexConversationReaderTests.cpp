@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Ingestion/Transcripts/CodexTranscriptParser.hpp"
+
 namespace brimlatch::testing {
 namespace {
 
@@ -225,6 +227,31 @@ TEST(CodexConversationReader, OnlyWhatTheReaderLooksAtMustBeWellFormed) {
     }
 }
 
+// The card, the conversation and a write's details count a new file's lines
+// the same way: a final line feed ends the last line.
+TEST(CodexConversationReader, NewFileLinesCountAsOnTheCardAndInTheDetails) {
+    std::string forty;
+    for (int i = 0; i < 40; ++i) {
+        forty += "line\r\n";
+    }
+    const std::vector<std::pair<std::string, std::int64_t>> cases{
+        {"one\ntwo\n", 2}, {"one\ntwo", 2}, {"one", 1}, {"\n", 1}, {forty, 40}};
+    for (const auto& [content, lines] : cases) {
+        const json line =
+            completed({{"type", "FileChange"},
+                       {"id", "x"},
+                       {"changes", {{"/a/new.txt", {{"type", "add"}, {"content", content}}}}}});
+        EXPECT_EQ(onlyCall(readLine(line)).added, lines) << content;
+        const TranscriptItems card = CodexTranscriptParser::parse(line.dump());
+        ASSERT_EQ(card.size(), 1u) << content;
+        ASSERT_TRUE(card[0].as<TranscriptItem::FileChanged>()) << content;
+        EXPECT_EQ(card[0].as<TranscriptItem::FileChanged>()->change.added, lines) << content;
+        const ToolCall written = ToolCall::make(
+            "Write", {{"file_path", "/a/new.txt"}, {"content", content}}, std::nullopt);
+        EXPECT_EQ(written.added, lines) << content;
+    }
+}
+
 TEST(CodexConversationReader, FileChangesInTheirOwnOrder) {
     const ConversationLine line = readLine(
         completed({{"type", "FileChange"},
@@ -246,7 +273,7 @@ TEST(CodexConversationReader, FileChangesInTheirOwnOrder) {
     const ToolCall deleted = std::get<Entry::Tool>(ordered.entries[1].kind).call;
     EXPECT_EQ(added.id, "x:/z/new.txt");
     EXPECT_EQ(added.kind, Kind::write);
-    EXPECT_EQ(added.added, 3);
+    EXPECT_EQ(added.added, 2);
     EXPECT_EQ(added.removed, 0);
     EXPECT_EQ(deleted.id, "x:/a/old.txt");
     EXPECT_EQ(deleted.kind, Kind::edit);

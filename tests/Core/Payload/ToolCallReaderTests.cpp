@@ -45,8 +45,8 @@ TEST(ToolCallReader, ReadsEachKnownTool) {
          R"({"file_path": "/a", "edits": [{}, {"old_string": "1", "new_string": "2"},
              {"oldString": "3", "newString": "4"}, {"old_string": "5", "new_string": "6"}]})",
          TD::Edit{"/a", {EditHunk{"1", "2"}, EditHunk{"5", "6"}}}},
-        {"Write", R"({"file_path": "/a"})", TD::Write{"/a", "", 1}},
-        {"write_file", R"({"path": "/a", "content": "x\ny\n"})", TD::Write{"/a", "x\ny\n", 3}},
+        {"Write", R"({"file_path": "/a"})", TD::Write{"/a", "", 0}},
+        {"write_file", R"({"path": "/a", "content": "x\ny\n"})", TD::Write{"/a", "x\ny\n", 2}},
         {"NotebookEdit", R"({"notebook_path": "/n.ipynb", "new_source": "a", "content": "b"})",
          TD::Write{"/n.ipynb", "a", 1}},
         {"ExitPlanMode", R"({"plan": "# P"})", TD::Plan{"# P"}},
@@ -139,7 +139,7 @@ TEST(ToolCallReader, ClipsLongTextsByCharacters) {
         content += "123456789\n";  // 9000 characters, 900 line feeds
     auto written = ToolDetail::parse("Write", json{{"file_path", "/a"}, {"content", content}});
     EXPECT_EQ(written.as<TD::Write>()->content, content.substr(0, 8000) + kTruncated);
-    EXPECT_EQ(written.as<TD::Write>()->lineCount, 901);
+    EXPECT_EQ(written.as<TD::Write>()->lineCount, 900);
 
     std::string plan(20001, 'p');
     auto planned = ToolDetail::parse("ExitPlanMode", json{{"plan", plan}});

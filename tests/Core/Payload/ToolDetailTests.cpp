@@ -161,10 +161,9 @@ TEST(ToolDetailRisk, OverwriteNoteCountsLinesOfExistingTextFiles) {
     testing::writeFixture(folder / "binary.bin", std::string("\xFF\xD8\xFF\x00\x10", 5));
 
     EXPECT_EQ(writeNote((folder / "missing.txt").string()), std::nullopt);
-    EXPECT_EQ(writeNote((folder / "two.txt").string()), "Overwrites an existing 3 line file");
-    // "\r\n" is one character and no line break of its own.
-    EXPECT_EQ(writeNote((folder / "crlf.txt").string()), "Overwrites an existing 1 line file");
-    EXPECT_EQ(writeNote((folder / "empty.txt").string()), "Overwrites an existing 1 line file");
+    EXPECT_EQ(writeNote((folder / "two.txt").string()), "Overwrites an existing 2 line file");
+    EXPECT_EQ(writeNote((folder / "crlf.txt").string()), "Overwrites an existing 2 line file");
+    EXPECT_EQ(writeNote((folder / "empty.txt").string()), "Overwrites an existing 0 line file");
     EXPECT_EQ(writeNote((folder / "binary.bin").string()), "Overwrites an existing file");
     EXPECT_EQ(writeNote(folder.path().string()), "Overwrites an existing file");
 

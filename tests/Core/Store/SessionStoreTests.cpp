@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "Core/Runtime/MainActor.hpp"
 #include "tests/Core/Store/SessionStoreFixture.hpp"
@@ -372,4 +373,34 @@ TEST_F(SessionStoreTest, OpenConversationAndIntroNotifyOnlyOnChange) {
     EXPECT_EQ(changes,
               (std::vector<SessionStore::Property>{SessionStore::Property::openConversationID,
                                                    SessionStore::Property::introIsRunning}));
+}
+
+TEST_F(SessionStoreTest, EachChangeOfTheSessionsNamesTheSessionsItTouched) {
+    add(session("claude:a"));
+    add(session("claude:b"));
+    std::vector<SessionsChange> told;
+    auto connection = store->sessionsChanged().connect(
+        [&](const SessionsChange& change) { told.push_back(change); });
+    const auto named = [&](std::set<std::string> ids, bool all = false) {
+        SCOPED_TRACE(::testing::PrintToString(ids));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].ids, ids);
+        EXPECT_EQ(told[0].all, all);
+        told.clear();
+    };
+
+    auto renamed = store->sessions().at("claude:a");
+    renamed.aiTitle = "Renamed";
+    add(renamed);
+    named({"claude:a"});
+    add(renamed);
+    EXPECT_TRUE(told.empty()) << "an equal write tells nothing";
+    send(CardEvent::turnStarted(false, false), "claude:b");
+    named({"claude:b"});
+    store->remove("claude:a");
+    named({"claude:a"});
+    // The hiding rules may move any session in or out of the lists.
+    silence->hide(store->sessions().at("claude:b"), "B");
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.back().all);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Text/Graphemes.hpp"
+#include "Core/Text/LineCount.hpp"
 #include "Core/Text/LocalizedCompare.hpp"
 #include "Core/Text/PathText.hpp"
 #include "Core/Text/Regex.hpp"
@@ -16,6 +17,21 @@ const std::string kFamily =
     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
 const std::string kFlag = "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5";
 const std::string kCJK = "\xE6\xBC\xA2";
+
+TEST(LineCount, AFinalLineFeedEndsTheLastLine) {
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "line\n";
+    const struct {
+        std::string text;
+        std::int64_t lines;
+    } cases[] = {
+        {"", 0},     {"a", 1},          {"a\n", 1},    {"a\nb", 2}, {"a\nb\n", 2},     {"\n", 1},
+        {"\n\n", 2}, {"a\r\nb\r\n", 2}, {"a\r\nb", 2}, {forty, 40}, {forty + "x", 41},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lineCount(c.text), c.lines) << c.text;
+}
 
 TEST(Graphemes, CountsUserPerceivedCharacters) {
     struct Case {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "tests/Support/ProtobufFixture.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/TempHome.hpp"
 
 namespace brimlatch {
@@ -122,6 +123,29 @@ TEST(AntigravitySessionIndex, stateDatabaseIsFoundAndReadWithTheRealTool) {
     EXPECT_EQ(AntigravitySessionIndex::firstExistingStateDB(), first);
     EXPECT_EQ(AntigravitySessionIndex::readSummariesValue(first), std::nullopt);
     EXPECT_EQ(AntigravitySessionIndex::readSummariesValue(home / "missing.vscdb"), std::nullopt);
+}
+
+TEST(AntigravitySessionIndex, stateDatabaseIsFoundInTheXDGConfigurationFolder) {
+    testing::TempHome home;
+    testing::ScopedEnvironment environment;
+    environment.unset("XDG_CONFIG_HOME");
+    const auto inFolder = [](const fs::path& base, const char* name) {
+        return base / name / "User/globalStorage/state.vscdb";
+    };
+    auto mac = inFolder(home / "Library/Application Support", "Antigravity");
+    writeStateDatabase(mac, "");
+    auto config = inFolder(home / ".config", "Antigravity");
+    writeStateDatabase(config, "");
+    EXPECT_EQ(AntigravitySessionIndex::firstExistingStateDB(), config)
+        << "Linux's own folder first";
+
+    auto xdg = inFolder(home / "xdg", "antigravity");
+    writeStateDatabase(xdg, "");
+    environment.set("XDG_CONFIG_HOME", (home / "xdg").string());
+    EXPECT_EQ(AntigravitySessionIndex::firstExistingStateDB(), xdg);
+    environment.set("XDG_CONFIG_HOME", "xdg");
+    EXPECT_EQ(AntigravitySessionIndex::firstExistingStateDB(), config)
+        << "a relative one is ignored";
 }
 
 }  // namespace

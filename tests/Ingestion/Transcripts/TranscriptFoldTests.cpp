@@ -4,6 +4,7 @@
 
 #include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::testing {
 namespace {
@@ -69,6 +70,44 @@ TEST(TranscriptFold, LineEdges) {
     }
 }
 
+// A tail zero-filled after a crash has no line feed for hundreds of
+// megabytes: the fold holds at most one line's worth and says so once.
+TEST(TranscriptFold, DropsLinesOverTheLimit) {
+    constexpr std::size_t limit = TranscriptFold::lineLimit;
+    const std::string nuls(limit + 1, '\0');
+    struct Case {
+        std::string name;
+        std::vector<std::string> chunks;
+        std::vector<std::string> lines;
+        std::size_t reports;
+    };
+    const std::vector<Case> cases{
+        {"long tail in chunks", {"a\n", nuls.substr(0, 65536), nuls, "x\nb\n"}, {"a", "b"}, 1},
+        {"long line in one chunk", {nuls + "\nb\n"}, {"b"}, 1},
+        {"long line ends the chunk", {"a\n" + nuls, "tail", "\nb\n"}, {"a", "b"}, 1},
+        {"two long lines, one report", {nuls + "\n", nuls, "\nb\n"}, {"b"}, 1},
+        {"a line at the limit is kept",
+         {std::string(limit - 1, 'a'), "a\n"},
+         {std::string(limit, 'a')},
+         0},
+    };
+    for (const Case& c : cases) {
+        std::size_t reports = 0;
+        const DiagnosticSink old = setDiagnosticSink([&reports](std::string_view line) {
+            reports += line.starts_with("transcript: ") ? 1 : 0;
+        });
+        TranscriptFold fold(echo);
+        Recorder seen;
+        for (const std::string& chunk : c.chunks) {
+            fold.consume(chunk, seen.each());
+            EXPECT_LE(fold.partialLine.size(), limit) << c.name;
+        }
+        setDiagnosticSink(old);
+        EXPECT_EQ(seen.lines, c.lines) << c.name;
+        EXPECT_EQ(reports, c.reports) << c.name;
+    }
+}
+
 TEST(TranscriptFold, TurnClockNeverMovesBack) {
     TranscriptFold fold(echo, TranscriptActivity::claudeTurnEventDate);
     const std::string later = R"({"type":"user","timestamp":"2025-06-01T10:00:05Z"})";
@@ -117,6 +156,21 @@ TEST(TranscriptFold, ClaudeTranscriptFoldsIntoASnapshot) {
     EXPECT_EQ(s.promptCache, (PromptCache{Date::fromUnixSeconds(1748772005), 300, 12103}));
     EXPECT_EQ(s.lastTurnActivityAt, Date::fromUnixSeconds(1748772007));
     EXPECT_EQ(s.lastRowAt, Date::fromUnixSeconds(1748772007));
+}
+
+// A compaction writes its summary as a user record in the middle of a turn.
+TEST(TranscriptFold, ACompactionKeepsThePromptAndTheTurnsFiles) {
+    const std::string transcript =
+        R"({"type":"user","message":{"role":"user","content":"Add the parser"}})"
+        "\n"
+        R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","id":"t1","name":"Write","input":{"file_path":"/p/a.c","content":"x\ny\n"}}]}})"
+        "\n"
+        R"({"type":"user","isCompactSummary":true,"message":{"role":"user","content":"This session is being continued from a previous conversation."}})"
+        "\n";
+    TranscriptFold fold(TranscriptParser::parse);
+    fold.consume(transcript);
+    EXPECT_EQ(fold.snapshot.lastPrompt, "Add the parser");
+    EXPECT_EQ(fold.snapshot.turnFiles, (std::vector<FileChange>{{"/p/a.c", 2, 0}}));
 }
 
 }  // namespace

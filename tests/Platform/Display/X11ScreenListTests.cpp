@@ -122,5 +122,54 @@ TEST_F(X11ScreenListTest, aDisplayThatHasGoneListsNoScreens) {
     EXPECT_TRUE(list->screens().empty());
 }
 
+// Every X screen of the display has its own root and its own monitors: each
+// one's are listed, in its own coordinates, told apart by the screen.
+TEST(X11ScreenListOfSeveralScreens, everyXScreenListsItsMonitors) {
+    testing::VirtualDisplay display(std::vector<std::string>{"1280x800x24", "1024x768x24"});
+    if (display.name().empty()) {
+        GTEST_SKIP() << display.failure();
+    }
+    // Started on the second X screen, the desktop lists that one first.
+    for (const std::string& suffix : {std::string(".0"), std::string(".1")}) {
+        SCOPED_TRACE(suffix);
+        auto list = X11ScreenList::connect(display.name() + suffix);
+        ASSERT_TRUE(list);
+        auto screens = list->screens();
+        ASSERT_EQ(screens.size(), 2u);
+        const int first = suffix == ".0" ? 0 : 1;
+        EXPECT_EQ(screens[0].xScreen, first);
+        EXPECT_EQ(screens[1].xScreen, 1 - first);
+        const ServerRect frames[] = {{0, 0, 1280, 800}, {0, 0, 1024, 768}};
+        EXPECT_EQ(screens[0].frame, frames[first]);
+        EXPECT_EQ(screens[1].frame, frames[1 - first]);
+        EXPECT_NE(screens[0].identity, screens[1].identity) << "both called \"screen\"";
+        // The first X screen's monitor keeps the identity it always had.
+        EXPECT_EQ(screens[first].identity, ScreenIdentity::identity({}, "screen"));
+    }
+}
+
+// One X screen over two Xinerama heads, of which RandR tells only one: the
+// heads are the screens.
+TEST(X11ScreenListOfSeveralScreens, xineramaHeadsAreScreensWhereRandRSeesOneMonitor) {
+    testing::VirtualDisplay host("1400x600x24");
+    if (host.name().empty()) {
+        GTEST_SKIP() << host.failure();
+    }
+    testing::VirtualDisplay nested(
+        testing::VirtualDisplay::XineramaHeads{host.name(), {"640x480", "600x400"}});
+    if (nested.name().empty()) {
+        GTEST_SKIP() << nested.failure();
+    }
+    auto list = X11ScreenList::connect(nested.name());
+    ASSERT_TRUE(list);
+    auto screens = list->screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame, (ServerRect{0, 0, 640, 480}));
+    EXPECT_EQ(screens[1].frame, (ServerRect{640, 0, 600, 400}));
+    EXPECT_TRUE(screens[0].isPrimary);
+    EXPECT_FALSE(screens[1].isPrimary);
+    EXPECT_NE(screens[0].identity, screens[1].identity);
+}
+
 }  // namespace
 }  // namespace brimlatch

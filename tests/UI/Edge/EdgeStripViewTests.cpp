@@ -66,8 +66,8 @@ TEST_F(EdgeStripViewTest, eachDashTakesItsSessionsSignalColour) {
     ASSERT_EQ(dashes.size(), 3);
     std::map<QString, std::pair<QColor, double>> seen;
     for (QQuickItem* dash : dashes) {
-        seen[dash->property("modelData").toMap()["id"].toString()] = {
-            dash->property("color").value<QColor>(), dash->opacity()};
+        seen[dash->property("sessionID").toString()] = {dash->property("color").value<QColor>(),
+                                                        dash->opacity()};
     }
     EXPECT_EQ(seen["asks"], std::make_pair(latch::Palette::amber(), 1.0));
     EXPECT_EQ(seen["works"], std::make_pair(latch::Palette::azure(), 0.6));
@@ -92,7 +92,7 @@ TEST_F(EdgeStripViewTest, aWaitingBrandsMarkIsWhiteWithItsCountAndTheMoonShowsWh
         const auto marks = named(view.get(), c.mark);
         ASSERT_EQ(marks.size(), 1);
         EXPECT_EQ(marks[0]->height(), c.height);
-        EXPECT_EQ(marks[0]->property("modelData").toMap()["tone"].value<QColor>(), c.tone);
+        EXPECT_EQ(marks[0]->property("tone").value<QColor>(), c.tone);
         EXPECT_EQ(named(marks[0], "count").size(), c.count ? 1 : 0);
     }
     EXPECT_TRUE(named(view.get(), "moon").isEmpty());

@@ -142,6 +142,31 @@ TEST(BarHaloSlot, pillsSitOnTheWaitingBadgesOfTheAnnouncedBrands) {
     EXPECT_EQ(low, (std::vector<Rect>{{138 + 13 + 5 - 3, 3, 35, 9}}));
 }
 
+// Without a housing the stand-in gap is narrower than a bar of three agents:
+// the halo goes around the bar itself, so that its ends stay in the light.
+TEST(BarHaloSlot, withoutAHousingTheHaloGoesAroundTheCollapsedBar) {
+    const NotchGeometry standIn{false, NotchGeometry::standInGapWidth, 32, 257, 944};
+    struct Case {
+        NotchGeometry geometry;
+        double collapsed;
+        double gap;
+    };
+    const Case cases[] = {
+        {standIn, 376, 376},
+        {standIn, 40, NotchGeometry::standInGapWidth},
+        {bar(32, 200), 376, 200},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.collapsed);
+        EXPECT_EQ(BarHaloSlot::gap(row.geometry, row.collapsed), row.gap);
+        EXPECT_EQ(BarHaloSlot::width(row.geometry, row.collapsed), row.gap + 348);
+        const auto setup = BarHaloSlot::setup(row.geometry, row.collapsed, {}, std::nullopt,
+                                              latch::MotionSpeed{}, false, std::nullopt);
+        EXPECT_EQ(setup.gap, row.gap);
+        EXPECT_EQ(setup.centreX, (row.gap + 348) / 2);
+    }
+}
+
 TEST(BarHaloSlot, theHaloSpansTheHousingAndItsWingsAndTheChin) {
     EXPECT_EQ(BarHaloSlot::width(bar(32, 185)), 185 + 348);
     EXPECT_EQ(BarHaloSlot::height(bar(32, 185)), 32 + 55);

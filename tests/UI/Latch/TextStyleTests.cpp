@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+#include <filesystem>
 
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Latch/TextScale.hpp"
+#include "tests/Support/BuildPaths.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
 
@@ -104,6 +113,54 @@ TEST_F(TextStyleTest, MissingFigtreeFallsBackToTheSystemFaceOfTheSameWeight) {
     EXPECT_NEAR(title.pixelSize(), 16.5, 1e-9);
     EXPECT_TRUE(Figtree::load(QDir::tempPath() + "/no-such-figtree-folder") == std::nullopt);
     EXPECT_EQ(QFontInfo(TextStyle::font(Style::Clock, 1.0).font).family(), "Inter");
+}
+
+// Every Latin letter, the extended ones included, comes from Figtree itself
+// at every weight: no glyph is borrowed from another face.
+TEST_F(TextStyleTest, EveryLatinLetterIsFigtreesOwn) {
+    const QString title = QString::fromUtf8("Łódź-Ğüneş-Čeština");
+    for (int weight = 300; weight <= 900; weight += 100) {
+        SCOPED_TRACE(weight);
+        const QFont font = Figtree::font(24, weight);
+        EXPECT_EQ(QFontInfo(font).family(), "Figtree");
+        QTextLayout layout(title, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        qsizetype glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            EXPECT_EQ(run.rawFont().familyName(), "Figtree");
+            glyphs += run.glyphIndexes().size();
+        }
+        EXPECT_EQ(glyphs, title.size());
+        for (const QChar letter : title) {
+            EXPECT_TRUE(QRawFont::fromFont(font).supportsCharacter(letter))
+                << int(letter.unicode());
+        }
+    }
+    // A picture of the title at the tile title's size, for people to look at.
+    const QFont tile = TextStyle::font(Style::TileTitle, 1.0).font;
+    QImage picture(560, 80, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    painter.setFont(Figtree::font(40, 700));
+    painter.drawText(picture.rect(), Qt::AlignCenter, title);
+    painter.end();
+    const auto folder = brimlatch::testing::bundlePath().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / "figtree-latin-ext.png").string())));
+    EXPECT_EQ(QFontInfo(tile).family(), "Figtree");
+}
+
+// A face that answers to another family is never taken for Figtree.
+TEST_F(TextStyleTest, AFaceOfAnotherFamilyIsNotFigtree) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                            folder.filePath("figtree-700.ttf")));
+    EXPECT_EQ(Figtree::load(folder.path()), std::nullopt);
+    EXPECT_EQ(QFontInfo(Figtree::font(20, 700)).family(), "Inter");
 }
 
 TEST(TextStyleWeights, CssValue) {

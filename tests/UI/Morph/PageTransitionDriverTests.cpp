@@ -103,4 +103,37 @@ TEST_F(PageTransitionDriverTest, aClosedPageUnmountsAndCollapsingRemovesItAtOnce
     EXPECT_EQ(driver.progress(), 0) << "no animation";
 }
 
+// The page goes, and the list takes clicks again, the frame the morph comes
+// within half a point of its end: long before the spring is at rest. The
+// travelling parts hand over to the card at that same frame.
+TEST_F(PageTransitionDriverTest, aPageClosesOnTheFrameItsMotionLooksOver) {
+    constexpr double extent = 600;
+    driver.setProperty("extent", extent);
+    driver.setOpenConversation("a");
+    pageLaysOut();
+    actor.advance(16ms);
+    spring(5);
+    actor.advance(1s);
+
+    driver.setOpenConversation("");
+    ASSERT_TRUE(driver.travelling());
+    double closedAt = -1;
+    for (int frame = 1; frame <= 300 && closedAt < 0; ++frame) {
+        const double before = driver.progress();
+        spring(1.0 / 120);
+        if (driver.pageID().isEmpty()) {
+            closedAt = frame / 120.0;
+            EXPECT_GT(before * extent, 0.5) << "it should have gone a frame earlier";
+            EXPECT_TRUE(driver.progressSpring().running()) << "it waited for the spring's rest";
+            EXPECT_FALSE(driver.travelling());
+        } else {
+            EXPECT_GT(driver.progress() * extent, 0.5)
+                << "left mounted when the motion looked over";
+            EXPECT_TRUE(driver.travelling());
+        }
+    }
+    ASSERT_GT(closedAt, 0) << "the page never went";
+    EXPECT_LT(closedAt, driver.progressSpring().response() * 1.5);
+}
+
 }  // namespace

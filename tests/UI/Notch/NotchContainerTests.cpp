@@ -3,6 +3,7 @@
 // the sheet shows, and the halo drawn over the bar. With BRIMLATCH_SHOT_DIR
 // set, the pictures are also written there for people to look at.
 #include <gtest/gtest.h>
+#include <QAbstractItemModel>
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -247,11 +248,15 @@ TEST(NotchContainer, aSpotlightOfFourShowsThreeCardsAndTheRowToTheRest) {
     ASSERT_TRUE(row->isVisible());
     EXPECT_EQ(row->property("label").toString(), "Show all 5 sessions");
     // The fourth asking session waits; the Codex one works.
-    const auto tally = row->property("tally").toList();
-    ASSERT_EQ(tally.size(), 2);
-    EXPECT_EQ(tally[0].toMap()["word"].toString(), "waiting");
-    EXPECT_EQ(tally[0].toMap()["count"].toInt(), 1);
-    EXPECT_EQ(tally[1].toMap()["word"].toString(), "working");
+    auto* tally = row->property("tally").value<QAbstractItemModel*>();
+    ASSERT_TRUE(tally);
+    ASSERT_EQ(tally->rowCount(), 2);
+    const auto counter = [&](int at, const QByteArray& role) {
+        return tally->data(tally->index(at, 0), tally->roleNames().key(role));
+    };
+    EXPECT_EQ(counter(0, "word").toString(), "waiting");
+    EXPECT_EQ(counter(0, "count").toInt(), 1);
+    EXPECT_EQ(counter(1, "word").toString(), "working");
     EXPECT_TRUE(scene.find("countsWorded")->isVisible());
     EXPECT_GT(scene.find("sheetFrame")->height(), 0);
     scene.grab("notch-spotlight");

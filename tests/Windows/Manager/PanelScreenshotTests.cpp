@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QQuickItem>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "Core/Store/MockData.hpp"
+#include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/BuildPaths.hpp"
@@ -51,6 +53,11 @@ class PanelScreenshotTest : public testing::PanelDesktopTest {
             return !shot.isNull();
         }));
         return shot.isNull() ? QColor() : shot.pixelColor(10, 700);
+    }
+
+    /// Lets `milliseconds` of real time pass with events running.
+    void pass(int milliseconds) {
+        until([] { return false; }, std::chrono::milliseconds(milliseconds));
     }
 
     std::unique_ptr<testing::X11Peer> compositor;
@@ -162,6 +169,14 @@ TEST_F(PanelScreenshotTest, aClickedCardOpensIntoItsConversationPageInTheOpenShe
         return card && card->window() && card->opacity() > 0 &&
                testing::findItem(root, "sheetBody")->opacity() == 1;
     })) << "no card in the open sheet";
+    // Clicks land on what is drawn: the column first opens under the card.
+    QQuickItem* column = testing::findItem(root, "column");
+    ASSERT_TRUE(column);
+    ASSERT_TRUE(until([&] {
+        return column->height() >=
+               controller(0).geometry().barHeight + controller(0).model().sheetHeight() - 1;
+    })) << "the column did not open";
+    pass(1000);
     const QString id = card->property("entry").toMap().value("id").toString();
     ASSERT_FALSE(id.isEmpty());
 
@@ -187,9 +202,99 @@ TEST_F(PanelScreenshotTest, aClickedCardOpensIntoItsConversationPageInTheOpenShe
         const QPointF inside = page->mapToGlobal(QPointF(page->width() / 2, 20));
         return shot.pixelColor(inside.toPoint()) != desktop;
     }));
+    pass(1500);
+    shot = grab();
     auto file = save(shot, "panels-page.png");
     EXPECT_FALSE(testing::findItem(root, "morphTravellers", testing::ItemVisibility::shownOnly))
         << "the travellers land and hide; see " << file;
+}
+
+// The first frames of an opening: the bar's left wing swaps its marks for
+// the open panel's content, the one shrinking and fading while the other
+// grows in from its leading edge a moment later, on the open spring.
+TEST_F(PanelScreenshotTest, theFirstFramesOfAnOpeningShowTheBarSwap) {
+    const QColor desktop = showDemoSessions();
+    ASSERT_TRUE(desktop.isValid());
+    QQuickItem* root = controller(0).root();
+    QObject* marks = root->findChild<QObject*>("marksSwap");
+    QQuickItem* bar = testing::findItem(root, "collapsedBar");
+    ASSERT_TRUE(marks && bar);
+    pass(300);
+    const int barHeight = static_cast<int>(controller(0).geometry().barHeight);
+    const QRect strip(640 - 380, 0, 760, barHeight + 8);
+    std::vector<QImage> frames;
+    bool midSwap = false;
+    controller(0).model().handleCollapsedClick();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(700)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        actor.runPending();
+        const double opacity = marks->property("opacity").toDouble();
+        midSwap = midSwap || (opacity > 0 && opacity < 1);
+        frames.push_back(grab().copy(strip));
+    }
+    ASSERT_GE(frames.size(), 3u);
+    QImage montage(strip.width(), strip.height() * static_cast<int>(frames.size()),
+                   QImage::Format_ARGB32);
+    montage.fill(Qt::black);
+    QPainter painter(&montage);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        painter.drawImage(0, static_cast<int>(i) * strip.height(), frames[i]);
+    }
+    painter.end();
+    auto file = save(montage, "bar-swap-montage.png");
+    EXPECT_TRUE(midSwap) << "the marks left at once; see " << file;
+    EXPECT_NE(frames.front(), frames.back()) << "the bar never changed; see " << file;
+}
+
+// An edge panel's content grows out from beyond the screen's edge: early in
+// the opening it is smaller and nearer that edge than where it comes to rest.
+TEST_F(PanelScreenshotTest, anEdgeOpeningGrowsItsContentFromBeyondTheEdge) {
+    defaults.setString("panelHome", "edge");
+    defaults.setString("edgeSide", "right");
+    const QColor desktop = showDemoSessions();
+    ASSERT_TRUE(desktop.isValid());
+    NotchScreenController& panel = controller(0);
+    ASSERT_TRUE(panel.model().isEdge());
+    pass(300);
+    QQuickItem* root = panel.root();
+    panel.model().openStrip();
+    QQuickItem* reveal = nullptr;
+    ASSERT_TRUE(until([&] {
+        reveal = testing::findItem(root, "edgeReveal");
+        return reveal != nullptr;
+    }));
+    // The left screen's right edge meets the right screen: its strip is on
+    // its left edge.
+    const bool left = panel.strip()->property("left").toBool();
+    std::vector<QImage> frames;
+    std::vector<double> lefts;
+    const QRect band(left ? 0 : 1280 - 440, 0, 440, 800);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        actor.runPending();
+        if (reveal->opacity() > 0.05) {
+            lefts.push_back(reveal->mapToScene(QPointF(0, 0)).x());
+            frames.push_back(grab().copy(band).scaled(band.width() / 2, band.height() / 2));
+        }
+    }
+    ASSERT_GE(frames.size(), 2u) << "the content never showed";
+    QImage montage(frames.front().width() * static_cast<int>(frames.size()),
+                   frames.front().height(), QImage::Format_ARGB32);
+    montage.fill(Qt::black);
+    QPainter painter(&montage);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        painter.drawImage(static_cast<int>(i) * frames.front().width(), 0, frames[i]);
+    }
+    painter.end();
+    auto file = save(montage, "edge-opening-montage.png");
+    pass(800);
+    const double rest = reveal->mapToScene(QPointF(0, 0)).x();
+    // Nearer the edge it comes from than where it rests.
+    EXPECT_GT(left ? rest - lefts.front() : lefts.front() - rest, 1)
+        << "the content did not come from the edge; see " << file;
+    EXPECT_NE(frames.front(), frames.back()) << file;
 }
 
 }  // namespace

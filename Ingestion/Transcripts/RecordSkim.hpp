@@ -1,0 +1,39 @@
+// Reads a transcript line with simdjson's On Demand API and builds, as JSON
+// values, only the members a reader names: everything else (the copies of
+// tool results, images, thinking and its signature) is skipped at the speed
+// of a scan instead of being read character by character.
+//
+// It either builds exactly what the whole-line reader (TranscriptRecord::object)
+// builds for those members, or gives up and says so: the caller then reads the
+// line the whole-line way. It only accepts more: JSON that is broken in a
+// member nobody reads.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace brimlatch::RecordSkim {
+
+/// What to build of an object: the members to keep, each built whole unless
+/// it has a shape of its own.
+struct Shape {
+    struct Member {
+        std::string_view name;
+        /// For an object value: its members to keep. For an array value: the
+        /// members to keep of each object element. Absent: the whole value.
+        const Shape* inner = nullptr;
+        /// When set, the value is built only when this says its raw JSON text
+        /// can matter to the reader; otherwise the member is left out.
+        bool (*matters)(std::string_view raw) = nullptr;
+    };
+    std::span<const Member> members;
+};
+
+/// The line's object with only the shape's members. `std::nullopt` means the
+/// fast reading cannot decide (a line that is not a JSON object, a repeated
+/// member, an error where it looks): read the line the whole-line way.
+std::optional<nlohmann::json> object(std::string_view line, const Shape& shape);
+
+}  // namespace brimlatch::RecordSkim

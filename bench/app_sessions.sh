@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The release application on an X display (Xvfb with openbox) with 0, 200 and
+# 2000 restored sessions, panels up: the time from launch to its first
+# painted frame (the collapsed bar, the first frame any panel window draws)
+# and its resident memory once settled. Goals: at 200 sessions 400 ms and
+# 160 MiB, at 2000 sessions 1 s and 250 MiB.
+#
+# The first frame is taken from Qt's own render loop timing log, stamped with
+# the time since the process started. BUILD is a release build folder
+# (scripts/bench sets it); COUNTS and RUNS narrow the runs. As in
+# app_startup.sh every run happens in a private mount namespace whose home
+# folder is a fresh temporary folder; skips when no such namespace or no
+# Xvfb can be had.
+set -euo pipefail
+
+build=${BUILD:?set BUILD to a release build folder}
+app=$build/Brimlatch.app/Contents/MacOS/Brimlatch
+runs=${RUNS:-3}
+counts=${COUNTS:-0 200 2000}
+[ -x "$app" ] || { echo "missing $app"; exit 1; }
+for tool in Xvfb openbox; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
+done
+
+if [ "$(id -u)" = 0 ]; then
+  namespace=(unshare --mount)
+else
+  namespace=(unshare --mount --map-root-user)
+fi
+if ! "${namespace[@]}" true 2>/dev/null; then
+  echo "skipped: no private mount namespace here (unshare)"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -euo pipefail
+app=$1 runs=$2 work=$3 counts=$4
+home=$(getent passwd "$(id -u)" | cut -d: -f6)
+mkdir -p "$work/home"
+mount --bind "$work/home" "$home"
+export HOME="$home"
+# Agent folders named outright: no login shell is asked.
+export CLAUDE_CONFIG_DIR="$home/.claude" CODEX_HOME="$home/.codex" QWEN_HOME="$home/.qwen"
+export GEMINI_CLI_HOME="$home"
+
+# A display of its own: the first free number from 90.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+for _ in $(seq 1 200); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.02
+done
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill "$wm" "$xvfb" 2>/dev/null || true' EXIT
+export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
+
+# The saved sessions, wherever this build keeps them.
+sessions_file() { find "$home" -name sessions.json -print -quit 2>/dev/null; }
+wait_for_sessions_file() {
+  for _ in $(seq 1 2000); do
+    [ -n "$(sessions_file)" ] && return 0
+    sleep 0.005
+  done
+  return 1
+}
+
+# The demo sessions, saved once by a run with them.
+"$app" --mock-data >/dev/null 2>&1 &
+pid=$!
+sleep 2
+kill -TERM "$pid"; wait "$pid" || true
+wait_for_sessions_file || { echo "the application saved no sessions"; exit 1; }
+saved=$(sessions_file)
+cp "$saved" "$work/demo.json"
+
+# A saved session comes back only while its terminal's owner may still run:
+# this shell stands in for every one.
+grow() {
+  python3 - "$work/demo.json" "$$" "$1" "$saved" <<'PY'
+import json, sys
+demo, owner, count, path = json.load(open(sys.argv[1])), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+grown = []
+for n in range(count):
+    session = json.loads(json.dumps(demo[n % len(demo)]))
+    session["id"] = f'{session["id"]}-{n}'
+    session["terminal"]["ownerPID"] = owner
+    grown.append(session)
+json.dump(grown, open(path, "w"))
+PY
+}
+
+# Qt writes one line per frame it renders, with the time its rendering and
+# swapping took; the first that drew anything is the first paint.
+export QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true"
+export QT_MESSAGE_PATTERN="%{time process} %{category} %{message}"
+first_frame_ms() {
+  awk '/qt.scenegraph.time.renderloop/ && /[Ff]rame rendered/ {
+    render = $0; sub(/.*render=/, "", render); sub(/[^0-9].*/, "", render)
+    swap = $0; sub(/.*swap=/, "", swap); sub(/[^0-9].*/, "", swap)
+    if (render + swap > 0) { printf "%d", $1 * 1000; exit }
+  }' "$1"
+}
+
+for count in $counts; do
+  for run in $(seq 1 "$runs"); do
+    grow "$count"
+    log="$work/run.log"
+    "$app" >"$log" 2>&1 &
+    pid=$!
+    first=""
+    for _ in $(seq 1 3000); do
+      first=$(first_frame_ms "$log")
+      [ -n "$first" ] && break
+      sleep 0.005
+    done
+    sleep 3
+    rss=$(( $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status") / 1024 ))
+    kill -TERM "$pid"; wait "$pid" || true
+    echo "$count sessions, run $run: first painted frame after ${first:-?} ms; resident memory ${rss} MiB"
+  done
+done
+INSIDE
+"${namespace[@]}" bash "$work/inside.sh" "$app" "$runs" "$work" "$counts"

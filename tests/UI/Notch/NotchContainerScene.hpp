@@ -73,6 +73,11 @@ class NotchContainerScene {
     }
 
     void mouse(QEvent::Type type, QPointF scene, Qt::MouseButton button = Qt::LeftButton) {
+        if (type == QEvent::MouseButtonPress) {
+            // A user presses what has been drawn: rows made in the last
+            // event pass are laid out only when the window next polishes.
+            window_.grabWindow();
+        }
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::MouseButtons{} : Qt::MouseButtons{button};
         QMouseEvent event(type, scene, scene, window_.mapToGlobal(scene), button, held,

@@ -15,8 +15,10 @@ ShowAllRow {
     objectName: "row"
     width: 600
     label: "Show all sessions"
-    tally: [{ "count": 2, "word": "waiting", "colour": "orange" },
-            { "count": 1, "word": "failed", "colour": "red" }]
+    tally: ListModel {
+        ListElement { count: 2; word: "waiting"; colour: "orange" }
+        ListElement { count: 1; word: "failed"; colour: "red" }
+    }
 }
 )");
     ASSERT_TRUE(scene.root());

@@ -1,6 +1,5 @@
 #include "Ingestion/Indexes/AntigravitySessionIndex.hpp"
 
-#include <cstdlib>
 #include <limits>
 
 #include "Core/Text/Graphemes.hpp"
@@ -108,12 +107,8 @@ std::optional<Summary> parseEntry(std::string_view entry) {
 }  // namespace
 
 std::optional<fs::path> firstExistingStateDB() {
-    // On Linux the editor keeps its state in its XDG configuration folder; a
-    // relative XDG_CONFIG_HOME is ignored, as the specification asks.
-    fs::path config = AppPaths::home(".config");
-    if (const char* variable = std::getenv("XDG_CONFIG_HOME"); variable && variable[0] == '/') {
-        config = variable;
-    }
+    // On Linux the editor keeps its state in the XDG configuration folder.
+    const fs::path config = AppPaths::configHome();
     const fs::path macFolders = AppPaths::home("Library/Application Support");
     for (const fs::path& base : {config, macFolders}) {
         for (const char* folder : {"Antigravity", "Antigravity IDE", "antigravity"}) {

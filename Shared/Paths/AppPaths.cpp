@@ -52,6 +52,10 @@ Path preferencesDirectory() {
     return OwnFolders::config(OwnFolders::Inputs::current());
 }
 
+Path configHome() {
+    return OwnFolders::configBase(OwnFolders::Inputs::current());
+}
+
 std::vector<Path> runtimeDirectories() {
     return OwnFolders::runtimeCandidates(OwnFolders::Inputs::current());
 }

@@ -45,6 +45,9 @@ Path home(const Path& relative);
 Path appSupport();
 /// The preferences folder: ("XDG_CONFIG_HOME" else ~/.config)/Brimlatch.
 Path preferencesDirectory();
+/// The configuration base itself, "XDG_CONFIG_HOME" else ~/.config (a relative
+/// value counts as unset), where other programs keep theirs.
+Path configHome();
 /// The folders the hook socket and the instance lock may live in, in the
 /// order both programs try them ("XDG_RUNTIME_DIR", /run/user/<uid>, the data
 /// folder; see OwnFolders::runtimeCandidates).

@@ -44,8 +44,12 @@ Path data(const Inputs& inputs) {
     return below(inputs.dataHome, inputs.home / ".local/share");
 }
 
+Path configBase(const Inputs& inputs) {
+    return ShellEnvironment::directory(inputs.configHome).value_or(inputs.home / ".config");
+}
+
 Path config(const Inputs& inputs) {
-    return below(inputs.configHome, inputs.home / ".config");
+    return configBase(inputs) / folderName;
 }
 
 std::vector<Path> runtimeCandidates(const Inputs& inputs) {

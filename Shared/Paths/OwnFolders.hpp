@@ -38,7 +38,10 @@ struct Inputs {
 
 /// ("XDG_DATA_HOME" else ~/.local/share)/Brimlatch.
 Path data(const Inputs& inputs);
-/// ("XDG_CONFIG_HOME" else ~/.config)/Brimlatch.
+/// "XDG_CONFIG_HOME" else ~/.config: the base other programs' settings and
+/// the desktop's autostart entries live in too.
+Path configBase(const Inputs& inputs);
+/// configBase()/Brimlatch.
 Path config(const Inputs& inputs);
 /// Where the socket and the instance lock may live, in the order both
 /// programs try them: "XDG_RUNTIME_DIR"/Brimlatch, then

@@ -57,6 +57,7 @@ TEST_F(OwnFoldersTest, FoldersFollowTheVariablesAndIgnoreRelativeOnes) {
         given.configHome = test.configHome;
         EXPECT_EQ(OwnFolders::data(given), test.data) << test.name;
         EXPECT_EQ(OwnFolders::config(given), test.config) << test.name;
+        EXPECT_EQ(OwnFolders::configBase(given), test.config.parent_path()) << test.name;
     }
 }
 

@@ -74,6 +74,10 @@ class PanelDesktopTest : public ::testing::Test {
         ASSERT_TRUE(windowManager) << "openbox did not take the display";
         client = X11Connection::open(panelDisplay());
         ASSERT_TRUE(client);
+        // The display outlives each test, and so does the pointer's place: one
+        // left on a bar would hover the next test's bar, which then grows
+        // under clicks aimed just beside it.
+        ASSERT_EQ(tool("xdotool", {"mousemove", "400", "500"}).exitCode, 0);
     }
     void TearDown() override {
         manager.reset();

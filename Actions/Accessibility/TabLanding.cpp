@@ -1,7 +1,5 @@
 #include "Actions/Accessibility/TabLanding.hpp"
 
-#include <memory>
-
 #include "Actions/Accessibility/AXTarget.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/Session.hpp"
@@ -74,28 +72,6 @@ std::optional<std::string> frontPath(const RunningApplication& app) {
         return std::nullopt;
     }
     return documentPath(windows->front());
-}
-
-/// Runs `attempt` up to `attempts` times, `confirmInterval` apart, until it
-/// answers true; `done` gets whether it did.
-void confirm(int attempts, std::function<bool()> attempt, std::function<void(bool)> done) {
-    if (attempts <= 0) {
-        done(false);
-        return;
-    }
-    struct Poll {
-        TimerHandle timer;
-    };
-    auto poll = std::make_shared<Poll>();
-    poll->timer = MainActor::current().after(
-        confirmInterval, [poll, attempts, attempt = std::move(attempt), done = std::move(done)] {
-            if (attempt()) {
-                done(true);
-            } else {
-                confirm(attempts - 1, attempt, done);
-            }
-            poll->timer = {};
-        });
 }
 
 }  // namespace
@@ -364,16 +340,14 @@ std::optional<AXElement> uniqueWindowMatch(const std::vector<AXElement>& windows
     return std::nullopt;
 }
 
-void focusTabByTitle(const Session& session, const RunningApplication& app,
-                     std::function<void(bool)> done) {
+MainTask<bool> focusTabByTitle(Session session, RunningApplication app) {
     auto tabs = tree().isTrusted() ? frontTabs(app) : std::nullopt;
     if (!tabs || tabs->size() < 2) {
         auto windows = axWindows(app);
         diagnostic("focus: no tab bar to search (windows=" +
                    std::to_string(windows ? static_cast<long>(windows->size()) : -1) +
                    ", tabs=" + std::to_string(tabs ? static_cast<long>(tabs->size()) : -1) + ")");
-        done(false);
-        return;
+        co_return false;
     }
     auto tabTitles = titles(*tabs);
     std::optional<int> target;
@@ -391,175 +365,138 @@ void focusTabByTitle(const Session& session, const RunningApplication& app,
         diagnostic("focus: no unique tab match for " + session.projectName() +
                    " (aiTitle=" + session.aiTitle.value_or("nil") + ", id=" + session.id +
                    ") among " + describe(tabTitles));
-        done(false);
-        return;
+        co_return false;
     }
-    auto selected = selectedIndex(*tabs);
-    if (selected == target) {
-        done(true);
-        return;
+    if (selectedIndex(*tabs) == target) {
+        co_return true;
     }
     diagnostic("focus: pressing tab[" + std::to_string(*target) + "] of " +
-               std::to_string(tabs->size()) + " (selected " + describe(selected, "none") + ", by " +
-               foundBy + ")");
+               std::to_string(tabs->size()) + " (selected " +
+               describe(selectedIndex(*tabs), "none") + ", by " + foundBy + ")");
     AXError error = tree().perform((*tabs)[static_cast<std::size_t>(*target)], "AXPress");
-    int index = *target;
-    RunningApplication application = app;
-    confirm(
-        confirmAttempts,
-        [index, application] {
-            auto now = frontTabs(application);
-            return now && index < static_cast<int>(now->size()) &&
-                   isSelectedTab((*now)[static_cast<std::size_t>(index)]);
-        },
-        [index, count = tabs->size(), error, tabTitles, done = std::move(done)](bool taken) {
-            if (!taken) {
-                diagnostic(
-                    "focus: tab[" + std::to_string(index) + "] of " + std::to_string(count) +
-                    " did not take the press (err=" + std::to_string(static_cast<int>(error)) +
-                    ", titles=" + describe(tabTitles) + ")");
-            }
-            done(taken);
-        });
+    for (int attempt = 0; attempt < confirmAttempts; ++attempt) {
+        co_await sleepFor(confirmInterval);
+        auto now = frontTabs(app);
+        if (now && *target < static_cast<int>(now->size()) &&
+            isSelectedTab((*now)[static_cast<std::size_t>(*target)])) {
+            co_return true;
+        }
+    }
+    diagnostic("focus: tab[" + std::to_string(*target) + "] of " + std::to_string(tabs->size()) +
+               " did not take the press (err=" + std::to_string(static_cast<int>(error)) +
+               ", titles=" + describe(tabTitles) + ")");
+    co_return false;
 }
 
-void selectTab(int index, const RunningApplication& app, std::function<void()> done) {
+MainTask<void> selectTab(int index, RunningApplication app) {
     auto tabs = frontTabs(app);
     if (!tabs || index < 0 || index >= static_cast<int>(tabs->size()) ||
         isSelectedTab((*tabs)[static_cast<std::size_t>(index)])) {
-        done();
-        return;
+        co_return;
     }
     auto before = frontPath(app);
     tree().perform((*tabs)[static_cast<std::size_t>(index)], "AXPress");
-    RunningApplication application = app;
-    confirm(
-        confirmAttempts, [application, before] { return frontPath(application) != before; },
-        [done = std::move(done)](bool) { done(); });
+    for (int attempt = 0; attempt < confirmAttempts; ++attempt) {
+        co_await sleepFor(confirmInterval);
+        if (frontPath(app) != before) {
+            co_return;
+        }
+    }
 }
 
 namespace {
 
-/// The folder landing over the tabs, one tab after another.
-struct CwdSearch : std::enable_shared_from_this<CwdSearch> {
-    RunningApplication app;
-    std::string cwd;
-    std::function<void(bool)> done;
-    std::optional<int> start;
-    std::vector<std::optional<std::int64_t>> scores;
-
-    void visit(int index) {
-        if (index == start) {
-            ++index;
-        }
-        if (index >= static_cast<int>(scores.size())) {
-            choose();
-            return;
-        }
-        auto self = shared_from_this();
-        selectTab(index, app, [self, index] {
-            auto score = cwdMatchScore(frontPath(self->app), self->cwd);
-            self->scores[static_cast<std::size_t>(index)] = score;
-            if (score == exactMatchScore) {
-                selectTab(index, self->app, [self] { self->done(true); });
-                return;
-            }
-            self->visit(index + 1);
-        });
+/// Raises the one window that shows the folder best, when one does alone,
+/// and confirms that it came to the front.
+MainTask<std::optional<bool>> raiseWindowByCwd(RunningApplication app, std::string cwd) {
+    auto windows = axWindows(app).value_or(std::vector<AXElement>{});
+    if (windows.size() < 2) {
+        co_return std::nullopt;
     }
-
-    void choose() {
-        auto self = shared_from_this();
-        // Nothing but the root scoring says nothing about the folder: "/"
-        // relates to every path and cannot tell one tab from another.
-        auto chosen = chooseTab(scores, start);
-        if (chosen && scores[static_cast<std::size_t>(*chosen)] > 0) {
-            int index = *chosen;
-            selectTab(index, app, [self, index] {
-                diagnostic("focus: tab[" + std::to_string(index) + "] score=" +
-                           std::to_string(*self->scores[static_cast<std::size_t>(index)]) +
-                           " (original=" + describe(self->start, "?") + ") for cwd=" + self->cwd);
-                self->done(true);
-            });
-            return;
+    std::optional<std::size_t> best;
+    std::optional<std::int64_t> bestScore;
+    bool tied = false;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        auto score = cwdMatchScore(documentPath(windows[i]), cwd);
+        if (!score) {
+            continue;
         }
-        if (start) {
-            selectTab(*start, app, [self] { self->done(false); });
-            return;
+        if (!bestScore || *score > *bestScore) {
+            best = i;
+            bestScore = score;
+            tied = false;
+        } else if (*score == *bestScore) {
+            tied = true;
         }
-        done(false);
     }
-};
+    if (!best) {
+        co_return std::nullopt;  // no window relates: the tabs may
+    }
+    // Two windows as good as each other, or only the root that lies under
+    // every folder, tell nothing: the windows are left as they are.
+    if (tied || *bestScore <= 0) {
+        co_return false;
+    }
+    AXElement window = windows[*best];
+    tree().perform(window, "AXRaise");
+    co_await sleepFor(std::chrono::milliseconds(200));
+    co_return axFocusedWindow(app) == window;
+}
 
 }  // namespace
 
-void focusSurfaceByCwd(const RunningApplication& app, const std::string& cwd,
-                       std::function<void(bool)> done) {
+MainTask<bool> focusSurfaceByCwd(RunningApplication app, std::string cwd) {
     if (!tree().isTrusted() || cwd == "unknown") {
-        done(false);
-        return;
+        co_return false;
     }
-    auto windows = axWindows(app).value_or(std::vector<AXElement>{});
-    if (windows.size() >= 2) {
-        // Only a window that alone shows the best folder, and not merely the
-        // root, is raised, and only once it is confirmed in front.
-        std::optional<std::size_t> best;
-        std::optional<std::int64_t> bestScore;
-        bool tied = false;
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            auto score = cwdMatchScore(documentPath(windows[i]), cwd);
-            if (!score) {
-                continue;
-            }
-            if (!bestScore || *score > *bestScore) {
-                best = i;
-                bestScore = score;
-                tied = false;
-            } else if (*score == *bestScore) {
-                tied = true;
-            }
-        }
-        if (best) {
-            if (tied || *bestScore <= 0) {
-                done(false);
-                return;
-            }
-            AXElement window = windows[*best];
-            tree().perform(window, "AXRaise");
-            RunningApplication application = app;
-            struct Wait {
-                TimerHandle timer;
-            };
-            auto wait = std::make_shared<Wait>();
-            wait->timer = MainActor::current().after(
-                std::chrono::milliseconds(200), [wait, window, application, done] {
-                    done(axFocusedWindow(application) == window);
-                    wait->timer = {};
-                });
-            return;
-        }
+    auto raising = raiseWindowByCwd(app, cwd);
+    if (auto raised = co_await raising) {
+        co_return *raised;
     }
     auto tabs = frontTabs(app);
     if (!tabs || tabs->size() < 2) {
-        done(false);
-        return;
+        co_return false;
     }
-    auto search = std::make_shared<CwdSearch>();
-    search->app = app;
-    search->cwd = cwd;
-    search->done = std::move(done);
-    search->scores.assign(tabs->size(), std::nullopt);
+    std::vector<std::optional<std::int64_t>> scores(tabs->size());
     auto again = frontTabs(app);
-    search->start = again ? selectedIndex(*again) : std::nullopt;
-    if (search->start && *search->start < static_cast<int>(search->scores.size())) {
+    std::optional<int> start = again ? selectedIndex(*again) : std::nullopt;
+    if (start && *start < static_cast<int>(scores.size())) {
         auto score = cwdMatchScore(frontPath(app), cwd);
-        search->scores[static_cast<std::size_t>(*search->start)] = score;
+        scores[static_cast<std::size_t>(*start)] = score;
         if (score == exactMatchScore) {
-            search->done(true);
-            return;
+            co_return true;
         }
     }
-    search->visit(0);
+    for (int index = 0; index < static_cast<int>(scores.size()); ++index) {
+        if (index == start) {
+            continue;
+        }
+        auto selecting = selectTab(index, app);
+        co_await selecting;
+        auto score = cwdMatchScore(frontPath(app), cwd);
+        scores[static_cast<std::size_t>(index)] = score;
+        if (score == exactMatchScore) {
+            auto confirming = selectTab(index, app);
+            co_await confirming;
+            co_return true;
+        }
+    }
+    // Only the root scoring says nothing about the folder: it lies under
+    // every path and cannot tell one tab from another.
+    auto chosen = chooseTab(scores, start);
+    if (chosen && scores[static_cast<std::size_t>(*chosen)] > 0) {
+        auto selecting = selectTab(*chosen, app);
+        co_await selecting;
+        diagnostic("focus: tab[" + std::to_string(*chosen) +
+                   "] score=" + std::to_string(*scores[static_cast<std::size_t>(*chosen)]) +
+                   " (original=" + describe(start, "?") + ") for cwd=" + cwd);
+        co_return true;
+    }
+    if (start) {
+        auto restoring = selectTab(*start, app);
+        co_await restoring;
+    }
+    co_return false;
 }
 
 std::optional<std::string> selectedTerminalTabTTY() {

@@ -10,18 +10,17 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Core/Runtime/MainTask.hpp"
+#include "Core/Session/Session.hpp"
 #include "Platform/Desktop/AccessibilityTree.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
 
 namespace brimlatch {
-
-struct Session;
 
 namespace JumpController {
 
@@ -63,17 +62,15 @@ std::optional<int> chooseTab(const std::vector<std::optional<std::int64_t>>& sco
 std::optional<AXElement> uniqueWindowMatch(const std::vector<AXElement>& windows,
                                            const std::vector<std::string>& titleCandidates);
 
-/// Selects the session's tab by its title or identifier key; `done` gets
-/// whether that tab is selected. Main actor; waits between confirmations.
-void focusTabByTitle(const Session& session, const RunningApplication& app,
-                     std::function<void(bool)> done);
+/// Selects the session's tab by its title or identifier key; true when that
+/// tab is selected. Waits between confirmations.
+MainTask<bool> focusTabByTitle(Session session, RunningApplication app);
 /// Presses one tab and waits until the front document changes, or the
 /// confirmations run out.
-void selectTab(int index, const RunningApplication& app, std::function<void()> done);
-/// Brings forward the one window, or tab, that shows `cwd`; `done` gets
-/// whether it did.
-void focusSurfaceByCwd(const RunningApplication& app, const std::string& cwd,
-                       std::function<void(bool)> done);
+MainTask<void> selectTab(int index, RunningApplication app);
+/// Brings forward the one window, or tab, that shows `cwd`; true when it
+/// did.
+MainTask<bool> focusSurfaceByCwd(RunningApplication app, std::string cwd);
 
 /// Terminal's selected tab is reached through AppleScript, which this
 /// system has not: nothing.

@@ -77,20 +77,20 @@ class TabLandingTest : public ::testing::Test {
     std::size_t presses() const { return tree->actions().size(); }
 
     /// Runs a landing to its end on the virtual clock.
-    template <typename Start>
-    std::optional<bool> land(Start start, Duration limit = 10s) {
+    std::optional<bool> land(MainTask<bool> task, Duration limit = 10s) {
         std::optional<bool> result;
-        start([&result](bool landed) { result = landed; });
+        auto handle = startMainTask(std::move(task), [&result](bool landed) { result = landed; });
+        actor.runPending();
         for (Duration waited{}; !result && waited < limit; waited += 10ms) {
             actor.advance(10ms);
         }
         return result;
     }
     std::optional<bool> byTitle(const Session& session) {
-        return land([&](auto done) { Jump::focusTabByTitle(session, app, done); });
+        return land(Jump::focusTabByTitle(session, app));
     }
     std::optional<bool> byFolder(const std::string& cwd) {
-        return land([&](auto done) { Jump::focusSurfaceByCwd(app, cwd, done); });
+        return land(Jump::focusSurfaceByCwd(app, cwd));
     }
 
     testing::ManualMainActor actor;
@@ -177,7 +177,9 @@ TEST_F(TabLandingTest, anIgnoredPressFailsAfterTwelveConfirmations) {
     session.id = "claude:x";
     session.aiTitle = "api main";
     std::optional<bool> result;
-    Jump::focusTabByTitle(session, app, [&](bool landed) { result = landed; });
+    auto handle =
+        startMainTask(Jump::focusTabByTitle(session, app), [&](bool landed) { result = landed; });
+    actor.runPending();
     actor.advance(11 * 30ms);
     EXPECT_FALSE(result) << "still confirming after eleven attempts";
     actor.advance(30ms);

@@ -204,7 +204,8 @@ TEST_F(AtSpiDesktopTest, readsPressesAndReadsTextOfTerminalTabs) {
     session.cwd = "/home/me/api";
     session.aiTitle = "api main";
     std::optional<bool> landed;
-    Jump::focusTabByTitle(session, app, [&](bool result) { landed = result; });
+    auto landing =
+        startMainTask(Jump::focusTabByTitle(session, app), [&](bool result) { landed = result; });
     ASSERT_TRUE(spinUntil([&] { return landed.has_value(); }));
     EXPECT_TRUE(*landed);
     EXPECT_TRUE(spinUntil([&] { return activeWindowName() == "api main"; })) << activeWindowName();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Core/Runtime/MainActor.hpp"
+#include "tests/Support/ManualMainActor.hpp"
 
 namespace brimlatch::testing {
 
@@ -67,8 +68,34 @@ AXReply ScriptedAccessibilityTree::value(std::int32_t pid, const nlohmann::json&
     return {AXError::noValue, {}};
 }
 
-AXReply ScriptedAccessibilityTree::copy(const AXElement& element, std::string_view attribute) {
+void ScriptedAccessibilityTree::spend() {
     ++calls_;
+    if (actor_ && cost_ > Duration::zero()) {
+        actor_->advance(cost_);
+    }
+}
+
+std::string ScriptedAccessibilityTree::addTree(nlohmann::json& script, const nlohmann::json& node,
+                                               const std::string& parent) {
+    static int made = 0;
+    std::string name = node.value("id", "node" + std::to_string(++made));
+    nlohmann::json attributes = node;
+    attributes.erase("id");
+    attributes.erase("children");
+    if (!parent.empty()) {
+        attributes["AXParent"] = parent;
+    }
+    std::vector<std::string> children;
+    for (const auto& child : node.value("children", nlohmann::json::array())) {
+        children.push_back(addTree(script, child, name));
+    }
+    attributes["AXChildren"] = children;
+    script["elements"][name] = attributes;
+    return name;
+}
+
+AXReply ScriptedAccessibilityTree::copy(const AXElement& element, std::string_view attribute) {
+    spend();
     if (element.isApplication()) {
         auto& applications = script_["applications"];
         auto found = applications.find(std::to_string(element.pid));
@@ -86,7 +113,7 @@ AXReply ScriptedAccessibilityTree::copy(const AXElement& element, std::string_vi
 }
 
 AXError ScriptedAccessibilityTree::perform(const AXElement& element, std::string_view action) {
-    ++calls_;
+    spend();
     auto& elements = script_["elements"];
     auto found = elements.find(element.reference);
     if (found == elements.end()) {

@@ -23,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Platform/Desktop/AccessibilityTree.hpp"
 
 namespace brimlatch::testing {
+
+class ManualMainActor;
 
 class ScriptedAccessibilityTree : public AccessibilityTree {
   public:
@@ -46,13 +49,29 @@ class ScriptedAccessibilityTree : public AccessibilityTree {
     const std::vector<std::string>& actions() const { return actions_; }
     /// The script, which a test may change between calls.
     nlohmann::json& script() { return script_; }
+    /// Adds a nested tree to the script's elements, each node an object of
+    /// attributes with its "children" nested and an optional "id" (one is
+    /// made up otherwise); "AXChildren" and "AXParent" are filled in. The
+    /// root's name.
+    static std::string addTree(nlohmann::json& script, const nlohmann::json& node,
+                               const std::string& parent = {});
+    /// Each call takes `cost` of the main actor's clock, as a slow
+    /// application's answers would.
+    void setCallCost(Duration cost, ManualMainActor& actor) {
+        cost_ = cost;
+        actor_ = &actor;
+    }
 
   private:
     AXReply value(std::int32_t pid, const nlohmann::json& holder, std::string_view attribute);
     void apply(const std::string& pressed, const nlohmann::json& effect);
 
+    void spend();
+
     nlohmann::json script_;
     int calls_ = 0;
+    Duration cost_{};
+    ManualMainActor* actor_ = nullptr;
     std::vector<std::string> actions_;
 };
 

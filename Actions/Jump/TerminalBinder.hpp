@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Actions/Jump/TerminalHostResolver.hpp"
+#include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
 
@@ -41,5 +43,10 @@ std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& anc
 /// ancestors.
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications);
+
+/// Where a session shows: through its owner process, or, for a session of
+/// a Herdr core without one, through the core terminal its variables name.
+/// Blocking (see TerminalHostResolver).
+HostResolution resolveHost(const Session& session, const TerminalHostResolver& resolver);
 
 }  // namespace brimlatch::TerminalBinder

@@ -97,4 +97,11 @@ HostResolution resolveHost(const Session& session, const TerminalHostResolver& r
     return resolver.resolve(*pane, session.cwd);
 }
 
+MainTask<HostResolution> resolveHostInBackground(Session session, TerminalHostResolver resolver) {
+    auto resolving = onBackground([session = std::move(session), resolver = std::move(resolver)] {
+        return resolveHost(session, resolver);
+    });
+    co_return co_await resolving;
+}
+
 }  // namespace brimlatch::TerminalBinder

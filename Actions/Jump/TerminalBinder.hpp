@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Actions/Jump/TerminalHostResolver.hpp"
+#include "Core/Runtime/MainTask.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
@@ -48,5 +49,9 @@ std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
 /// a Herdr core without one, through the core terminal its variables name.
 /// Blocking (see TerminalHostResolver).
 HostResolution resolveHost(const Session& session, const TerminalHostResolver& resolver);
+
+/// resolveHost on background work, awaited: a multiplexer that does not
+/// answer holds the resolution up for its time limit, not the main actor.
+MainTask<HostResolution> resolveHostInBackground(Session session, TerminalHostResolver resolver);
 
 }  // namespace brimlatch::TerminalBinder

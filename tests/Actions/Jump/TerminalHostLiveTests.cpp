@@ -19,6 +19,7 @@
 #include "Shared/Processes/ProcessArguments.hpp"
 #include "Shared/Processes/ProcessTree.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/ProcessRunner.hpp"
 #include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/Support/TmuxServer.hpp"
@@ -151,6 +152,29 @@ TEST_F(NestedTmux, ADetachedInnerServerLeavesItsPaneUnattached) {
     auto resolution = TerminalBinder::resolveHost(agentSession(agent_), resolver());
     EXPECT_EQ(resolution, HostResolution::unattached(MultiplexerPane{
                               MultiplexerKind::tmux, inner_.serverPID(), "%0", inner_.socket()}));
+}
+
+TEST(NestedTmuxWithoutTerminal, AClientNoApplicationShowsLeavesTheLastHopsPaneUnattached) {
+    testing::ScopedEnvironment environment;
+    environment.unset("TMUX");
+    environment.unset("TMUX_PANE");
+    testing::TempFolder folder;
+    TmuxServer inner(folder / "i", "inner", "exec sleep 600");
+    TmuxServer outer(folder / "o", "outer",
+                     "env -u TMUX " + std::string(testing::tmuxProgram) + " -S " +
+                         (folder / "i").string() + " attach -t inner");
+    ASSERT_TRUE(inner.isRunning() && outer.isRunning());
+    // The outer client runs on a terminal of this test, which no desktop lists.
+    testing::PtyChild client(testing::tmuxProgram, {"-S", outer.socket(), "attach", "-t", "outer"},
+                             {{"TERM", "xterm"}});
+    ASSERT_TRUE(testing::eventually(
+        [&] { return clientsOf(inner).size() == 1 && clientsOf(outer).size() == 1; }, 20s));
+    auto resolution = TerminalBinder::resolveHost(agentSession(inner.panePID("%0")),
+                                                  TerminalHostResolver::live({}));
+    auto* unattached = std::get_if<HostResolution::Unattached>(&resolution.value);
+    ASSERT_TRUE(unattached);
+    EXPECT_EQ(unattached->pane.serverPID, outer.serverPID());
+    EXPECT_EQ(unattached->pane.paneID, "%0");
 }
 
 TEST(StoppedTmux, AResolutionGivesUpAtTheTimeLimitWithoutHoldingUpTheMainActor) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include <optional>
 #include <string>
@@ -7,6 +10,7 @@
 #include "Actions/Multiplexers/MultiplexerFocus.hpp"
 #include "Actions/Multiplexers/MultiplexerLayers.hpp"
 #include "Actions/Multiplexers/TmuxControl.hpp"
+#include "tests/Support/TempHome.hpp"
 
 namespace brimlatch {
 namespace {
@@ -132,6 +136,51 @@ TEST(TmuxParsing, TheServerSocketIsTheFirstListeningOneWithAPath) {
                                          Socket{3, 0, "/tmp/s"}, Socket{4, 0, "/tmp/t"}}),
               "/tmp/s");
     EXPECT_EQ(TmuxControl::serverSocket({Socket{1, 9, "/tmp/a"}}), std::nullopt);
+}
+
+// A login shell that logs each run and answers `answer` to "command -v tmux".
+std::string fakeShell(const testing::TempFolder& folder, const std::string& answer) {
+    auto shell = folder / "shell";
+    std::ofstream(shell) << "#!/bin/sh\necho run >> '" << (folder / "runs").string()
+                         << "'\n[ \"$1 $2\" = '-lc command -v tmux' ] && echo '" << answer
+                         << "'\nexit 0\n";
+    ::chmod(shell.c_str(), 0755);
+    return shell.string();
+}
+
+int runs(const testing::TempFolder& folder) {
+    std::ifstream log(folder / "runs");
+    int count = 0;
+    for (std::string line; std::getline(log, line);) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(TmuxBinary, TheLoginShellsAnswerIsRememberedAndAMissingOneAskedAgain) {
+    testing::TempFolder folder;
+    auto tmux = folder / "bin" / "tmux";
+    std::filesystem::create_directories(tmux.parent_path());
+    std::ofstream(tmux) << "#!/bin/sh\n";
+    ::chmod(tmux.c_str(), 0755);
+    const std::vector<std::string> nowhere{(folder / "missing" / "tmux").string()};
+
+    TmuxControl::forgetBinaryForTesting();
+    auto nothing = fakeShell(folder, "  ");
+    EXPECT_EQ(TmuxControl::locateBinary(nowhere, nothing), std::nullopt);
+    EXPECT_EQ(TmuxControl::locateBinary(nowhere, nothing), std::nullopt);
+    EXPECT_EQ(runs(folder), 2);
+
+    auto finds = fakeShell(folder, " " + tmux.string() + " ");
+    EXPECT_EQ(TmuxControl::locateBinary(nowhere, finds), tmux.string());
+    EXPECT_EQ(TmuxControl::locateBinary(nowhere, finds), tmux.string());
+    EXPECT_EQ(runs(folder), 3);
+
+    // A fixed place is taken without asking the shell.
+    TmuxControl::forgetBinaryForTesting();
+    EXPECT_EQ(TmuxControl::locateBinary({tmux.string()}, finds), tmux.string());
+    EXPECT_EQ(runs(folder), 3);
+    TmuxControl::forgetBinaryForTesting();
 }
 
 }  // namespace

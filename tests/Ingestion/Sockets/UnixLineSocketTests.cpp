@@ -55,7 +55,10 @@ if mode in ("reply", "send"):
     peer.sendall(payload)
     peer.close()
 elif mode == "flood":
-    peer.sendall(b"x" * (17 * 1024 * 1024))
+    try:
+        peer.sendall(b"x" * (17 * 1024 * 1024))
+    except OSError:
+        pass  # the client gave up first
 if mode in ("hold", "flood"):
     time.sleep(120)
 )";

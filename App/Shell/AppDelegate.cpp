@@ -8,7 +8,9 @@
 #include "Actions/Answers/ActionDispatcher.hpp"
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Jump/JumpRuleStore.hpp"
 #include "Actions/Jump/TerminalBinder.hpp"
+#include "Actions/Landing/JumpController.hpp"
 #include "Adapters/Engines/CatalogEngineProfile.hpp"
 #include "Adapters/Engines/ClaudeEngineProfile.hpp"
 #include "Adapters/Engines/CodexEngineProfile.hpp"
@@ -151,7 +153,7 @@ void AppDelegate::restore() {
     ActionDispatcher::Services services;
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());
-    services.jump = notBuiltYet<const Session&>("the jump to a session's terminal");
+    services.jump = [](const Session& session) { JumpController::jump(session); };
     services.playTap = notBuiltYet<>("the tap sound");
     services.answerShow =
         notBuiltYet<const ActionDispatcher::Control&, const std::string&>("the first-launch show");
@@ -185,7 +187,8 @@ void AppDelegate::startAttention() {
     textEntry_ = std::make_unique<AttentionTextEntryRegistry>(*coordinator_);
     latch::TextEntryRegistry::install(textEntry_.get());
     MainActor::current().post([] { DoNotDisturbState::shared().refreshFromSystem(); });
-    // Usage, jump rules and sounds are published here once they exist.
+    // Usage and sounds are published here once they exist.
+    startJump();
     LaunchProvisioning::startSupportProbe(defaults_);
     std::weak_ptr<AttentionCoordinator> coordinator = coordinator_;
     store_->onAlert = [coordinator](const AlertSignal& signal) {
@@ -193,6 +196,14 @@ void AppDelegate::startAttention() {
             live->handleAlert(signal);
         }
     };
+}
+
+void AppDelegate::startJump() {
+    auto rules = std::make_shared<JumpRuleStore>(defaults_);
+    AppServices::jumpRules().set(rules);
+    auto offer = notBuiltYet<const Session&>("the in-card Accessibility ask");
+    JumpController::install(std::make_shared<JumpController::Environment>(
+        JumpController::Environment::live(rules, unowned(AppServices::jumpFeedback()), offer)));
 }
 
 void AppDelegate::startHookAdapters() {

@@ -65,6 +65,8 @@ class AppDelegate {
   private:
     void restore();
     void startAttention();
+    /// The custom jump rules and the jump's way to this desktop.
+    void startJump();
     void startHookAdapters();
     /// Creates, starts and registers the adapter of every agent whose folder
     /// exists and that has none yet; the new ones.

@@ -2,6 +2,7 @@
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Jump/JumpRuleStore.hpp"
 #include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch::AppServices {
@@ -32,6 +33,10 @@ StartupSlot<SoundPlaying>& soundPlayer() {
 
 StartupSlot<IntegrationHealth>& integrationHealth() {
     return lasting<IntegrationHealth>();
+}
+
+StartupSlot<JumpRuleStore>& jumpRules() {
+    return lasting<JumpRuleStore>();
 }
 
 std::function<bool()>& openPanelUnderPointer() {

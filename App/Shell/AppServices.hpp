@@ -18,6 +18,7 @@ class AnswerFeedback;
 class AttentionCoordinator;
 class IntegrationHealth;
 class JumpFeedback;
+class JumpRuleStore;
 class PrivacyGuard;
 class SoundPlaying;
 
@@ -27,6 +28,8 @@ StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
 StartupSlot<SoundPlaying>& soundPlayer();
 StartupSlot<IntegrationHealth>& integrationHealth();
+/// The user's custom jump rules, on the standard settings.
+StartupSlot<JumpRuleStore>& jumpRules();
 /// The bar menu's settings opener and tray choices.
 using BarMenuSources::openSettings;
 using BarMenuSources::trayChoices;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Landing/JumpController.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
@@ -88,8 +90,36 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
             [this](const SessionsChange& change) { refresh(&change); }));
         connections_.push_back(model->coordinator().changed().connect(tell));
         connections_.push_back(UserDefaults::standard().changed().connect(tell));
+        if (auto environment = JumpController::installed(); environment && environment->feedback) {
+            connections_.push_back(
+                environment->feedback->changed.connect([this] { refreshJumpFailures(); }));
+        }
     }
     refresh();
+    refreshJumpFailures();
+}
+
+void NotchContainerModel::refreshJumpFailures() {
+    QVariantMap failures;
+    auto environment = JumpController::installed();
+    if (model() && environment && environment->feedback) {
+        for (const auto& [id, failure] : environment->feedback->failures())
+            failures.insert(QString::fromStdString(id), QString::fromStdString(failure.message()));
+    }
+    if (failures != jumpFailures_) {
+        jumpFailures_ = std::move(failures);
+        Q_EMIT jumpFailuresChanged();
+    }
+}
+
+void NotchContainerModel::jump(const QString& id) {
+    if (!model()) {
+        return;
+    }
+    const auto& sessions = model()->store().sessions();
+    if (auto found = sessions.find(id.toStdString()); found != sessions.end()) {
+        JumpController::jump(found->second);
+    }
 }
 
 void NotchContainerModel::refresh(const SessionsChange* change) {

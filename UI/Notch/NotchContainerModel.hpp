@@ -74,6 +74,9 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
     // How many rows the list holds, told as they are inserted and removed.
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
+    // Why the latest jump of a session did not land, by session id, while
+    // its card says so.
+    Q_PROPERTY(QVariantMap jumpFailures READ jumpFailures NOTIFY jumpFailuresChanged)
 
   public:
     enum Sheet { Nothing, UsageNotice, AttentionPeek, ShowList, OnboardingCard, Main };
@@ -136,6 +139,9 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE void openConversation(const QString& id);
     Q_INVOKABLE void closeConversation();
     Q_INVOKABLE void showAll();
+    /// Takes the user to where the session's agent runs.
+    Q_INVOKABLE void jump(const QString& id);
+    QVariantMap jumpFailures() const { return jumpFailures_; }
 
   Q_SIGNALS:
     void viewModelChanged();
@@ -156,6 +162,7 @@ class NotchContainerModel : public QObject {
     void showsSpotlightChanged();
     void showAllLabelChanged();
     void rowCountChanged();
+    void jumpFailuresChanged();
 
   private:
     /// The values of the properties that change after the view model is set.
@@ -188,9 +195,12 @@ class NotchContainerModel : public QObject {
     void refreshMarks();
     /// The sheet's lists, empty unless the sheet shows its main content.
     void refreshSheet(const SessionsChange* change);
+    void refreshJumpFailures();
 
     QPointer<NotchViewModelBridge> viewModel_;
     State state_;
+    // Before the property watcher below, which reads it when made.
+    QVariantMap jumpFailures_;
     std::unique_ptr<KeyedListModel> marks_;
     std::unique_ptr<SessionListModel> spotlightCards_;
     std::unique_ptr<KeyedListModel> tally_;

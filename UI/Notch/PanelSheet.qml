@@ -76,7 +76,9 @@ Item {
     }
 
     function opensItsConversation(item: Item) {
-        (item as SessionCardStandIn).opened.connect(sessionID => panel.openConversation(sessionID));
+        const card = item as SessionCardStandIn;
+        card.opened.connect(sessionID => panel.openConversation(sessionID));
+        card.jumpNote = Qt.binding(() => panel.jumpFailures[card.entry.id] ?? "");
     }
 
     function reportPageHeight() {

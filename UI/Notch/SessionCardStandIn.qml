@@ -13,6 +13,8 @@ Rectangle {
     // id, title, initial
     required property var entry
     property int textStyle: TextStyle.TileTitle
+    // Why the session's latest jump did not land, while that is shown.
+    property string jumpNote: ""
 
     signal opened(string sessionID)
 
@@ -60,6 +62,19 @@ Rectangle {
             maximumLineCount: 1
             elide: Text.ElideRight
         }
+    }
+
+    LatchText {
+        objectName: "jumpNote"
+        visible: root.jumpNote !== ""
+        x: 40
+        y: parent.height - height - 3
+        width: Math.max(0, root.width - 80)
+        text: root.jumpNote
+        textStyle: TextStyle.Footnote
+        color: LatchPalette.text2
+        maximumLineCount: 1
+        elide: Text.ElideRight
     }
 
     MorphPartReport {

@@ -15,7 +15,10 @@
 #include <map>
 #include <memory>
 
+#include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Landing/JumpController.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
+#include "UI/Notch/NotchContainerModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 #include "tests/UI/Notch/NotchContainerScene.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
@@ -145,7 +148,37 @@ class Panel {
 
 class SheetRows : public ::testing::TestWithParam<bool> {};
 
+MainTask<HostResolution> nowhere() {
+    co_return HostResolution::unresolved();
+}
+
 }  // namespace
+
+TEST_P(SheetRows, aJumpThatDidNotLandIsNotedUnderItsRowUntilOneLands) {
+    auto environment = std::make_shared<JumpController::Environment>();
+    environment->feedback = std::make_shared<JumpFeedback>();
+    environment->resolve = [](Session) { return nowhere(); };
+    JumpController::install(environment);
+    {
+        Panel panel(GetParam());
+        auto* container = panel.root->findChild<NotchContainerModel*>();
+        ASSERT_TRUE(container);
+        container->jump("brim");
+        panel.world.actor.advance(std::chrono::milliseconds(10));
+        settle();
+        const std::string expected = JumpFailure{JumpFailure::NoTerminalAttached{}}.message();
+        auto* note = panel.rows().at("brim")->findChild<QQuickItem*>("jumpNote");
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->property("text").toString().toStdString(), expected);
+        EXPECT_FALSE(panel.rows().at("latch")->findChild<QQuickItem*>("jumpNote")->isVisible());
+
+        environment->feedback->clear("brim");
+        settle();
+        EXPECT_FALSE(note->isVisible());
+    }
+    JumpController::install(nullptr);
+}
 
 TEST_P(SheetRows, aRetitledSessionLeavesEveryOtherRowAndWhatWasTypedInIt) {
     Panel panel(GetParam());

@@ -214,6 +214,11 @@ TEST_F(ProseViewTest, DiffsMarkTheirRows) {
     auto added = firstOf(rows[3]);
     EXPECT_EQ(added[0].text, "+");
     EXPECT_EQ(added[0].format.foreground().color(), latch::Palette::green());
+    // A lone "+" is a non-empty added line: its sign is coloured too.
+    auto lone = firstOf(rows[4]);
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_EQ(lone[0].text, "+");
+    EXPECT_EQ(lone[0].format.foreground().color(), latch::Palette::green());
     // Every row spans the whole code area.
     EXPECT_EQ(rows[1]->width(), named(scene.root(), "codeScroller").value(0)->width());
 }

@@ -1,6 +1,8 @@
 #include "Conversation/Prose/MarkdownBlocks.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "Core/Text/Unicode.hpp"
 
@@ -92,6 +94,22 @@ struct Line {
     std::size_t trimEnd = 0;
 
     explicit Line(std::string_view line) : text(line) {
+        // Deeply nested input is mostly indentation: read it eight bytes at
+        // a time.
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
+        auto zeroBytes = [](std::uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
+        while (indentBytes + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + indentBytes, 8);
+            const std::uint64_t tabs = zeroBytes(word ^ (ones * '\t'));
+            const std::uint64_t spaces = zeroBytes(word ^ (ones * ' '));
+            if ((tabs | spaces) != ones * 0x80)
+                break;
+            const int tabCount = int((((tabs >> 7) * ones) >> 56) & 0xFF);
+            width += tabCount * 4 + (8 - tabCount);
+            indentBytes += 8;
+        }
         while (indentBytes < text.size() && isIndentByte(text[indentBytes])) {
             width += text[indentBytes] == '\t' ? 4 : 1;
             ++indentBytes;

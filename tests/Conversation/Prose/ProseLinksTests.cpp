@@ -74,5 +74,14 @@ TEST_F(ProseLinksTest, KeepsTagsAsText) {
     EXPECT_EQ(styled.plainText(), "<img src=\"http://127.0.0.1:9/x\"> i");
 }
 
+TEST_F(ProseLinksTest, ReadsHostileInlineText) {
+    const std::string quotes(60'000, '>');
+    EXPECT_EQ(ProseLinks::inlineText(quotes, project.path().string(), {}).plainText(), quotes);
+    const std::string pipes(64 * 1024, '|');
+    EXPECT_EQ(ProseLinks::inlineText(pipes, project.path().string(), {}).plainText(), pipes);
+    const std::string brackets = std::string(20'000, '[') + std::string(20'000, '*');
+    EXPECT_FALSE(ProseLinks::inlineText(brackets, std::nullopt, {}).plainText().empty());
+}
+
 }  // namespace
 }  // namespace brimlatch

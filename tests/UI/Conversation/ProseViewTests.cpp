@@ -142,6 +142,16 @@ TEST_F(ProseViewTest, TablesTakeTheirWidestRow) {
     EXPECT_EQ(named(scene.root(), "bodyCell").size(), 6);
 }
 
+TEST_F(ProseViewTest, HostileNestingDrawsWithinTheBound) {
+    QmlScene quotes("Brimlatch.Conversation", proseScene(QString(60'000, '>') + " end"));
+    EXPECT_EQ(named(quotes.root(), "quoteBar").size(), 64);
+    QString lists;
+    for (int i = 0; i < 200; ++i)
+        lists += QString(i, '\t') + "- item\n";
+    QmlScene nested("Brimlatch.Conversation", proseScene(lists));
+    EXPECT_EQ(named(nested.root(), "listMarker").size(), 64);
+}
+
 TEST(CodeBlockLayout, NamesLanguages) {
     struct Case {
         std::optional<std::string> language;

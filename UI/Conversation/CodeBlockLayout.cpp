@@ -68,7 +68,7 @@ void CodeBlockLayout::relayout() {
         for (SyntaxTint::LineMark mark : *marks)
             marks_.push_back(static_cast<int>(mark));
     }
-    Q_EMIT layoutChanged();
+    refold();
 }
 
 void CodeBlockLayout::setLanguage(const QString& language) {
@@ -89,7 +89,7 @@ void CodeBlockLayout::setShowsAll(bool showsAll) {
     if (showsAll_ == showsAll)
         return;
     showsAll_ = showsAll;
-    Q_EMIT layoutChanged();
+    refold();
 }
 
 QString CodeBlockLayout::displayName() const {
@@ -110,17 +110,18 @@ QString CodeBlockLayout::shownText() const {
     return lines_.mid(0, shownCount()).join(QLatin1Char('\n'));
 }
 
-QVariantList CodeBlockLayout::rows() const {
-    QVariantList rows;
-    if (marks_.empty())
-        return rows;
-    for (int i = 0; i < shownCount(); ++i) {
-        QVariantMap row;
-        row["text"] = lines_[i];
-        row["mark"] = i < int(marks_.size()) ? marks_[std::size_t(i)] : 0;
-        rows << row;
+// The rows are built once per change: views read them row by row.
+void CodeBlockLayout::refold() {
+    rows_.clear();
+    if (!marks_.empty()) {
+        for (int i = 0; i < shownCount(); ++i) {
+            QVariantMap row;
+            row["text"] = lines_[i];
+            row["mark"] = i < int(marks_.size()) ? marks_[std::size_t(i)] : 0;
+            rows_ << row;
+        }
     }
-    return rows;
+    Q_EMIT layoutChanged();
 }
 
 void CodeBlockLayout::copy() {

@@ -60,7 +60,7 @@ class CodeBlockLayout : public QObject {
     QString foldTitle() const;
     QString tintLanguage() const { return isDiff_ ? QString() : language_; }
     QString shownText() const;
-    QVariantList rows() const;
+    QVariantList rows() const { return rows_; }
     bool marked() const { return !marks_.empty(); }
     bool copied() const { return copied_; }
 
@@ -75,6 +75,7 @@ class CodeBlockLayout : public QObject {
 
   private:
     void relayout();
+    void refold();
     std::optional<std::string> tag() const;
     int shownCount() const;
 
@@ -84,6 +85,7 @@ class CodeBlockLayout : public QObject {
     bool isDiff_ = false;
     QStringList lines_{QString()};
     std::vector<int> marks_;
+    QVariantList rows_;
     bool copied_ = false;
     std::vector<TimerHandle> resets_;
     WeakSelf<CodeBlockLayout> self_{this};

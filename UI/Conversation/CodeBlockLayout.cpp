@@ -133,6 +133,7 @@ void CodeBlockLayout::copy() {
         copied_ = true;
         Q_EMIT copiedChanged();
     }
+    std::erase_if(resets_, [](const TimerHandle& reset) { return !reset.isActive(); });
     // Each press has its own reset; an earlier one is not cancelled, so the
     // label returns 1.4 s after the first of several quick presses.
     resets_.push_back(MainActor::current().after(std::chrono::milliseconds(1400),

@@ -233,6 +233,19 @@ TEST_F(ProseViewTest, DiffsMarkTheirRows) {
     EXPECT_EQ(rows[1]->width(), named(scene.root(), "codeScroller").value(0)->width());
 }
 
+TEST_F(ProseViewTest, LongLinesScrollSidewaysAndShortOnesSpanTheView) {
+    const QString wide = "x = " + QString(400, 'a');
+    QmlScene scene("Brimlatch.Conversation",
+                   "CodeBlockView { width: 300; code: " + quoted(wide + "\nshort") + " }");
+    auto* scroller = named(scene.root(), "codeScroller").value(0);
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_GT(scroller->property("contentWidth").toDouble(), 2 * scroller->width());
+    EXPECT_EQ(scroller->height(), named(scene.root(), "codeContent").value(0)->height());
+    QmlScene narrow("Brimlatch.Conversation", "CodeBlockView { width: 300; code: \"x\" }");
+    auto* content = named(narrow.root(), "codeContent").value(0);
+    EXPECT_EQ(content->width(), named(narrow.root(), "codeScroller").value(0)->width());
+}
+
 TEST_F(ProseViewTest, CopiedRevertsAfterTheFirstOfSeveralPresses) {
     conversation::CodeBlockLayout layout;
     layout.setCode(lines(25));

@@ -18,7 +18,8 @@ class AttentionCoordinator;
 class IntegrationHealth;
 class JumpFeedback;
 class PrivacyGuard;
-class SoundPlaying;
+class SoundPlayer;
+class SoundSettings;
 
 /// A choice of the tray's menu, offered by another menu (the bar's own)
 /// while the desktop shows no tray.
@@ -34,7 +35,9 @@ namespace AppServices {
 
 StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
-StartupSlot<SoundPlaying>& soundPlayer();
+StartupSlot<SoundPlayer>& soundPlayer();
+/// The sound preferences the Sounds page edits.
+StartupSlot<SoundSettings>& soundSettings();
 StartupSlot<IntegrationHealth>& integrationHealth();
 /// Opens the settings window at the page shown last; empty until the
 /// settings window publishes it. Main actor only.

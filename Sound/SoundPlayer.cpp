@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
+#include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "Sound/SoundSettings.hpp"
+#include "Sound/ThemeSoundDecoder.hpp"
 #include "Sound/WavInfo.hpp"
 
 namespace brimlatch {
@@ -19,6 +22,10 @@ SoundChoice packChoice(const SoundPack& pack, SoundEvent event) {
 }
 
 }  // namespace
+
+std::filesystem::path SoundPlaces::defaultDecodedFolder() {
+    return AppPaths::runtimeDirectory() / "Sounds";
+}
 
 SoundPlayer::SoundPlayer(SoundSettings& settings, std::shared_ptr<SoundOutput> output,
                          Places places)
@@ -68,6 +75,8 @@ void SoundPlayer::preview(const SoundPack& pack) {
 
 void SoundPlayer::output(const SoundChoice& choice, bool ignoringSwitches) {
     MainActor::assertOnMainThread();
+    ++outputs_;
+    outputIsPreview_ = ignoringSwitches;
     auto sound = resolve(choice);
     if (!sound) {
         return;
@@ -128,6 +137,15 @@ const SoundPlayer::Opened* SoundPlayer::opened(const SoundChoice& choice) {
             diagnostic("sound: missing system sound " + system->name);
             return nullptr;
         }
+        if (ThemeSoundDecoder::needsDecoding(*file)) {
+            auto done = decoded_.find(system->name);
+            std::error_code failure;
+            if (done == decoded_.end() || !std::filesystem::exists(done->second, failure)) {
+                decode(system->name, *file, choice, outputIsPreview_);
+                return nullptr;
+            }
+            file = done->second;
+        }
     } else {
         return nullptr;
     }
@@ -136,6 +154,30 @@ const SoundPlayer::Opened* SoundPlayer::opened(const SoundChoice& choice) {
         return nullptr;
     }
     return &cache_.emplace(key, std::move(*sound)).first->second;
+}
+
+void SoundPlayer::decode(const std::string& name, const std::filesystem::path& file,
+                         const SoundChoice& choice, bool ignoringSwitches) {
+    if (!decoding_.insert(name).second) {
+        return;
+    }
+    auto folder = places_.decoded;
+    auto asked = outputs_;
+    BackgroundWork::current().runThenPost(
+        [file, folder] { return ThemeSoundDecoder::decode(file, folder); },
+        self_.bind([name, file, choice, ignoringSwitches, asked](SoundPlayer& self,
+                                                                 ThemeSoundDecoder::Result result) {
+            self.decoding_.erase(name);
+            if (!result.wave) {
+                // Nothing is kept: the next request tries again.
+                diagnostic("sound: cannot play " + file.string() + ": " + result.refusal);
+                return;
+            }
+            self.decoded_[name] = *result.wave;
+            if (self.outputs_ == asked) {
+                self.output(choice, ignoringSwitches);
+            }
+        }));
 }
 
 std::optional<SoundPlayer::Opened> SoundPlayer::open(const std::filesystem::path& file) {

@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Sound/InterfaceSound.hpp"
 #include "Sound/SoundCatalog.hpp"
 #include "Sound/SoundChoice.hpp"
@@ -30,6 +32,10 @@ class SoundSettings;
 struct SoundPlaces {
     std::filesystem::path bundled = SoundCatalog::bundledFolder();
     std::vector<std::filesystem::path> system = SoundCatalog::systemFolders();
+    /// Where theme sounds that need decoding are kept once decoded.
+    std::filesystem::path decoded = defaultDecodedFolder();
+
+    static std::filesystem::path defaultDecodedFolder();
 };
 
 class SoundPlayer : public SoundPlaying {
@@ -72,6 +78,10 @@ class SoundPlayer : public SoundPlaying {
     };
     const Opened* opened(const SoundChoice& choice);
     std::optional<Opened> open(const std::filesystem::path& file);
+    /// Decodes a theme sound off the main thread; once done, plays `choice`
+    /// unless something else was played since it was asked for.
+    void decode(const std::string& name, const std::filesystem::path& file,
+                const SoundChoice& choice, bool ignoringSwitches);
 
     SoundSettings& settings_;
     std::shared_ptr<SoundOutput> output_;
@@ -80,6 +90,14 @@ class SoundPlayer : public SoundPlaying {
     std::map<std::string, Opened> cache_;
     TimerHandle previewTask_;
     std::shared_ptr<SoundOutput::Sound> previewing_;
+    /// Decoded theme sounds by name, and the names being decoded now.
+    std::map<std::string, std::filesystem::path> decoded_;
+    std::set<std::string> decoding_;
+    /// Counts output() calls, so that a late decode knows it is still wanted.
+    unsigned long long outputs_ = 0;
+    /// Whether the request now in output() is a preview.
+    bool outputIsPreview_ = false;
+    WeakSelf<SoundPlayer> self_{this};
 };
 
 }  // namespace brimlatch

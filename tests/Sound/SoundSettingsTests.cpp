@@ -8,6 +8,7 @@
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Sound/SoundSettings.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/StrictJSONC.hpp"
 
 namespace brimlatch {
 namespace {
@@ -114,7 +115,10 @@ TEST_F(SoundSettingsTest, defaultChoicesAreLeftOutAndStartFollowingThePackIsList
 TEST_F(SoundSettingsTest, theSavedRecordHoldsExactlyItsKeys) {
     SoundSettings settings(defaults);
     settings.setHerdrSounds(HerdrSoundPolicy::alwaysRing);
-    auto record = savedRecord(defaults);
+    auto text = defaults.value(SoundSettings::settingsKey)->get<std::string>();
+    auto strict = testing::StrictJSONC::parse(text);
+    ASSERT_TRUE(strict) << text;
+    auto record = *strict;
     std::set<std::string> keys;
     for (auto it = record.begin(); it != record.end(); ++it) {
         keys.insert(it.key());

@@ -20,13 +20,16 @@ class IntegrationHealth;
 class JumpFeedback;
 class JumpRuleStore;
 class PrivacyGuard;
-class SoundPlaying;
+class SoundPlayer;
+class SoundSettings;
 
 namespace AppServices {
 
 StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
-StartupSlot<SoundPlaying>& soundPlayer();
+StartupSlot<SoundPlayer>& soundPlayer();
+/// The sound preferences the Sounds page edits.
+StartupSlot<SoundSettings>& soundSettings();
 StartupSlot<IntegrationHealth>& integrationHealth();
 /// The user's custom jump rules, on the standard settings.
 StartupSlot<JumpRuleStore>& jumpRules();

@@ -10,6 +10,7 @@
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "Actions/Jump/JumpRuleStore.hpp"
 #include "Actions/Jump/TerminalBinder.hpp"
+#include "Actions/Landing/AccessibilityAsk.hpp"
 #include "Actions/Landing/JumpController.hpp"
 #include "Adapters/Engines/CatalogEngineProfile.hpp"
 #include "Adapters/Engines/ClaudeEngineProfile.hpp"
@@ -216,7 +217,7 @@ void AppDelegate::startAttention() {
 void AppDelegate::startJump() {
     auto rules = std::make_shared<JumpRuleStore>(defaults_);
     AppServices::jumpRules().set(rules);
-    auto offer = notBuiltYet<const Session&>("the in-card Accessibility ask");
+    auto offer = [](const Session& session) { AccessibilityAsk::shared().offer(session); };
     JumpController::install(std::make_shared<JumpController::Environment>(
         JumpController::Environment::live(rules, unowned(AppServices::jumpFeedback()), offer)));
 }

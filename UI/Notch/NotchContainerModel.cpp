@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Landing/AccessibilityAsk.hpp"
 #include "Actions/Landing/JumpController.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/AgentGrouping.hpp"
@@ -90,6 +91,8 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
             [this](const SessionsChange& change) { refresh(&change); }));
         connections_.push_back(model->coordinator().changed().connect(tell));
         connections_.push_back(UserDefaults::standard().changed().connect(tell));
+        connections_.push_back(
+            AccessibilityAsk::shared().changed().connect([this] { Q_EMIT askChanged(); }));
         if (auto environment = JumpController::installed(); environment && environment->feedback) {
             connections_.push_back(
                 environment->feedback->changed.connect([this] { refreshJumpFailures(); }));
@@ -110,6 +113,42 @@ void NotchContainerModel::refreshJumpFailures() {
         jumpFailures_ = std::move(failures);
         Q_EMIT jumpFailuresChanged();
     }
+}
+
+QString NotchContainerModel::askSessionID() const {
+    return QString::fromStdString(AccessibilityAsk::shared().sessionID().value_or(""));
+}
+
+int NotchContainerModel::askStage() const {
+    auto stage = AccessibilityAsk::shared().stage();
+    if (!stage) {
+        return AskNone;
+    }
+    switch (*stage) {
+        case AccessibilityAsk::Stage::offered:
+            return AskOffered;
+        case AccessibilityAsk::Stage::waiting:
+            return AskWaiting;
+        case AccessibilityAsk::Stage::granted:
+            return AskGranted;
+    }
+    return AskNone;
+}
+
+QStringList NotchContainerModel::askLines() const {
+    QStringList lines;
+    for (const auto& line : accessibilityAskLines(AccessibilityAsk::shared().stage())) {
+        lines.append(QString::fromStdString(line));
+    }
+    return lines;
+}
+
+void NotchContainerModel::acceptAsk() {
+    AccessibilityAsk::shared().accept();
+}
+
+void NotchContainerModel::dismissAsk() {
+    AccessibilityAsk::shared().dismiss();
 }
 
 void NotchContainerModel::jump(const QString& id) {

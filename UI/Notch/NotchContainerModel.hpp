@@ -77,6 +77,11 @@ class NotchContainerModel : public QObject {
     // Why the latest jump of a session did not land, by session id, while
     // its card says so.
     Q_PROPERTY(QVariantMap jumpFailures READ jumpFailures NOTIFY jumpFailuresChanged)
+    // The ask for access to other applications' tabs: the session whose card
+    // shows it ("" for none) and its stage (an AskStage).
+    Q_PROPERTY(QString askSessionID READ askSessionID NOTIFY askChanged)
+    Q_PROPERTY(int askStage READ askStage NOTIFY askChanged)
+    Q_PROPERTY(QStringList askLines READ askLines NOTIFY askChanged)
 
   public:
     enum Sheet { Nothing, UsageNotice, AttentionPeek, ShowList, OnboardingCard, Main };
@@ -141,6 +146,14 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE void showAll();
     /// Takes the user to where the session's agent runs.
     Q_INVOKABLE void jump(const QString& id);
+    /// The ask's "Continue" and "Not now".
+    Q_INVOKABLE void acceptAsk();
+    Q_INVOKABLE void dismissAsk();
+    enum AskStage { AskNone, AskOffered, AskWaiting, AskGranted };
+    Q_ENUM(AskStage)
+    QString askSessionID() const;
+    int askStage() const;
+    QStringList askLines() const;
     QVariantMap jumpFailures() const { return jumpFailures_; }
 
   Q_SIGNALS:
@@ -163,6 +176,7 @@ class NotchContainerModel : public QObject {
     void showAllLabelChanged();
     void rowCountChanged();
     void jumpFailuresChanged();
+    void askChanged();
 
   private:
     /// The values of the properties that change after the view model is set.

@@ -12,6 +12,7 @@
 
 #include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/AppRuntime.hpp"
+#include "App/Shell/AtSpiAccessibilityTree.hpp"
 #include "App/Shell/DBusScreenLock.hpp"
 #include "App/Shell/LegacySupportMigration.hpp"
 #include "App/Shell/QtDisplayConfiguration.hpp"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     brimlatch::ScreenLock::install(&screenLock);
     brimlatch::QtDisplayConfiguration displays;
     brimlatch::DisplayConfiguration::install(&displays);
+    brimlatch::Accessibility::install(brimlatch::AtSpiAccessibilityTree::system());
     brimlatch::QuitSignals quitSignals;
 
     auto delegate = std::make_unique<brimlatch::AppDelegate>(defaults);
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     // A second copy quits without its save: the running copy's files are
     // not its to write.
     delegate.reset();
+    brimlatch::Accessibility::install(nullptr);
     brimlatch::DisplayConfiguration::install(nullptr);
     brimlatch::ScreenLock::install(nullptr);
     brimlatch::UserDefaults::installStandard(nullptr);

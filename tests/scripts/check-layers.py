@@ -48,7 +48,7 @@ NEVER.update({folder: ["App/"] for folder in QT_FOLDERS - {"App"}})
 STANDARD = {
     "algorithm", "any", "array", "atomic", "bit", "bitset", "cassert", "cctype", "cerrno",
     "cfenv", "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath",
-    "codecvt", "compare", "complex", "concepts", "csetjmp", "csignal", "cstdarg", "cstddef",
+    "codecvt", "compare", "complex", "concepts", "coroutine", "csetjmp", "csignal", "cstdarg", "cstddef",
     "cstdint", "cstdio", "cstdlib", "cstring", "ctime", "cuchar", "cwchar", "cwctype", "deque",
     "exception", "execution", "expected", "filesystem", "format", "forward_list", "fstream",
     "functional", "initializer_list", "iomanip", "ios", "iosfwd", "iostream", "istream",

@@ -186,8 +186,16 @@ ordered_json orderedValue(od::value& value, std::size_t depth) {
             return ordered_json(std::string(take(value.get_string())));
         case od::json_type::number:
             switch (take(value.get_number_type())) {
-                case od::number_type::signed_integer:
-                    return ordered_json(take(value.get_int64()));
+                case od::number_type::signed_integer: {
+                    // The library reads a whole number written without a
+                    // minus sign as unsigned ("-0" stays signed).
+                    const bool minus = value.raw_json_token().starts_with('-');
+                    const std::int64_t whole = take(value.get_int64());
+                    if (!minus) {
+                        return ordered_json(static_cast<std::uint64_t>(whole));
+                    }
+                    return ordered_json(whole);
+                }
                 case od::number_type::unsigned_integer:
                     return ordered_json(take(value.get_uint64()));
                 default:

@@ -126,5 +126,31 @@ TEST(LineRecord, BuildsOnlyTheShapeInTheLinesOrder) {
     }
 }
 
+// Numbers keep the library's kinds (a whole number stays one, unsigned when it
+// is not negative), so readers of integers and of any number see the same
+// values both ways; one the library refuses (1e400) is refused.
+TEST(LineRecord, NumbersReadAsTheLibraryReadsThem) {
+    static constexpr LineRecord::Shape::Member members[] = {{"n"}};
+    const LineRecord::Shape shape{members};
+    for (const std::string number :
+         {"0", "-0", "7", "-9223372036854775808", "9223372036854775807", "18446744073709551615",
+          "18446744073709551616", "-9223372036854775809", "1.0", "-0.0", "1e3", "2.5E-3", "1e400",
+          "123456789012345678901234567890"}) {
+        const std::string line = R"({"n":)" + number + "}";
+        const std::optional<nlohmann::ordered_json> fast = LineRecord::object(line, shape);
+        std::optional<nlohmann::ordered_json> reference;
+        {
+            const LineRecord::LibraryReading library;
+            reference = LineRecord::object(line, shape);
+        }
+        ASSERT_EQ(fast.has_value(), reference.has_value()) << number;
+        if (!fast) {
+            continue;
+        }
+        EXPECT_EQ(fast->at("n").type(), reference->at("n").type()) << number;
+        EXPECT_EQ(fast->dump(), reference->dump()) << number;
+    }
+}
+
 }  // namespace
 }  // namespace brimlatch::testing

@@ -20,6 +20,12 @@
 #include "Platform/Desktop/ScreenLock.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+#ifdef BRIMLATCH_TESTING
+#include <QTimer>
+
+#include "App/Shell/AppServices.hpp"
+#include "Sound/SoundPlayer.hpp"
+#endif
 
 // The panels' views are static QML modules linked into the program.
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
@@ -69,6 +75,22 @@ int main(int argc, char** argv) {
     int status = 0;
     switch (delegate->applicationDidFinishLaunching(launch)) {
         case brimlatch::AppDelegate::Outcome::finished:
+#ifdef BRIMLATCH_TESTING
+            // Tests that record what comes out of the sound server ask for a
+            // pack preview once the application runs.
+            for (const auto& argument : QApplication::arguments()) {
+                if (argument.startsWith(QStringLiteral("--test-preview-pack="))) {
+                    auto pack =
+                        brimlatch::SoundPack::withID(argument.section('=', 1).toStdString());
+                    QTimer::singleShot(0, [pack] {
+                        if (auto player = brimlatch::AppServices::soundPlayer().get();
+                            player && pack) {
+                            player->preview(*pack);
+                        }
+                    });
+                }
+            }
+#endif
             // The toolkit exits from inside the loop when the display goes away.
             quitSignals.onExit([&delegate] { delegate->applicationWillTerminate(); });
             status = QApplication::exec();

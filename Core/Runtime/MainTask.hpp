@@ -238,8 +238,8 @@ struct StepAwaiter {
 }  // namespace mainTask
 
 /// A coroutine that runs on the main actor. Lazy: it starts when a task
-/// awaits it or when startMainTask starts it, and it shares the cancelling
-/// of the task that awaits it.
+/// awaits it (once) or when startMainTask starts it, and it shares the
+/// cancelling of the task that awaits it.
 template <class T = void>
 class [[nodiscard]] MainTask {
   public:
@@ -281,7 +281,7 @@ inline auto taskCancelled() {
 }
 
 namespace mainTask {
-/// A step made by onBackground, awaited by name.
+/// A step made by onBackground, awaited by name, once.
 template <class Work>
 class BackgroundStep {
   public:

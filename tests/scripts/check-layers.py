@@ -84,6 +84,7 @@ LIBRARIES = [
     ("md4c", re.compile(r"^md4c(-html)?\.h$")),
     ("xcb", re.compile(r"^xcb/")),
     ("Xlib", re.compile(r"^X11/")),
+    ("libsndfile", re.compile(r"^sndfile\.h$")),
     # Qt's own header names: <QtCore/QObject>, <QtQml>, <QObject>, <qqmlregistration.h>.
     ("Qt", re.compile(r"^(Qt[A-Za-z0-9]*(/.*)?|Q[A-Z][A-Za-z0-9]*|q[a-z0-9_]+\.h)$")),
 ]
@@ -100,6 +101,8 @@ MAY_USE = {
     "Platform": CORE_LIBRARIES | {"xcb", "Xlib"},
     **{folder: CORE_LIBRARIES for folder in CORE_FOLDERS - {"Platform"}},
     **{folder: CORE_LIBRARIES | {"Qt"} for folder in QT_FOLDERS},
+    # The desktop's Ogg and FLAC theme sounds are decoded for the player.
+    "Sound": CORE_LIBRARIES | {"Qt", "libsndfile"},
 }
 
 # Sub-folders allowed to include each other, each with the reason it is not

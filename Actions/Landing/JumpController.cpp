@@ -74,10 +74,6 @@ MainTask<JumpOutcome> desktopRoute(Session session, RunningApplication app, std:
     co_return focused();
 }
 
-std::optional<AXElement> focusedWindow(const RunningApplication& app) {
-    return axFocusedWindow(app);
-}
-
 }  // namespace
 
 void install(std::shared_ptr<Environment> environment) {
@@ -276,7 +272,7 @@ MainTask<JumpOutcome> land(Session session, RunningApplication app, std::string 
     const AXElement raised = *match;
     Accessibility::tree().perform(raised, "AXRaise");
     co_await sleepFor(raiseSettle);
-    auto nowFocused = focusedWindow(app);
+    auto nowFocused = axFocusedWindow(app);
     if (nowFocused && *nowFocused == raised)
         co_return focused();
     co_return notFound;

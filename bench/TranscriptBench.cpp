@@ -204,8 +204,9 @@ double catFile(const std::string& text) {
 
 void foldClaudeTranscript(benchmark::State& state) {
     const std::string& text = realistic();
+    // As the tailers fold: items and turn time from one read of each line.
     for (auto _ : state) {
-        TranscriptFold fold(TranscriptParser::parse, TranscriptActivity::claudeTurnEventDate);
+        TranscriptFold fold(TranscriptFold::Read{TranscriptParser::read});
         for (std::size_t at = 0; at < text.size(); at += 65536) {
             fold.consume(std::string_view(text).substr(at, 65536));
         }
@@ -215,12 +216,21 @@ void foldClaudeTranscript(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     // The references, measured in the same run on the same bytes.
     const double fold = megabytesPerSecond(text.size(), [&] {
+        TranscriptFold once(TranscriptFold::Read{TranscriptParser::read});
+        for (std::size_t at = 0; at < text.size(); at += 65536) {
+            once.consume(std::string_view(text).substr(at, 65536));
+        }
+        benchmark::DoNotOptimize(once.snapshot);
+    });
+    // The parser and the clock each reading every line, for comparison.
+    const double twoReads = megabytesPerSecond(text.size(), [&] {
         TranscriptFold once(TranscriptParser::parse, TranscriptActivity::claudeTurnEventDate);
         for (std::size_t at = 0; at < text.size(); at += 65536) {
             once.consume(std::string_view(text).substr(at, 65536));
         }
         benchmark::DoNotOptimize(once.snapshot);
     });
+    state.counters["two_reads_MBps"] = twoReads;
     const double simdjson = simdjsonParse(text);
     const double cat = catFile(text);
     state.counters["fold_MBps"] = fold;

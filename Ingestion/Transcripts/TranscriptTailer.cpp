@@ -38,11 +38,10 @@ std::optional<Date> modificationDate(const std::string& path) {
 }  // namespace
 
 struct TranscriptTailer::State : std::enable_shared_from_this<State> {
-    State(std::string url, TranscriptFold::Parse parse, TranscriptFold::TurnClock turnClock,
-          OpenRetry openRetry, OnUpdate onUpdate)
+    State(std::string url, TranscriptFold fold, OpenRetry openRetry, OnUpdate onUpdate)
         : url(std::move(url)),
           onUpdate(std::move(onUpdate)),
-          fold(std::move(parse), std::move(turnClock)),
+          fold(std::move(fold)),
           openRetry(openRetry) {}
 
     ~State() {
@@ -295,8 +294,18 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
 TranscriptTailer::TranscriptTailer(std::string url, TranscriptFold::Parse parse,
                                    TranscriptFold::TurnClock turnClock, OpenRetry openRetry,
                                    OnUpdate onUpdate)
-    : state_(std::make_shared<State>(std::move(url), std::move(parse), std::move(turnClock),
-                                     openRetry, std::move(onUpdate))),
+    : TranscriptTailer(TranscriptFold(std::move(parse), std::move(turnClock)), std::move(url),
+                       openRetry, std::move(onUpdate)) {}
+
+TranscriptTailer::TranscriptTailer(std::string url, TranscriptFold::Read read, OpenRetry openRetry,
+                                   OnUpdate onUpdate)
+    : TranscriptTailer(TranscriptFold(std::move(read)), std::move(url), openRetry,
+                       std::move(onUpdate)) {}
+
+TranscriptTailer::TranscriptTailer(TranscriptFold fold, std::string url, OpenRetry openRetry,
+                                   OnUpdate onUpdate)
+    : state_(
+          std::make_shared<State>(std::move(url), std::move(fold), openRetry, std::move(onUpdate))),
       queue_(std::make_unique<SerialQueue>("app.brimlatch.tailer")) {
     state_->queue = queue_.get();
     std::weak_ptr<State> weak = state_;

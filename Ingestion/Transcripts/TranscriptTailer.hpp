@@ -37,6 +37,9 @@ class TranscriptTailer {
     /// Starts following `url` at once.
     TranscriptTailer(std::string url, TranscriptFold::Parse parse,
                      TranscriptFold::TurnClock turnClock, OpenRetry openRetry, OnUpdate onUpdate);
+    /// The same, reading each line's items and turn time together.
+    TranscriptTailer(std::string url, TranscriptFold::Read read, OpenRetry openRetry,
+                     OnUpdate onUpdate);
     /// Stops the tailer and waits for its queue to finish.
     ~TranscriptTailer();
     TranscriptTailer(const TranscriptTailer&) = delete;
@@ -56,6 +59,7 @@ class TranscriptTailer {
 #endif
 
   private:
+    TranscriptTailer(TranscriptFold fold, std::string url, OpenRetry openRetry, OnUpdate onUpdate);
     struct State;
     std::shared_ptr<State> state_;
     std::unique_ptr<SerialQueue> queue_;

@@ -31,7 +31,7 @@ constexpr std::string_view historyFileName = ".aider.chat.history.md";
 constexpr std::string_view historyOption = "--chat-history-file";
 constexpr const char* historyVariable = "AIDER_CHAT_HISTORY_FILE";
 /// How long the follower keeps trying to open a history that is not there.
-constexpr TranscriptTailer::OpenRetry historyOpenRetry{2.0, 300};
+constexpr TranscriptTailer::OpenRetry historyOpenRetry{std::chrono::seconds(2), 300};
 
 std::string namespaceOf(const std::string& id) {
     return id.substr(0, id.find(':'));

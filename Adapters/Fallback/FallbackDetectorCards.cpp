@@ -188,14 +188,11 @@ void FallbackDetector::startTranscriptTailIfNeeded(const std::string& sessionID,
     diagnostic("fallback: tailing aider history " + sessionID + " -> " + history);
     store_->send(CardEvent::touched(), sessionID, false, currentDate(),
                  [&](Session& session) { session.transcriptPath = history; });
-    std::weak_ptr<FallbackDetector*> weakSelf = self_;
     transcriptTailers_[sessionID] = std::make_unique<TranscriptTailer>(
         history, &AiderTranscriptParser::parse, TranscriptFold::TurnClock{}, historyOpenRetry,
-        [weakSelf, sessionID](const TranscriptSnapshot& snapshot) {
-            if (auto self = weakSelf.lock(); self && *self) {
-                (*self)->applyAiderSnapshot(snapshot, sessionID);
-            }
-        });
+        self_.bind([sessionID](FallbackDetector& self, const TranscriptSnapshot& snapshot) {
+            self.applyAiderSnapshot(snapshot, sessionID);
+        }));
 }
 
 std::string FallbackDetector::aiderHistory(const std::string& cwd,

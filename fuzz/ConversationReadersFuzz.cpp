@@ -1,8 +1,11 @@
 // Arbitrary bytes as transcript lines read by every conversation reader, the
 // entries then shaped into blocks: nothing may throw or crash, every entry of a
-// line is numbered (offset, 0…n-1), and no text outgrows its clipping limit.
+// line is numbered (offset, 0…n-1), no text outgrows its clipping limit, and a
+// line the JSON library parses reads the same through the fast reading as
+// through the library's alone.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
@@ -10,11 +13,14 @@
 #include "Conversation/Readers/ClaudeConversationReader.hpp"
 #include "Conversation/Readers/CodexConversationReader.hpp"
 #include "Conversation/Readers/ItemConversationReader.hpp"
+#include "Conversation/Readers/LineRecord.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
+#include "Core/Coding/PayloadValue.hpp"
 #include "Ingestion/Transcripts/AiderTranscriptParser.hpp"
 #include "Ingestion/Transcripts/CursorTranscriptParser.hpp"
 #include "Ingestion/Transcripts/GeminiTranscriptParser.hpp"
 #include "Ingestion/Transcripts/QwenTranscriptParser.hpp"
+#include "Shared/Text/JSONInput.hpp"
 #include "fuzz/TranscriptFuzzing.hpp"
 
 namespace {
@@ -67,6 +73,13 @@ void check(const ConversationLine& line, std::uint64_t offset) {
     }
 }
 
+// The fast reading passes over nesting deeper than tool inputs are followed
+// in members nobody reads, where the library's reading refuses the line.
+bool isComparable(std::string_view line) {
+    return !JSONInput::nestsTooDeeply(line, static_cast<int>(payload::maximumDepth)) &&
+           !nlohmann::json::parse(line, nullptr, false).is_discarded();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,8 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (end == std::string_view::npos) {
                 end = bytes.size();
             }
-            ConversationLine line = reader->read(bytes.substr(offset, end - offset), offset);
+            const std::string_view text = bytes.substr(offset, end - offset);
+            ConversationLine line = reader->read(text, offset);
             check(line, offset);
+            if (isComparable(text)) {
+                const LineRecord::LibraryReading reference;
+                require(reader->read(text, offset) == line);
+            }
             entries.insert(entries.end(), line.entries.begin(), line.entries.end());
             offset = end + 1;
         }

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "Conversation/Readers/LineJSON.hpp"
-#include "Conversation/Readers/LineSkim.hpp"
+#include "Conversation/Readers/LineRecord.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ConversationLimits.hpp"
@@ -15,6 +15,13 @@ namespace brimlatch {
 namespace {
 
 using nlohmann::json;
+using Record = nlohmann::ordered_json;
+using LineJSON::array;
+using LineJSON::boolean;
+using LineJSON::member;
+using LineJSON::number;
+using LineJSON::object;
+using LineJSON::string;
 using Entry = ConversationEntry;
 
 bool isInterruption(std::string_view text) {
@@ -51,21 +58,88 @@ struct LineBuilder {
     }
 };
 
-using Value = LineSkim::Value;
+// What the reader builds of a line; tool results' copies, images and
+// thinking signatures are passed over unbuilt.
+using Member = LineRecord::Shape::Member;
+constexpr Member partMembers[] = {{"type"}, {"text"}};
+constexpr LineRecord::Shape partShape{partMembers};
+constexpr Member blockMembers[] = {{"type"},        {"text"},     {"thinking"},
+                                   {"name"},        {"input"},    {"id"},
+                                   {"tool_use_id"}, {"is_error"}, {"content", &partShape}};
+constexpr LineRecord::Shape blockShape{blockMembers};
+constexpr Member messageMembers[] = {{"content", &blockShape}};
+constexpr LineRecord::Shape messageShape{messageMembers};
+constexpr Member attachmentMembers[] = {{"type"}, {"prompt"}};
+constexpr LineRecord::Shape attachmentShape{attachmentMembers};
+constexpr Member originMembers[] = {{"kind"}, {"asUser"}};
+constexpr LineRecord::Shape originShape{originMembers};
+constexpr Member recordMembers[] = {{"type"},
+                                    {"isSidechain"},
+                                    {"uuid"},
+                                    {"parentUuid"},
+                                    {"logicalParentUuid"},
+                                    {"timestamp"},
+                                    {"subtype"},
+                                    {"durationMs"},
+                                    {"attachment", &attachmentShape},
+                                    {"message", &messageShape},
+                                    {"isApiErrorMessage"},
+                                    {"isMeta"},
+                                    {"isCompactSummary"},
+                                    {"origin", &originShape},
+                                    {"promptSource"}};
+constexpr LineRecord::Shape recordShape{recordMembers};
 
-bool isBlankOrAbsent(const std::optional<std::string>& text) {
-    return !text || isBlank(*text);
+bool isBlankOrAbsent(const std::string* text) {
+    return text == nullptr || isBlank(*text);
 }
 
-void readSystem(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
-    const std::optional<std::string> subtype = skim.string(record["subtype"]);
-    if (!subtype) {
+std::optional<std::string> clipped(const std::string* text, std::size_t limit) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    return ConversationLimits::clip(*text, limit);
+}
+
+// Whether a user line was written by the harness or a plug-in rather than
+// typed by the person.
+bool isMachineWritten(const Record& line) {
+    const Record* origin = member(&line, "origin");
+    if (const std::string* kind = string(member(origin, "kind"))) {
+        if (*kind == "human") {
+            return false;
+        }
+        if (*kind == "plugin") {
+            return !boolean(member(origin, "asUser")).value_or(false);
+        }
+        return true;
+    }
+    const std::string* source = string(member(&line, "promptSource"));
+    return source != nullptr && *source == "system";
+}
+
+// The output text of a tool result's "content": a string as it is, the texts
+// of an array's text blocks joined by line feeds.
+std::optional<std::string> resultText(const Record* content) {
+    if (const std::string* text = string(content)) {
+        return *text;
+    }
+    const std::vector<std::string> texts = LineJSON::textsOfTextBlocks(content);
+    if (!texts.empty()) {
+        return LineJSON::joined(texts, "\n");
+    }
+    return std::nullopt;
+}
+
+void readSystem(const Record& record, LineBuilder& out) {
+    const std::string* subtype = string(member(&record, "subtype"));
+    if (subtype == nullptr) {
         return;
     }
     if (*subtype == "compact_boundary") {
         out.add(Entry::Compacted{});
     } else if (*subtype == "turn_duration") {
-        std::optional<double> duration = skim.number(record["durationMs"]);
+        std::optional<double> duration = number(member(&record, "durationMs"));
         if (duration) {
             *duration /= 1000.0;
         }
@@ -73,13 +147,11 @@ void readSystem(const LineSkim& skim, const SkimmedMembers& record, LineBuilder&
     }
 }
 
-void readAttachment(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
-    const Value attachment = record["attachment"];
-    if (!skim.isObject(attachment)) {
-        return;
-    }
-    const std::optional<std::string> prompt = skim.string(skim.member(attachment, "prompt"));
-    if (skim.string(skim.member(attachment, "type")) != "queued_command" || !prompt) {
+void readAttachment(const Record& record, LineBuilder& out) {
+    const Record* attachment = object(member(&record, "attachment"));
+    const std::string* type = string(member(attachment, "type"));
+    const std::string* prompt = string(member(attachment, "prompt"));
+    if (type == nullptr || *type != "queued_command" || prompt == nullptr) {
         return;
     }
     // A queued prompt is shown as the person typed it, however long.
@@ -89,74 +161,65 @@ void readAttachment(const LineSkim& skim, const SkimmedMembers& record, LineBuil
 }
 
 // The message's "content", when the line has a message object.
-Value messageContent(const LineSkim& skim, const SkimmedMembers& record) {
-    const Value message = record["message"];
-    if (!skim.isObject(message)) {
-        return std::nullopt;
-    }
-    return skim.member(message, "content");
+const Record* messageContent(const Record& record) {
+    return member(object(member(&record, "message")), "content");
 }
 
-void readAssistant(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
-    const Value content = messageContent(skim, record);
-    if (!content) {
+void readAssistant(const Record& record, LineBuilder& out) {
+    const Record* content = messageContent(record);
+    if (content == nullptr) {
         return;
     }
-    if (skim.boolean(record["isApiErrorMessage"]).value_or(false)) {
-        const std::string text = LineJSON::joined(skim.textsOfTextBlocks(content), "\n");
+    if (boolean(member(&record, "isApiErrorMessage")).value_or(false)) {
+        const std::string text = LineJSON::joined(LineJSON::textsOfTextBlocks(content), "\n");
         out.add(Entry::Failed{text.empty() ? std::nullopt : std::optional<std::string>(text)});
         return;
     }
-    for (const JSONSkimmer::Range block : skim.elements(content)) {
-        const std::optional<std::string> type = skim.string(skim.member(block, "type"));
-        if (!type) {
+    if (array(content) == nullptr) {
+        return;
+    }
+    for (const Record& block : *content) {
+        const std::string* type = string(member(&block, "type"));
+        if (type == nullptr) {
             continue;
         }
         if (*type == "text") {
-            const std::optional<std::string> text = skim.string(skim.member(block, "text"));
+            const std::string* text = string(member(&block, "text"));
             if (isBlankOrAbsent(text)) {
                 continue;
             }
             out.add(Entry::Prose{ConversationLimits::clip(*text, ReaderLimits::textBytes), false});
         } else if (*type == "thinking" || *type == "redacted_thinking") {
-            const std::optional<std::string> text = skim.string(skim.member(block, "thinking"));
-            std::optional<std::string> kept;
-            if (!isBlankOrAbsent(text)) {
-                kept = ConversationLimits::clip(*text, ReaderLimits::textBytes);
-            }
-            out.add(Entry::Thinking{std::move(kept), std::nullopt});
+            const std::string* text = string(member(&block, "thinking"));
+            out.add(Entry::Thinking{
+                isBlankOrAbsent(text) ? std::nullopt : clipped(text, ReaderLimits::textBytes),
+                std::nullopt});
         } else if (*type == "tool_use") {
-            const std::optional<std::string> name = skim.string(skim.member(block, "name"));
-            if (!name) {
+            const std::string* name = string(member(&block, "name"));
+            if (name == nullptr) {
                 continue;
             }
-            std::optional<json> input = skim.parsed(skim.member(block, "input"));
-            if (!input || !input->is_object()) {
-                input = json::object();
-            }
-            out.add(
-                Entry::Tool{ToolCall::make(*name, *input, skim.string(skim.member(block, "id")))});
+            const Record* input = object(member(&block, "input"));
+            out.add(Entry::Tool{ToolCall::make(*name, input ? json(*input) : json::object(),
+                                               LineJSON::optionalString(member(&block, "id")))});
         }
     }
 }
 
-void readUser(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& out) {
-    if (skim.boolean(record["isMeta"]).value_or(false)) {
+void readUser(const Record& record, LineBuilder& out) {
+    if (boolean(member(&record, "isMeta")).value_or(false)) {
         return;
     }
-    const Value content = messageContent(skim, record);
-    if (!content) {
+    const Record* content = messageContent(record);
+    if (content == nullptr) {
         return;
     }
-    if (skim.boolean(record["isCompactSummary"]).value_or(false)) {
-        const std::optional<std::string> summary = skim.string(content);
-        out.add(Entry::Compacted{summary ? std::optional<std::string>(ConversationLimits::clip(
-                                               *summary, ReaderLimits::textBytes))
-                                         : std::nullopt});
+    if (boolean(member(&record, "isCompactSummary")).value_or(false)) {
+        out.add(Entry::Compacted{clipped(string(content), ReaderLimits::textBytes)});
         return;
     }
-    const bool machineWritten = ClaudeConversationReader::isMachineWritten(skim, record);
-    if (const std::optional<std::string> text = skim.string(content)) {
+    const bool machineWritten = isMachineWritten(record);
+    if (const std::string* text = string(content)) {
         if (isInterruption(*text)) {
             out.add(Entry::Interrupted{});
         } else if (machineWritten) {
@@ -167,15 +230,19 @@ void readUser(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& o
         }
         return;
     }
+    if (array(content) == nullptr) {
+        return;
+    }
     bool interrupted = false;
     bool started = false;
-    for (const JSONSkimmer::Range block : skim.elements(content)) {
-        const std::optional<std::string> type = skim.string(skim.member(block, "type"));
-        if (!type) {
+    for (const Record& block : *content) {
+        const std::string* type = string(member(&block, "type"));
+        if (type == nullptr) {
             continue;
         }
         if (*type == "text") {
-            const std::string text = skim.string(skim.member(block, "text")).value_or("");
+            const std::string* blockText = string(member(&block, "text"));
+            const std::string text = blockText ? *blockText : std::string();
             if (isInterruption(text)) {
                 interrupted = true;
             } else if (machineWritten) {
@@ -188,14 +255,12 @@ void readUser(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& o
                                       false});
             }
         } else if (*type == "tool_result") {
-            const std::optional<std::string> callID =
-                skim.string(skim.member(block, "tool_use_id"));
-            if (!callID) {
+            const std::string* callID = string(member(&block, "tool_use_id"));
+            if (callID == nullptr) {
                 continue;
             }
-            const bool isError = skim.boolean(skim.member(block, "is_error")).value_or(false);
-            std::optional<std::string> output =
-                ClaudeConversationReader::resultText(skim, skim.member(block, "content"));
+            const bool isError = boolean(member(&block, "is_error")).value_or(false);
+            std::optional<std::string> output = resultText(member(&block, "content"));
             if (output) {
                 output = ConversationLimits::clip(*output, ReaderLimits::outputBytes);
             }
@@ -211,85 +276,41 @@ void readUser(const LineSkim& skim, const SkimmedMembers& record, LineBuilder& o
 }  // namespace
 
 ConversationLine ClaudeConversationReader::read(std::string_view line, std::uint64_t offset) const {
-    if (line.empty()) {
-        return {};
-    }
-    try {
-        return JSONSkimmer::skim(line, [&](const JSONSkimmer& skimmer) {
-            return read(LineSkim(skimmer), offset, includesSidechain);
-        });
-    } catch (const JSONSkimmer::Failure&) {
-        return {};
-    }
-}
-
-ConversationLine ClaudeConversationReader::read(const LineSkim& skim, std::uint64_t offset,
-                                                bool includesSidechain) {
     static constexpr std::array<std::string_view, 4> recordTypes = {"user", "assistant",
                                                                     "attachment", "system"};
-    const Value root = skim.skimmer().root();
-    if (!skim.isObject(root)) {
+    const std::optional<Record> record = LineRecord::object(line, recordShape);
+    if (!record) {
         return {};
     }
-    const SkimmedMembers record(skim, root);
-    const std::optional<std::string> type = skim.string(record["type"]);
-    if (!type || std::find(recordTypes.begin(), recordTypes.end(), *type) == recordTypes.end()) {
+    const std::string* type = string(member(&*record, "type"));
+    if (type == nullptr ||
+        std::find(recordTypes.begin(), recordTypes.end(), *type) == recordTypes.end()) {
         return {};
     }
-    if (!includesSidechain && skim.boolean(record["isSidechain"]).value_or(false)) {
+    if (!includesSidechain && boolean(member(&*record, "isSidechain")).value_or(false)) {
         return {};
     }
     LineBuilder out{offset, std::nullopt, {}};
-    if (std::optional<std::string> uuid = skim.string(record["uuid"])) {
-        out.line.uuid = std::move(*uuid);
+    out.line.uuid = LineJSON::optionalString(member(&*record, "uuid"));
+    const std::string* parent = string(member(&*record, "parentUuid"));
+    if (parent == nullptr) {
+        parent = string(member(&*record, "logicalParentUuid"));
     }
-    std::optional<std::string> parent = skim.string(record["parentUuid"]);
-    if (!parent) {
-        parent = skim.string(record["logicalParentUuid"]);
-    }
-    if (parent) {
-        out.line.parent = std::move(*parent);
-    }
+    out.line.parent = parent ? std::optional<std::string>(*parent) : std::nullopt;
     out.line.isMessage = *type == "user" || *type == "assistant";
-    if (const std::optional<std::string> timestamp = skim.string(record["timestamp"])) {
+    if (const std::string* timestamp = string(member(&*record, "timestamp"))) {
         out.at = TranscriptParser::rowDate(*timestamp);
     }
     if (*type == "system") {
-        readSystem(skim, record, out);
+        readSystem(*record, out);
     } else if (*type == "attachment") {
-        readAttachment(skim, record, out);
+        readAttachment(*record, out);
     } else if (*type == "assistant") {
-        readAssistant(skim, record, out);
+        readAssistant(*record, out);
     } else {
-        readUser(skim, record, out);
+        readUser(*record, out);
     }
     return std::move(out.line);
-}
-
-bool ClaudeConversationReader::isMachineWritten(const LineSkim& skim, const SkimmedMembers& line) {
-    const LineSkim::Value origin = line["origin"];
-    if (const std::optional<std::string> kind = skim.string(skim.member(origin, "kind"))) {
-        if (*kind == "human") {
-            return false;
-        }
-        if (*kind == "plugin") {
-            return !skim.boolean(skim.member(origin, "asUser")).value_or(false);
-        }
-        return true;
-    }
-    return skim.string(line["promptSource"]) == "system";
-}
-
-std::optional<std::string> ClaudeConversationReader::resultText(const LineSkim& skim,
-                                                                LineSkim::Value content) {
-    if (std::optional<std::string> text = skim.string(content)) {
-        return text;
-    }
-    const std::vector<std::string> texts = skim.textsOfTextBlocks(content);
-    if (!texts.empty()) {
-        return LineJSON::joined(texts, "\n");
-    }
-    return std::nullopt;
 }
 
 }  // namespace brimlatch

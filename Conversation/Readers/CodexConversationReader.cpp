@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "Conversation/Readers/LineJSON.hpp"
-#include "Conversation/Readers/LineSkim.hpp"
+#include "Conversation/Readers/LineRecord.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Payload/ToolNaming.hpp"
 #include "Core/Payload/ToolParameter.hpp"
@@ -22,17 +23,72 @@ namespace brimlatch {
 namespace {
 
 using Entry = ConversationEntry;
-using Value = LineSkim::Value;
+using Record = nlohmann::ordered_json;
+using Value = const Record*;
+using LineJSON::member;
+using LineJSON::string;
 
-bool isFailed(const LineSkim& skim, Value item) {
-    return skim.string(skim.member(item, "status")) == "failed";
+// What the reader builds of a line. A line without a payload is its own
+// payload, so the record names the payload's members too; a Claude Code or
+// other agent's message met at the top is built empty unless it is text.
+using Member = LineRecord::Shape::Member;
+constexpr LineRecord::Shape nothing{};
+constexpr Member textMembers[] = {{"text"}};
+constexpr LineRecord::Shape textShape{textMembers};
+constexpr Member payloadMembers[] = {{"type"},
+                                     {"message", &nothing},
+                                     {"duration_ms"},
+                                     {"role"},
+                                     {"content", &textShape},
+                                     {"id"},
+                                     {"phase"},
+                                     {"item"},
+                                     {"started_at_ms"},
+                                     {"completed_at_ms"},
+                                     {"name"},
+                                     {"arguments"},
+                                     {"call_id"},
+                                     {"output"}};
+constexpr LineRecord::Shape payloadShape{payloadMembers};
+constexpr Member recordMembers[] = {{"timestamp"},
+                                    {"payload", &payloadShape},
+                                    {"type"},
+                                    {"message", &nothing},
+                                    {"duration_ms"},
+                                    {"role"},
+                                    {"content", &textShape},
+                                    {"id"},
+                                    {"phase"},
+                                    {"item"},
+                                    {"started_at_ms"},
+                                    {"completed_at_ms"},
+                                    {"name"},
+                                    {"arguments"},
+                                    {"call_id"},
+                                    {"output"}};
+constexpr LineRecord::Shape recordShape{recordMembers};
+
+std::optional<std::string> stringOf(Value value) {
+    return LineJSON::optionalString(value);
+}
+
+// The elements of an array; none for another kind.
+std::span<const Record> elements(Value value) {
+    if (LineJSON::array(value) == nullptr) {
+        return {};
+    }
+    return value->get_ref<const Record::array_t&>();
+}
+
+bool isFailed(Value item) {
+    return stringOf(member(item, "status")) == "failed";
 }
 
 // The "text" of every object element of an array member, whatever its type.
-std::string textsOf(const LineSkim& skim, Value list) {
+std::string textsOf(Value list) {
     std::vector<std::string> texts;
-    for (const JSONSkimmer::Range element : skim.elements(list)) {
-        if (std::optional<std::string> text = skim.string(skim.member(element, "text"))) {
+    for (const Record& element : elements(list)) {
+        if (std::optional<std::string> text = stringOf(member(&element, "text"))) {
             texts.push_back(std::move(*text));
         }
     }
@@ -69,11 +125,11 @@ class LineReading {
     std::vector<Entry> entries_;
 };
 
-std::optional<double> itemDuration(const LineSkim& skim, Value item, std::optional<double> started,
+std::optional<double> itemDuration(Value item, std::optional<double> started,
                                    std::optional<double> completed) {
-    const Value duration = skim.member(item, "duration");
-    if (auto secs = skim.integer(skim.member(duration, "secs"))) {
-        const std::int64_t nanos = skim.integer(skim.member(duration, "nanos")).value_or(0);
+    const Value duration = member(item, "duration");
+    if (auto secs = LineJSON::integer(member(duration, "secs"))) {
+        const std::int64_t nanos = LineJSON::integer(member(duration, "nanos")).value_or(0);
         return static_cast<double>(*secs) + static_cast<double>(nanos) / 1'000'000'000.0;
     }
     if (started && completed && *started <= *completed) {
@@ -82,26 +138,26 @@ std::optional<double> itemDuration(const LineSkim& skim, Value item, std::option
     return std::nullopt;
 }
 
-ToolCall commandCall(const LineSkim& skim, Value item, std::optional<double> duration) {
+ToolCall commandCall(Value item, std::optional<double> duration) {
     const std::string command =
-        CodexConversationReader::displayCommand(skim.stringsOf(skim.member(item, "command")));
+        CodexConversationReader::displayCommand(LineJSON::stringsOf(member(item, "command")));
     ToolCall call;
-    call.id = skim.string(skim.member(item, "id"));
+    call.id = stringOf(member(item, "id"));
     call.name = "exec";
     call.kind = ToolCall::Kind::run;
     call.target = ToolCall::oneLine(command);
     call.fullTarget = command;
     call.detail = ToolCall::Detail{
         ToolCall::Detail::Command{ConversationLimits::clip(command, ReaderLimits::detailBytes)}};
-    const std::vector<JSONSkimmer::Range> parsed = skim.elements(skim.member(item, "parsed_cmd"));
+    const std::span<const Record> parsed = elements(member(item, "parsed_cmd"));
     if (parsed.size() == 1) {
-        const Value only = parsed.front();
-        const std::optional<std::string> type = skim.string(skim.member(only, "type"));
-        std::optional<std::string> path = skim.string(skim.member(only, "path"));
+        const Value only = &parsed.front();
+        const std::optional<std::string> type = stringOf(member(only, "type"));
+        std::optional<std::string> path = stringOf(member(only, "path"));
         if (!path) {
-            path = skim.string(skim.member(only, "name"));
+            path = stringOf(member(only, "name"));
         }
-        const std::optional<std::string> query = skim.string(skim.member(only, "query"));
+        const std::optional<std::string> query = stringOf(member(only, "query"));
         if (type == "read") {
             if (path) {
                 call.kind = ToolCall::Kind::read;
@@ -121,26 +177,26 @@ ToolCall commandCall(const LineSkim& skim, Value item, std::optional<double> dur
             }
         }
     }
-    std::optional<std::string> output = skim.string(skim.member(item, "aggregated_output"));
+    std::optional<std::string> output = stringOf(member(item, "aggregated_output"));
     if (output) {
         output = ConversationLimits::clip(*output, ReaderLimits::outputBytes);
     }
-    call.result = ToolCall::Result{std::move(output), isFailed(skim, item), duration,
-                                   skim.integer(skim.member(item, "exit_code"))};
+    call.result = ToolCall::Result{std::move(output), isFailed(item), duration,
+                                   LineJSON::integer(member(item, "exit_code"))};
     return call;
 }
 
-void fileChangeCalls(const LineSkim& skim, Value item, std::optional<double> duration,
-                     std::optional<Date> at, LineReading& out) {
-    const Value changes = skim.member(item, "changes");
-    if (!skim.isObject(changes)) {
+void fileChangeCalls(Value item, std::optional<double> duration, std::optional<Date> at,
+                     LineReading& out) {
+    const Value changes = member(item, "changes");
+    if (LineJSON::object(changes) == nullptr) {
         return;
     }
-    const std::optional<std::string> itemID = skim.string(skim.member(item, "id"));
-    for (const JSONSkimmer::Member& change : skim.members(changes)) {
-        const std::string& path = change.key;
-        const Value body = change.value;
-        const std::optional<std::string> type = skim.string(skim.member(body, "type"));
+    const std::optional<std::string> itemID = stringOf(member(item, "id"));
+    for (const auto& change : changes->items()) {
+        const std::string& path = change.key();
+        const Value body = &change.value();
+        const std::optional<std::string> type = stringOf(member(body, "type"));
         ToolCall call;
         if (itemID) {
             call.id = *itemID + ":" + path;
@@ -149,15 +205,13 @@ void fileChangeCalls(const LineSkim& skim, Value item, std::optional<double> dur
         call.kind = type == "add" ? ToolCall::Kind::write : ToolCall::Kind::edit;
         call.target = PathText::lastPathComponent(path);
         call.fullTarget = path;
-        if (const std::optional<std::string> diff =
-                skim.string(skim.member(body, "unified_diff"))) {
+        if (const std::optional<std::string> diff = stringOf(member(body, "unified_diff"))) {
             const LineDelta::Counts counts = LineDelta::count(*diff);
             call.added = counts.added;
             call.removed = counts.removed;
             call.detail = ToolCall::Detail{ToolCall::Detail::UnifiedDiff{
                 path, ConversationLimits::clip(*diff, ReaderLimits::detailBytes)}};
-        } else if (const std::optional<std::string> content =
-                       skim.string(skim.member(body, "content"))) {
+        } else if (const std::optional<std::string> content = stringOf(member(body, "content"))) {
             const std::int64_t lines = lineCount(*content);
             const bool deleted = type == "delete";
             call.added = deleted ? 0 : lines;
@@ -165,39 +219,39 @@ void fileChangeCalls(const LineSkim& skim, Value item, std::optional<double> dur
             call.detail = ToolCall::Detail{ToolCall::Detail::File{
                 path, ConversationLimits::clip(*content, ReaderLimits::detailBytes)}};
         }
-        call.result = ToolCall::Result{std::nullopt, isFailed(skim, item), duration, std::nullopt};
+        call.result = ToolCall::Result{std::nullopt, isFailed(item), duration, std::nullopt};
         out.add(Entry::Tool{std::move(call)}, at);
     }
 }
 
-ToolCall mcpCall(const LineSkim& skim, Value item, std::optional<double> duration) {
-    const std::string server = skim.string(skim.member(item, "server")).value_or("mcp");
-    const std::string tool = skim.string(skim.member(item, "tool")).value_or("tool");
+ToolCall mcpCall(Value item, std::optional<double> duration) {
+    const std::string server = stringOf(member(item, "server")).value_or("mcp");
+    const std::string tool = stringOf(member(item, "tool")).value_or("tool");
     ToolCall call;
-    call.id = skim.string(skim.member(item, "id"));
+    call.id = stringOf(member(item, "id"));
     call.name = "mcp__" + server + "__" + tool;
     call.kind = ToolCall::Kind::mcp;
     call.target = ToolNaming::display(call.name);
-    if (const std::optional<std::string> arguments = skim.string(skim.member(item, "arguments"))) {
+    if (const std::optional<std::string> arguments = stringOf(member(item, "arguments"))) {
         const std::optional<nlohmann::json> parsed = LineJSON::parseValue(*arguments);
         if (parsed && parsed->is_object() && !parsed->empty()) {
             call.detail =
                 ToolCall::Detail{ToolCall::Detail::Parameters{ToolParameter::flatten(*parsed)}};
         }
     }
-    call.result = ToolCall::Result{std::nullopt, isFailed(skim, item), duration, std::nullopt};
+    call.result = ToolCall::Result{std::nullopt, isFailed(item), duration, std::nullopt};
     return call;
 }
 
-std::optional<ToolCall> webCall(const LineSkim& skim, Value item, std::optional<double> duration) {
-    const Value action = skim.member(item, "action");
-    const std::optional<std::string> address = skim.string(skim.member(action, "url"));
-    std::optional<std::string> query = skim.string(skim.member(item, "query"));
+std::optional<ToolCall> webCall(Value item, std::optional<double> duration) {
+    const Value action = member(item, "action");
+    const std::optional<std::string> address = stringOf(member(action, "url"));
+    std::optional<std::string> query = stringOf(member(item, "query"));
     if (!query) {
-        query = skim.string(skim.member(action, "query"));
+        query = stringOf(member(action, "query"));
     }
     ToolCall call;
-    call.id = skim.string(skim.member(item, "id"));
+    call.id = stringOf(member(item, "id"));
     call.name = "web";
     if (address) {
         call.kind = ToolCall::Kind::web;
@@ -214,15 +268,15 @@ std::optional<ToolCall> webCall(const LineSkim& skim, Value item, std::optional<
     return call;
 }
 
-void readItem(const LineSkim& skim, Value item, std::optional<Date> at,
-              std::optional<double> started, std::optional<double> completed, LineReading& out) {
-    const std::optional<std::string> type = skim.string(skim.member(item, "type"));
+void readItem(Value item, std::optional<Date> at, std::optional<double> started,
+              std::optional<double> completed, LineReading& out) {
+    const std::optional<std::string> type = stringOf(member(item, "type"));
     if (!type) {
         return;
     }
-    const std::optional<double> duration = itemDuration(skim, item, started, completed);
+    const std::optional<double> duration = itemDuration(item, started, completed);
     if (*type == "UserMessage" || *type == "AgentMessage") {
-        const std::string text = trimmed(textsOf(skim, skim.member(item, "content")));
+        const std::string text = trimmed(textsOf(member(item, "content")));
         if (text.empty()) {
             return;
         }
@@ -230,41 +284,41 @@ void readItem(const LineSkim& skim, Value item, std::optional<Date> at,
         if (*type == "UserMessage") {
             out.add(Entry::Prompt{std::move(clipped), false}, at);
         } else {
-            const bool final = skim.string(skim.member(item, "phase")) == "final_answer";
+            const bool final = stringOf(member(item, "phase")) == "final_answer";
             out.add(Entry::Prose{std::move(clipped), final}, at);
         }
     } else if (*type == "Reasoning") {
         const std::string text =
-            LineJSON::joined(skim.stringsOf(skim.member(item, "summary_text")), "\n\n");
+            LineJSON::joined(LineJSON::stringsOf(member(item, "summary_text")), "\n\n");
         out.add(Entry::Thinking{text.empty() ? std::nullopt
                                              : std::optional<std::string>(ConversationLimits::clip(
                                                    text, ReaderLimits::textBytes)),
                                 duration},
                 at);
     } else if (*type == "CommandExecution") {
-        out.add(Entry::Tool{commandCall(skim, item, duration)}, at);
+        out.add(Entry::Tool{commandCall(item, duration)}, at);
     } else if (*type == "FileChange") {
-        fileChangeCalls(skim, item, duration, at, out);
+        fileChangeCalls(item, duration, at, out);
     } else if (*type == "McpToolCall") {
-        out.add(Entry::Tool{mcpCall(skim, item, duration)}, at);
+        out.add(Entry::Tool{mcpCall(item, duration)}, at);
     } else if (*type == "Extension") {
-        if (auto call = webCall(skim, item, duration)) {
+        if (auto call = webCall(item, duration)) {
             out.add(Entry::Tool{std::move(*call)}, at);
         }
     } else if (*type == "Plan") {
-        const std::optional<std::string> text = skim.string(skim.member(item, "text"));
+        const std::optional<std::string> text = stringOf(member(item, "text"));
         if (text && !text->empty()) {
             out.add(Entry::PlanText{ConversationLimits::clip(*text, ReaderLimits::textBytes)}, at);
         }
     } else if (*type == "ContextCompaction") {
         out.add(Entry::Compacted{}, at);
     } else if (*type == "ImageView") {
-        const std::optional<std::string> path = skim.string(skim.member(item, "path"));
+        const std::optional<std::string> path = stringOf(member(item, "path"));
         if (!path) {
             return;
         }
         ToolCall call;
-        call.id = skim.string(skim.member(item, "id"));
+        call.id = stringOf(member(item, "id"));
         call.name = "view_image";
         call.kind = ToolCall::Kind::image;
         call.target = PathText::lastPathComponent(*path);
@@ -277,47 +331,30 @@ void readItem(const LineSkim& skim, Value item, std::optional<Date> at,
 }  // namespace
 
 ConversationLine CodexConversationReader::read(std::string_view line, std::uint64_t offset) const {
-    if (line.empty()) {
+    const std::optional<Record> read = LineRecord::object(line, recordShape);
+    if (!read) {
         return {};
     }
-    try {
-        return JSONSkimmer::skim(line, [&](const JSONSkimmer& skimmer) {
-            return read(LineSkim(skimmer), offset, legacy);
-        });
-    } catch (const JSONSkimmer::Failure&) {
-        return {};
-    }
-}
-
-ConversationLine CodexConversationReader::read(const LineSkim& skim, std::uint64_t offset,
-                                               bool legacy) {
-    const Value root = skim.skimmer().root();
-    if (!skim.isObject(root)) {
-        return {};
-    }
-    const SkimmedMembers record(skim, root);
-    const std::optional<std::string> recordType = skim.string(record["type"]);
+    const Value record = &*read;
+    const std::optional<std::string> recordType = stringOf(member(record, "type"));
     // A line without a payload is its own payload.
-    const Value payloadValue = record["payload"];
-    const std::optional<SkimmedMembers> ownPayload =
-        payloadValue ? std::optional<SkimmedMembers>(std::in_place, skim, payloadValue)
-                     : std::nullopt;
-    const SkimmedMembers& payload = ownPayload ? *ownPayload : record;
-    const std::optional<std::string> payloadType = skim.string(payload["type"]);
+    const auto payloadFound = read->find("payload");
+    const Value payload = payloadFound != read->end() ? &*payloadFound : record;
+    const std::optional<std::string> payloadType = stringOf(member(payload, "type"));
     std::optional<Date> lineTime;
-    if (const std::optional<std::string> timestamp = skim.string(record["timestamp"])) {
+    if (const std::optional<std::string> timestamp = stringOf(member(record, "timestamp"))) {
         lineTime = TranscriptParser::rowDate(*timestamp);
     }
     LineReading out(offset, lineTime);
 
     if (recordType == "compacted") {
-        std::optional<std::string> summary = skim.string(payload["message"]);
+        std::optional<std::string> summary = stringOf(member(payload, "message"));
         if (summary) {
             summary = ConversationLimits::clip(*summary, ReaderLimits::textBytes);
         }
         out.add(Entry::Compacted{std::move(summary)});
     } else if (payloadType == "task_complete") {
-        std::optional<double> duration = skim.number(payload["duration_ms"]);
+        std::optional<double> duration = LineJSON::number(member(payload, "duration_ms"));
         if (duration) {
             *duration /= 1000.0;
         }
@@ -325,30 +362,31 @@ ConversationLine CodexConversationReader::read(const LineSkim& skim, std::uint64
     } else if (payloadType == "turn_aborted") {
         out.add(Entry::Interrupted{});
     } else if (payloadType == "message" && recordType == "response_item") {
-        if (skim.string(payload["role"]) != "assistant") {
+        if (stringOf(member(payload, "role")) != "assistant") {
             return out.finish();
         }
-        const std::string text = trimmed(textsOf(skim, payload["content"]));
+        const std::string text = trimmed(textsOf(member(payload, "content")));
         if (text.empty()) {
             return out.finish();
         }
-        out.setKey(skim.string(payload["id"]));
+        out.setKey(stringOf(member(payload, "id")));
         out.add(Entry::Prose{ConversationLimits::clip(text, ReaderLimits::textBytes),
-                             skim.string(payload["phase"]) == "final_answer"});
+                             stringOf(member(payload, "phase")) == "final_answer"});
     } else if (payloadType == "item_completed" && !legacy) {
-        const Value item = payload["item"];
-        if (!skim.isObject(item)) {
+        const Value item = member(payload, "item");
+        if (LineJSON::object(item) == nullptr) {
             return out.finish();
         }
-        if (skim.string(skim.member(item, "type")) == "AgentMessage") {
-            out.setKey(skim.string(skim.member(item, "id")));
+        if (stringOf(member(item, "type")) == "AgentMessage") {
+            out.setKey(stringOf(member(item, "id")));
         }
-        const std::optional<double> started = skim.number(payload["started_at_ms"]);
-        const std::optional<double> completed = skim.number(payload["completed_at_ms"]);
+        const std::optional<double> started = LineJSON::number(member(payload, "started_at_ms"));
+        const std::optional<double> completed =
+            LineJSON::number(member(payload, "completed_at_ms"));
         const std::optional<Date> itemTime = unixMilliseconds(started ? started : completed);
-        readItem(skim, item, itemTime, started, completed, out);
+        readItem(item, itemTime, started, completed, out);
     } else if ((payloadType == "user_message" || payloadType == "agent_message") && legacy) {
-        const std::optional<std::string> message = skim.string(payload["message"]);
+        const std::optional<std::string> message = stringOf(member(payload, "message"));
         if (!message || trimmed(*message).empty()) {
             return out.finish();
         }
@@ -359,23 +397,23 @@ ConversationLine CodexConversationReader::read(const LineSkim& skim, std::uint64
             out.add(Entry::Prose{std::move(clipped), false, true});
         }
     } else if (payloadType == "function_call" && legacy) {
-        const std::optional<std::string> name = skim.string(payload["name"]);
+        const std::optional<std::string> name = stringOf(member(payload, "name"));
         if (!name) {
             return out.finish();
         }
         nlohmann::json arguments = nlohmann::json::object();
-        if (const std::optional<std::string> text = skim.string(payload["arguments"])) {
+        if (const std::optional<std::string> text = stringOf(member(payload, "arguments"))) {
             if (std::optional<nlohmann::json> parsed = LineJSON::parseObject(*text)) {
                 arguments = std::move(*parsed);
             }
         }
-        out.add(Entry::Tool{legacyCall(*name, arguments, skim.string(payload["call_id"]))});
+        out.add(Entry::Tool{legacyCall(*name, arguments, stringOf(member(payload, "call_id")))});
     } else if (payloadType == "function_call_output" && legacy) {
-        const std::optional<std::string> callID = skim.string(payload["call_id"]);
+        const std::optional<std::string> callID = stringOf(member(payload, "call_id"));
         if (!callID) {
             return out.finish();
         }
-        std::optional<std::string> output = skim.string(payload["output"]);
+        std::optional<std::string> output = stringOf(member(payload, "output"));
         if (output) {
             output = ConversationLimits::clip(*output, ReaderLimits::outputBytes);
         }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Conversation/Readers/ConversationLineReader.hpp"
-#include "Conversation/Readers/LineSkim.hpp"
 
 namespace brimlatch {
 
@@ -20,9 +19,6 @@ class CodexConversationReader : public ConversationLineReader {
     bool legacy;
 
     ConversationLine read(std::string_view line, std::uint64_t offset) const override;
-    /// Reads the line a skimmer looks at; throws the skimmer's failure where
-    /// the line is broken.
-    static ConversationLine read(const LineSkim& skim, std::uint64_t offset, bool legacy);
 
     /// The tool call of an older rollout's function call record.
     static ToolCall legacyCall(const std::string& name, const nlohmann::json& arguments,

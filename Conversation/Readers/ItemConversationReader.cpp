@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Conversation/Readers/LineJSON.hpp"
+#include "Conversation/Readers/LineRecord.hpp"
 #include "Conversation/Readers/ReaderLimits.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ConversationLimits.hpp"
@@ -15,6 +16,16 @@ namespace {
 
 using nlohmann::json;
 using Entry = ConversationEntry;
+
+// The members the prompt readers of Cursor, Gemini CLI and Qwen Code look at.
+using Member = LineRecord::Shape::Member;
+constexpr Member partMembers[] = {{"type"}, {"text"}};
+constexpr LineRecord::Shape partShape{partMembers};
+constexpr Member messageMembers[] = {{"content", &partShape}, {"parts", &partShape}};
+constexpr LineRecord::Shape messageShape{messageMembers};
+constexpr Member promptMembers[] = {
+    {"type"}, {"role"}, {"content", &partShape}, {"message", &messageShape}};
+constexpr LineRecord::Shape promptShape{promptMembers};
 
 ToolCall toolCall(const TranscriptItem::AssistantToolUse& use) {
     ToolCall call;
@@ -50,8 +61,9 @@ ConversationLine ItemConversationReader::read(std::string_view line, std::uint64
     std::vector<std::optional<std::string>> keys;
     std::optional<Date> lineTime;
     if (prompt) {
-        if (const std::optional<json> object = LineJSON::parseObject(line)) {
-            if (const std::optional<std::string> text = prompt(*object)) {
+        if (const std::optional<nlohmann::ordered_json> object =
+                LineRecord::object(line, promptShape)) {
+            if (const std::optional<std::string> text = prompt(json(*object))) {
                 const std::string_view kept = unicode::trimmedWhitespaceAndNewlines(*text);
                 if (!kept.empty()) {
                     kinds.emplace_back(Entry::Prompt{

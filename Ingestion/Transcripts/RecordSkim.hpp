@@ -36,4 +36,13 @@ struct Shape {
 /// member, an error where it looks): read the line the whole-line way.
 std::optional<nlohmann::json> object(std::string_view line, const Shape& shape);
 
+/// The line's object with only the shape's members in the line's order, every
+/// value built from the skim itself: the first of a repeated member counts,
+/// and nothing after the object is looked at (as the conversation readers read
+/// a line). `matters` is not consulted. `std::nullopt` where the fast reading
+/// cannot decide (bytes that are not UTF-8, an error or a lone surrogate where
+/// it looks, a number too large for 64 bits, nesting deeper than the payload
+/// readers follow).
+std::optional<nlohmann::ordered_json> ordered(std::string_view line, const Shape& shape);
+
 }  // namespace brimlatch::RecordSkim

@@ -23,10 +23,16 @@ thread_local bool wholeLineOnly = false;
 }  // namespace
 
 std::optional<nlohmann::json> object(std::string_view line, const RecordSkim::Shape& shape) {
-    if (!wholeLineOnly) {
-        if (std::optional<nlohmann::json> skimmed = RecordSkim::object(line, shape)) {
-            return skimmed;
+    if (wholeLineOnly) {
+        // The reference is the JSON library's own reading of the whole line.
+        nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            return std::nullopt;
         }
+        return parsed;
+    }
+    if (std::optional<nlohmann::json> skimmed = RecordSkim::object(line, shape)) {
+        return skimmed;
     }
     std::vector<std::string_view> names;
     names.reserve(shape.members.size());

@@ -25,8 +25,9 @@ std::optional<nlohmann::json> object(std::string_view line,
 /// (RecordSkim), or the whole-line way when skimming cannot decide.
 std::optional<nlohmann::json> object(std::string_view line, const RecordSkim::Shape& shape);
 
-/// While one lives, this thread reads every line the whole-line way: the
-/// reference the skimming readers are compared with.
+/// While one lives, this thread reads every shaped line with the JSON
+/// library's own parse of the whole line: the reference the skimming readers
+/// are compared with.
 class WholeLineReading {
   public:
     WholeLineReading();

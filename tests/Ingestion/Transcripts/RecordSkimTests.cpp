@@ -7,7 +7,6 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "Core/Coding/JSONReader.hpp"
 #include "Ingestion/Transcripts/CodexTranscriptParser.hpp"
 #include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptParser.hpp"
@@ -39,15 +38,16 @@ Read wholeLine(std::string_view line) {
     return skimming(line);
 }
 
-// Skimming may accept a line that is broken only where nobody looks; on every
-// line that is whole JSON, both ways give the same items and turn times.
+// Skimming may accept a line that is broken only where nobody looks, and reads
+// a lone surrogate escape as U+FFFD; on every line the JSON library's plain
+// parse accepts, skimming and that parse give the same items and turn times.
 void expectSameReading(std::string_view text, const std::string& source) {
     std::size_t start = 0;
     std::size_t compared = 0;
     while (start < text.size()) {
         const std::size_t feed = std::min(text.find('\n', start), text.size());
         const std::string_view line = text.substr(start, feed - start);
-        if (JSONReader::parse(line)) {
+        if (!nlohmann::json::parse(line, nullptr, false).is_discarded()) {
             EXPECT_EQ(skimming(line), wholeLine(line)) << source << " at " << start;
             ++compared;
         }
@@ -56,7 +56,7 @@ void expectSameReading(std::string_view text, const std::string& source) {
     (void)compared;
 }
 
-TEST(RecordSkim, ReadsTheCommittedSeedsAsTheWholeLineReaderDoes) {
+TEST(RecordSkim, ReadsTheCommittedSeedsAsTheLibraryDoes) {
     std::size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(sourceRoot() / "fuzz" / "seeds")) {
         if (!entry.is_regular_file()) {
@@ -70,7 +70,7 @@ TEST(RecordSkim, ReadsTheCommittedSeedsAsTheWholeLineReaderDoes) {
     EXPECT_GT(files, 0u);
 }
 
-TEST(RecordSkim, ReadsARealisticTranscriptAsTheWholeLineReaderDoes) {
+TEST(RecordSkim, ReadsARealisticTranscriptAsTheLibraryDoes) {
     expectSameReading(bench::RealisticTranscript(7).generate(8u << 20), "realistic transcript");
 }
 
@@ -97,8 +97,6 @@ TEST(RecordSkim, EdgesOfSkimming) {
          R"({"type":"user","type":"assistant","message":{"content":[{"type":"text","text":"hi"}]}})"},
         {"a repeated member inside the message",
          R"({"type":"assistant","message":{"stop_reason":"x","stop_reason":"end_turn","content":[]}})"},
-        {"a lone surrogate in a prompt",
-         R"({"type":"user","message":{"role":"user","content":"caf\ud83d"}})"},
         {"text after the object", R"({"type":"user","message":{"content":"hi"}} x)"},
         {"not an object", R"(["type","user"])"},
         {"an error where the reader looks", R"({"type":"user","message":{"content":"hi",}})"},
@@ -116,8 +114,15 @@ TEST(RecordSkim, EdgesOfSkimming) {
     }
     EXPECT_EQ(skimming(cases[0].line).items.size(), 4u) << "the created task is found";
 
+    // A lone surrogate reads as U+FFFD, where the library refuses the line.
+    const std::string surrogate =
+        R"({"type":"user","message":{"role":"user","content":"caf\ud83d"}})";
+    EXPECT_EQ(skimming(surrogate).items,
+              TranscriptItems{TranscriptItem::UserPrompt{"caf\xef\xbf\xbd"}});
+    EXPECT_TRUE(wholeLine(surrogate).items.empty());
+
     // Broken only where nobody looks: skimming reads the record, the
-    // whole-line reader refuses it.
+    // library refuses it.
     const std::string damaged =
         R"({"type":"user","toolUseResult":{"stdout":[1,,2]},"message":{"role":"user","content":"run it"}})";
     EXPECT_EQ(skimming(damaged).items, TranscriptItems{TranscriptItem::UserPrompt{"run it"}});

@@ -111,7 +111,8 @@ void tailerPeakMemory(benchmark::State& state) {
         std::filesystem::remove(path);
         ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         std::int64_t results = 0;
-        TranscriptTailer tailer(path.string(), TranscriptParser::parse, {}, {2.0, 300},
+        TranscriptTailer tailer(path.string(), TranscriptParser::parse, {},
+                                {std::chrono::seconds(2), 300},
                                 [&](const TranscriptSnapshot& s) { results = s.toolResultCount; });
         const long before = peakResidentKiB();
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);

@@ -78,17 +78,15 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
 
     // Runs `work` on the queue `seconds` from now. The delay is kept on the
     // main actor's clock, which owns every timer of the application.
-    void runAfter(double seconds, std::function<void(State&)> work) {
+    void runAfter(Duration delay, std::function<void(State&)> work) {
         std::weak_ptr<State> weak = weak_from_this();
-        MainActor::postIfPresent([weak, seconds, work = std::move(work)]() mutable {
+        MainActor::postIfPresent([weak, delay, work = std::move(work)]() mutable {
             auto self = weak.lock();
             if (!self || self->stoppedOnMain) {
                 return;
             }
-            const auto delay = std::chrono::duration_cast<Duration>(
-                std::chrono::duration<double>(std::max(seconds, 0.0)));
-            self->pendingTimer =
-                MainActor::current().after(delay, [weak, work = std::move(work)]() mutable {
+            self->pendingTimer = MainActor::current().after(
+                std::max(delay, Duration::zero()), [weak, work = std::move(work)]() mutable {
                     auto self = weak.lock();
                     if (!self || self->stoppedOnMain) {
                         return;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Ingestion/Transcripts/TranscriptFold.hpp"
 #include "Ingestion/Transcripts/TranscriptSnapshot.hpp"
 
@@ -21,8 +22,8 @@ class SerialQueue;
 class TranscriptTailer {
   public:
     struct OpenRetry {
-        /// Seconds between attempts to open the file.
-        double interval = 2.0;
+        /// Between attempts to open the file.
+        Duration interval = std::chrono::seconds(2);
         /// Failed opens allowed before giving up.
         std::int64_t attempts = 300;
     };
@@ -32,7 +33,7 @@ class TranscriptTailer {
     static constexpr std::uint64_t initialWindow = 262'144;
     static constexpr std::size_t chunkSize = 65'536;
     /// A file deleted or moved away is opened again by its path this much later.
-    static constexpr double reopenDelay = 0.5;
+    static constexpr Duration reopenDelay = std::chrono::milliseconds(500);
 
     /// Starts following `url` at once.
     TranscriptTailer(std::string url, TranscriptFold::Parse parse,

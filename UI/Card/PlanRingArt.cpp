@@ -72,9 +72,8 @@ void PlanRingArt::paint(QPainter* painter) {
         return;
     }
     const double room = size - 2 * (line + 2);
-    QFont font = latch::Figtree::font(0, QFont::Bold);
     double pixels = 0.26 * size;
-    font.setPixelSize(std::max(1, int(pixels)));
+    QFont font = latch::Figtree::font(std::max(1, int(pixels)), QFont::Bold);
     const double wide = QFontMetricsF(font).horizontalAdvance(label_);
     if (wide > room && wide > 0) {
         pixels = std::max(pixels * 0.7, pixels * room / wide);

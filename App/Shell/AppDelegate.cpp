@@ -18,6 +18,7 @@
 #include "Adapters/Fallback/FallbackDetector.hpp"
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "App/Shell/AppServices.hpp"
+#include "App/Shell/InstanceActivation.hpp"
 #include "App/Shell/InstanceLock.hpp"
 #include "App/Shell/LegacySupportMigration.hpp"
 #include "App/Shell/StatusItemController.hpp"
@@ -99,11 +100,17 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     // Single instance: the lock lives in the runtime folder and is held for
     // the life of the process.
     auto attempt = InstanceLock::acquire();
+    if (attempt.heldElsewhere) {
+        // Launching again is asking for the application: the running copy
+        // opens its panel where the user is.
+        const bool opened = InstanceActivation::ask() == InstanceActivation::Answer::opened;
+        systemLog(opened ? "another instance is already running; it opened its panel. Exiting."
+                         : "another instance is already running; exiting.");
+        return Outcome::anotherInstance;
+    }
     if (!attempt.lock) {
-        systemLog(attempt.heldElsewhere
-                      ? std::string("another instance is already running; exiting.")
-                      : "cannot take the single-instance lock (" + attempt.failure + "); exiting.");
-        return attempt.heldElsewhere ? Outcome::anotherInstance : Outcome::lockFailed;
+        systemLog("cannot take the single-instance lock (" + attempt.failure + "); exiting.");
+        return Outcome::lockFailed;
     }
     instanceLock_ = std::move(attempt.lock);
     if (launch.mockData) {
@@ -131,6 +138,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     // windows once they exist.
     startStatusItem();
     startIntegrationHealth();
+    activation_ = std::make_unique<InstanceActivation>([] {
+        const auto& open = AppServices::openPanelUnderPointer();
+        return open && open();
+    });
     return Outcome::finished;
 }
 
@@ -264,7 +275,7 @@ void AppDelegate::startWindows() {
         notch->announceOnBar(sessionID);
     };
     notch_->start();
-    AppServices::openPanelUnderPointer() = [notch] { notch->openUnderPointer(); };
+    AppServices::openPanelUnderPointer() = [notch] { return notch->openUnderPointer(); };
 }
 
 void AppDelegate::startStatusItem() {

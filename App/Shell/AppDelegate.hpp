@@ -23,6 +23,7 @@ class AttentionTextEntryRegistry;
 class FallbackDetector;
 class HookAdapter;
 class HookGateway;
+class InstanceActivation;
 class InstanceLock;
 class IntegrationHealth;
 class NotchWindowManager;
@@ -77,6 +78,8 @@ class AppDelegate {
     std::shared_ptr<SessionStore> store_;
     std::shared_ptr<PrivacyGuard> privacy_;
     std::unique_ptr<InstanceLock> instanceLock_;
+    /// Where a second launch asks for the panel; after the lock, before it goes.
+    std::unique_ptr<InstanceActivation> activation_;
     /// Why the hook socket is not listening, for the integration health.
     std::optional<std::string> hookSocketFailure_;
     std::unique_ptr<StatusItemController> statusItem_;

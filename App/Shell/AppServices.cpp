@@ -34,22 +34,10 @@ StartupSlot<IntegrationHealth>& integrationHealth() {
     return lasting<IntegrationHealth>();
 }
 
-std::function<void()>& openSettings() {
+std::function<bool()>& openPanelUnderPointer() {
     MainActor::assertOnMainThread();
-    static auto* opener = new std::function<void()>();
+    static auto* opener = new std::function<bool()>();
     return *opener;
-}
-
-std::function<void()>& openPanelUnderPointer() {
-    MainActor::assertOnMainThread();
-    static auto* opener = new std::function<void()>();
-    return *opener;
-}
-
-std::function<std::vector<MenuChoice>()>& trayChoices() {
-    MainActor::assertOnMainThread();
-    static auto* choices = new std::function<std::vector<MenuChoice>()>();
-    return *choices;
 }
 
 namespace {

@@ -95,8 +95,9 @@ CORE_LIBRARIES = HELPER_LIBRARIES | {"threads", "simdjson", "SQLite", "ICU", "PC
 MAY_USE = {
     "Shared": HELPER_LIBRARIES,
     "spindrel": HELPER_LIBRARIES,
-    # X11 is reached through xcb in the platform layer only.
-    "Platform": CORE_LIBRARIES | {"xcb"},
+    # X11 is reached in the platform layer only: through xcb, and through Xlib
+    # for the toolkit's own connection.
+    "Platform": CORE_LIBRARIES | {"xcb", "Xlib"},
     **{folder: CORE_LIBRARIES for folder in CORE_FOLDERS - {"Platform"}},
     **{folder: CORE_LIBRARIES | {"Qt"} for folder in QT_FOLDERS},
 }
@@ -108,9 +109,6 @@ KNOWN_CIRCLES = {
 # Single includes that break a rule above, each with the reason it is not
 # mended yet: (including file, included file or header as written).
 KNOWN_INCLUDES = {
-    ("UI/Notch/NotchContainerModel.cpp", "App/Shell/AppServices.hpp"):
-        "the bar menu still looks up the tray's choices and the settings opener",
-    ("App/Shell/QuitSignals.cpp", "X11/Xlib.h"): "X11 outside the platform layer",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

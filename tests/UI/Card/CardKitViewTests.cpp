@@ -215,6 +215,7 @@ Item {
     TileClock { y: 40; objectName: "future"; since: Date.now() / 1000 + 3600 * 24 * 365 * 100 }
     TileClock { y: 80; objectName: "nan"; since: NaN }
     WaitingCount { x: 200; objectName: "count"; count: 137; kind: 3 }
+    DiffSummary { y: 100; objectName: "diff"; files: [{ path: "/w/<notes>.txt", added: 12, removed: 0 }] }
 }
 )");
     ASSERT_TRUE(scene.root());
@@ -225,6 +226,14 @@ Item {
               0);  // plain text
     EXPECT_EQ(as<ClockView>(scene, "future")->text(), "0:00");
     EXPECT_EQ(as<ClockView>(scene, "nan")->text(), "0:00");
+
+    // One file, lines only added: no minus count, and the tooltip names it as written.
+    auto* diff = scene.item("diff");
+    EXPECT_EQ(scene.item("diffAdded")->property("text").toString(), "+12");
+    EXPECT_FALSE(scene.item("diffRemoved")->isVisible());
+    EXPECT_EQ(scene.item("diffFiles")->property("text").toString(), "in 1 file");
+    EXPECT_EQ(diff->property("summary").toMap()["tooltip"].toString(),
+              QString::fromUtf8("<notes>.txt  +12 −0"));
 
     auto* count = scene.item("count");
     EXPECT_EQ(count->width(), 36);

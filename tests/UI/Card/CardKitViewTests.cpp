@@ -16,6 +16,7 @@
 #include "UI/Latch/LatchEnvironment.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/PanelPresence.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
@@ -310,6 +311,41 @@ DeckLayout {
         EXPECT_EQ(QRectF(tile->position(), tile->size()), c.frame);
     }
     EXPECT_EQ(scene.root()->implicitHeight(), 140);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CardKitLitTile, marksAndDiscsTakeTheTilesInk) {
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 120; height: 40
+    Rectangle {
+        objectName: "tile"; width: 120; height: 40; color: LatchPalette.green
+        Latch.litTile: LatchPalette.green
+        AgentMark { objectName: "litMark"; x: 4; y: 4; size: 18; brand: "claude" }
+        StateDisc { objectName: "litDisc"; x: 40; y: 4; width: 24; height: 24; kind: StateDisc.Done }
+    }
+    AgentMark { objectName: "plainMark"; x: 80; y: 4; size: 18; brand: "claude" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    const QColor ink = latch::Palette::onSignal(latch::Palette::green());
+    auto* lit = brimlatch::testing::findItem(scene.root(), "litMark");
+    auto* plain = brimlatch::testing::findItem(scene.root(), "plainMark");
+    ASSERT_TRUE(lit && plain);
+    EXPECT_EQ(lit->findChild<AgentIcon*>("agentIcon")->tone(), ink);
+    EXPECT_EQ(plain->findChild<AgentIcon*>("agentIcon")->tone().alpha(), 0);
+
+    // The lit disc is the tile's ink with its check in the tile's fill.
+    QImage picture = scene.window().grabWindow().convertToFormat(QImage::Format_ARGB32);
+    auto* disc = scene.item("litDisc");
+    const QPoint rim = disc->mapToScene(QPointF(3, 12)).toPoint();
+    EXPECT_LE(std::abs(picture.pixelColor(rim).red() - ink.red()) +
+                  std::abs(picture.pixelColor(rim).green() - ink.green()) +
+                  std::abs(picture.pixelColor(rim).blue() - ink.blue()),
+              24);
 }
 
 }  // namespace

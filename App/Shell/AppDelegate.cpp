@@ -36,6 +36,9 @@
 #include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+#include "Sound/QtSoundOutput.hpp"
+#include "Sound/SoundPlayer.hpp"
+#include "Sound/SoundSettings.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
@@ -152,7 +155,12 @@ void AppDelegate::restore() {
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());
     services.jump = notBuiltYet<const Session&>("the jump to a session's terminal");
-    services.playTap = notBuiltYet<>("the tap sound");
+    // The player exists once attention starts; an answer before that plays nothing.
+    services.playTap = [] {
+        if (auto player = AppServices::soundPlayer().get()) {
+            player->play(InterfaceSound::tap);
+        }
+    };
     services.answerShow =
         notBuiltYet<const ActionDispatcher::Control&, const std::string&>("the first-launch show");
     ActionDispatcher::setServices(std::move(services));
@@ -176,8 +184,15 @@ void AppDelegate::restore() {
 }
 
 void AppDelegate::startAttention() {
+    soundSettings_ = std::make_shared<SoundSettings>(defaults_);
+    soundPlayer_ =
+        std::make_shared<SoundPlayer>(*soundSettings_, std::make_shared<QtSoundOutput>());
+    soundPlayer_->privacy = privacy_;
     coordinator_ = std::make_shared<AttentionCoordinator>(*store_, defaults_);
     coordinator_->privacy = privacy_;
+    coordinator_->sound = soundPlayer_;
+    AppServices::soundPlayer().set(soundPlayer_);
+    AppServices::soundSettings().set(soundSettings_);
     AppServices::privacy().set(privacy_);
     AppServices::coordinator().set(coordinator_);
     // Before any panel exists, so that the first field typed into keeps its
@@ -185,7 +200,7 @@ void AppDelegate::startAttention() {
     textEntry_ = std::make_unique<AttentionTextEntryRegistry>(*coordinator_);
     latch::TextEntryRegistry::install(textEntry_.get());
     MainActor::current().post([] { DoNotDisturbState::shared().refreshFromSystem(); });
-    // Usage, jump rules and sounds are published here once they exist.
+    // Usage and jump rules are published here once they exist.
     LaunchProvisioning::startSupportProbe(defaults_);
     std::weak_ptr<AttentionCoordinator> coordinator = coordinator_;
     store_->onAlert = [coordinator](const AlertSignal& signal) {

@@ -29,6 +29,8 @@ class IntegrationHealth;
 class NotchWindowManager;
 class PrivacyGuard;
 class SessionStore;
+class SoundPlayer;
+class SoundSettings;
 class StatusItemController;
 class UserDefaults;
 
@@ -87,6 +89,8 @@ class AppDelegate {
     std::vector<std::shared_ptr<HookAdapter>> adapters_;
     std::unique_ptr<HookGateway> gateway_;
     std::unique_ptr<FallbackDetector> detector_;
+    std::shared_ptr<SoundSettings> soundSettings_;
+    std::shared_ptr<SoundPlayer> soundPlayer_;
     std::shared_ptr<AttentionCoordinator> coordinator_;
     /// The notch text fields register their typing with the coordinator
     /// through it; installed for the process while this object lives.

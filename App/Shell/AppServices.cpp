@@ -26,8 +26,12 @@ StartupSlot<AttentionCoordinator>& coordinator() {
     return lasting<AttentionCoordinator>();
 }
 
-StartupSlot<SoundPlaying>& soundPlayer() {
-    return lasting<SoundPlaying>();
+StartupSlot<SoundPlayer>& soundPlayer() {
+    return lasting<SoundPlayer>();
+}
+
+StartupSlot<SoundSettings>& soundSettings() {
+    return lasting<SoundSettings>();
 }
 
 StartupSlot<IntegrationHealth>& integrationHealth() {

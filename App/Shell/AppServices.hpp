@@ -19,13 +19,16 @@ class AttentionCoordinator;
 class IntegrationHealth;
 class JumpFeedback;
 class PrivacyGuard;
-class SoundPlaying;
+class SoundPlayer;
+class SoundSettings;
 
 namespace AppServices {
 
 StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
-StartupSlot<SoundPlaying>& soundPlayer();
+StartupSlot<SoundPlayer>& soundPlayer();
+/// The sound preferences the Sounds page edits.
+StartupSlot<SoundSettings>& soundSettings();
 StartupSlot<IntegrationHealth>& integrationHealth();
 /// The bar menu's settings opener and tray choices.
 using BarMenuSources::openSettings;

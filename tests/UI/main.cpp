@@ -9,6 +9,8 @@ Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_TextEntryPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_CardPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
 
 int main(int argc, char** argv) {

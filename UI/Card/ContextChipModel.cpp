@@ -85,6 +85,20 @@ void ContextChipModel::setAutoCompactAt(const QVariant& value) {
     }
 }
 
+void ContextChipModel::setText2(const QColor& text2) {
+    if (text2 != text2_) {
+        text2_ = text2;
+        Q_EMIT changed();
+    }
+}
+
+void ContextChipModel::setOpen(bool open) {
+    if (open != open_) {
+        open_ = open;
+        Q_EMIT changed();
+    }
+}
+
 QString ContextChipModel::percentLabel() const {
     return QString::fromStdString(usage_.percentLabel());
 }

@@ -22,8 +22,8 @@ class ContextChipModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(qint64 tokens READ tokens WRITE setTokens NOTIFY changed)
-    Q_PROPERTY(qint64 limit READ limit WRITE setLimit NOTIFY changed)
+    Q_PROPERTY(double tokens READ tokensValue WRITE setTokensValue NOTIFY changed)
+    Q_PROPERTY(double limit READ limitValue WRITE setLimitValue NOTIFY changed)
     // The token count at which the agent compacts by itself; undefined for
     // the window less 33000.
     Q_PROPERTY(QVariant autoCompactAt READ autoCompactAtValue WRITE setAutoCompactAt NOTIFY changed)
@@ -34,6 +34,13 @@ class ContextChipModel : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QString help READ help NOTIFY changed)
     Q_PROPERTY(QColor capsuleTint READ capsuleTint NOTIFY changed)
+    // The text2 ink where the chip is drawn, and the percentage's colour.
+    Q_PROPERTY(QColor text2 READ text2 WRITE setText2 NOTIFY changed)
+    Q_PROPERTY(QColor percentColour READ percentColour NOTIFY changed)
+    // Whether the card's context chip is open, and whether the card header
+    // shows the chip.
+    Q_PROPERTY(bool open READ open WRITE setOpen NOTIFY changed)
+    Q_PROPERTY(bool showsOnHeader READ showsOnHeader NOTIFY changed)
     Q_PROPERTY(double capsuleFill READ capsuleFill NOTIFY changed)
 
   public:
@@ -67,6 +74,11 @@ class ContextChipModel : public QObject {
     void setTokens(qint64 tokens);
     qint64 limit() const { return usage_.limit; }
     void setLimit(qint64 limit);
+    // QML numbers: whole token counts within a double's exact range.
+    double tokensValue() const { return static_cast<double>(usage_.tokens); }
+    void setTokensValue(double tokens) { setTokens(static_cast<qint64>(tokens)); }
+    double limitValue() const { return static_cast<double>(usage_.limit); }
+    void setLimitValue(double limit) { setLimit(static_cast<qint64>(limit)); }
     QVariant autoCompactAtValue() const;
     void setAutoCompactAt(const QVariant& value);
 
@@ -78,10 +90,12 @@ class ContextChipModel : public QObject {
     QColor capsuleTint() const;
     double capsuleFill() const { return near() ? 0.13 : 0.08; }
 
-    Q_INVOKABLE bool showsOnHeader(bool open) const { return showsOnHeader(usage_, open); }
-    Q_INVOKABLE QColor percentColour(const QColor& text2) const {
-        return percentColour(tone(), text2);
-    }
+    QColor text2() const { return text2_; }
+    void setText2(const QColor& text2);
+    QColor percentColour() const { return percentColour(tone(), text2_); }
+    bool open() const { return open_; }
+    void setOpen(bool open);
+    bool showsOnHeader() const { return showsOnHeader(usage_, open_); }
 
   Q_SIGNALS:
     void changed();
@@ -89,6 +103,8 @@ class ContextChipModel : public QObject {
   private:
     ContextUsage usage_;
     std::optional<std::int64_t> autoCompactAt_;
+    QColor text2_;
+    bool open_ = false;
 };
 
 }  // namespace brimlatch::card

@@ -46,7 +46,7 @@ void HeaderChipCard::set(std::optional<HeaderChip> chip, Motion motion) {
 }
 
 HeaderChips& HeaderChips::shared() {
-    static HeaderChips* coordinator = new HeaderChips;
+    static HeaderChips* coordinator = new HeaderChips(nullptr);
     return *coordinator;
 }
 

@@ -94,7 +94,9 @@ class HeaderChips : public QObject {
     static HeaderChips& shared();
     static HeaderChips* create(QQmlEngine*, QJSEngine*);
 
-    explicit HeaderChips(QObject* parent = nullptr);
+    /// A coordinator of its own (tests); the application uses shared(). No
+    /// default: QML must reach the shared one through create().
+    explicit HeaderChips(QObject* parent);
     ~HeaderChips() override;
 
     /// The card's record, made closed on first use and kept for good.

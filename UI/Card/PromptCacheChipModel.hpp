@@ -27,7 +27,7 @@ class PromptCacheChipModel : public QObject {
     // Seconds since 1970.
     Q_PROPERTY(double lastRequestAt READ lastRequestAt WRITE setLastRequestAt NOTIFY changed)
     Q_PROPERTY(double ttl READ ttl WRITE setTtl NOTIFY changed)
-    Q_PROPERTY(qint64 tokens READ tokens WRITE setTokens NOTIFY changed)
+    Q_PROPERTY(double tokens READ tokensValue WRITE setTokensValue NOTIFY changed)
     // The card's clock, seconds since 1970.
     Q_PROPERTY(double now READ now WRITE setNow NOTIFY changed)
 
@@ -67,6 +67,8 @@ class PromptCacheChipModel : public QObject {
     void setTtl(double ttl);
     qint64 tokens() const { return cache_.tokens; }
     void setTokens(qint64 tokens);
+    double tokensValue() const { return static_cast<double>(cache_.tokens); }
+    void setTokensValue(double tokens) { setTokens(static_cast<qint64>(tokens)); }
     double now() const { return now_.unixSeconds(); }
     void setNow(double seconds);
 

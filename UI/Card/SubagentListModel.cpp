@@ -108,6 +108,13 @@ void SubagentListModel::setLit(const QString& lit) {
     }
 }
 
+void SubagentListModel::setSignalInk(const QColor& ink) {
+    if (ink != signalInk_) {
+        signalInk_ = ink;
+        Q_EMIT changed();
+    }
+}
+
 QVariantList SubagentListModel::rowsValue() const {
     QVariantList list;
     for (const Row& row : rows(running_, asking_, lit_)) {
@@ -115,7 +122,8 @@ QVariantList SubagentListModel::rowsValue() const {
                                 {"label", QString::fromStdString(row.label)},
                                 {"note", QString::fromStdString(row.note)},
                                 {"asking", row.asking},
-                                {"lit", row.lit}});
+                                {"lit", row.lit},
+                                {"signalInk", signalInk_}});
     }
     return list;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,13 +27,17 @@ class SubagentListModel : public QObject {
     // The running helpers, each a map of id, name, activity, number and job
     // (the last three optional).
     Q_PROPERTY(QVariantList running READ runningValue WRITE setRunningValue NOTIFY changed)
-    Q_PROPERTY(qint64 done READ done WRITE setDone NOTIFY changed)
+    Q_PROPERTY(double done READ doneValue WRITE setDoneValue NOTIFY changed)
     // Ids of the helpers waiting for the user's answer.
     Q_PROPERTY(QStringList asking READ asking WRITE setAsking NOTIFY changed)
     // The id of a helper to highlight, or "".
     Q_PROPERTY(QString lit READ lit WRITE setLit NOTIFY changed)
 
-    // Up to three maps of id, label, note, asking and lit.
+    // The card's signal colour as drawn here (its SignalInk), handed to
+    // every row.
+    Q_PROPERTY(QColor signalInk READ signalInk WRITE setSignalInk NOTIFY changed)
+
+    // Up to three maps of id, label, note, asking, lit and signalInk.
     Q_PROPERTY(QVariantList rows READ rowsValue NOTIFY changed)
     Q_PROPERTY(QString summary READ summaryText NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
@@ -60,10 +65,15 @@ class SubagentListModel : public QObject {
     void setRunningValue(const QVariantList& running);
     qint64 done() const { return done_; }
     void setDone(qint64 done);
+    double doneValue() const { return static_cast<double>(done_); }
+    void setDoneValue(double done) { setDone(static_cast<qint64>(done)); }
     QStringList asking() const;
     void setAsking(const QStringList& asking);
     QString lit() const { return QString::fromStdString(lit_); }
     void setLit(const QString& lit);
+
+    QColor signalInk() const { return signalInk_; }
+    void setSignalInk(const QColor& ink);
 
     QVariantList rowsValue() const;
     QString summaryText() const;
@@ -78,6 +88,7 @@ class SubagentListModel : public QObject {
     std::int64_t done_ = 0;
     std::set<std::string> asking_;
     std::string lit_;
+    QColor signalInk_;
 };
 
 }  // namespace brimlatch::card

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include "Actions/Answers/AnswerReceipt.hpp"
 
@@ -25,6 +26,9 @@ class RequestMarks : public QObject {
     Q_PROPERTY(int handOverInDuration READ handOverInDuration CONSTANT)
     Q_PROPERTY(int handOverOutDuration READ handOverOutDuration CONSTANT)
     Q_PROPERTY(double handOverShift READ handOverShift CONSTANT)
+    // QML's bezierCurve lists: the successor eases out, the answered one in.
+    Q_PROPERTY(QVariantList easeOut READ easeOut CONSTANT)
+    Q_PROPERTY(QVariantList easeIn READ easeIn CONSTANT)
 
   public:
     enum class Kind { Allowed, Denied };
@@ -42,6 +46,8 @@ class RequestMarks : public QObject {
     static int handOverInDuration() { return 220; }
     static int handOverOutDuration() { return 190; }
     static double handOverShift() { return 26; }
+    static QVariantList easeOut() { return {0.0, 0.0, 0.58, 1.0, 1.0, 1.0}; }
+    static QVariantList easeIn() { return {0.42, 0.0, 1.0, 1.0, 1.0, 1.0}; }
 
     /// "checkmark" for an allowed answer, "xmark" for a denied one.
     Q_INVOKABLE static QString receiptSymbol(brimlatch::requests::RequestMarks::Kind kind);

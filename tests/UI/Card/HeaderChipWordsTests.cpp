@@ -54,8 +54,9 @@ TEST(ContextChip, readingsAdviceAndTones) {
         EXPECT_EQ(chip.percentLabel(), c.percent);
         EXPECT_EQ(chip.tone(), c.tone);
         EXPECT_EQ(chip.message(), c.message);
-        EXPECT_EQ(chip.showsOnHeader(false), c.onHeader);
-        EXPECT_TRUE(chip.showsOnHeader(true)) << "an open chip stays";
+        EXPECT_EQ(chip.showsOnHeader(), c.onHeader);
+        chip.setOpen(true);
+        EXPECT_TRUE(chip.showsOnHeader()) << "an open chip stays";
         const bool near = c.tone != Tone::Calm && std::string(c.message) == "auto-compact soon";
         EXPECT_EQ(chip.near(), near);
         EXPECT_EQ(chip.capsuleTint(), near ? Palette::amber() : QColor(Qt::white));

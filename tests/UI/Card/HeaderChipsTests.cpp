@@ -154,7 +154,7 @@ const Script scripts[] = {
 
 /// Plays a script on a coordinator of its own, one card.
 void play(brimlatch::testing::ManualMainActor& actor, const Script& script) {
-    HeaderChips chips;
+    HeaderChips chips(nullptr);
     const std::string card = "claude:one";
     const Instant start = actor.now();
     for (const Step& step : script.steps) {
@@ -199,7 +199,7 @@ class StaleTimerActor : public brimlatch::testing::ManualMainActor {
 
 TEST(HeaderChips, aCancelledTimerThatStillFiresDoesNothing) {
     StaleTimerActor actor;
-    HeaderChips chips;
+    HeaderChips chips(nullptr);
     chips.offer({cacheMoment, contextMoment}, "a", true, false);
     ASSERT_EQ(actor.scheduled.size(), 1u);
     actor.advance(1s);
@@ -224,7 +224,7 @@ TEST(HeaderChips, aCancelledTimerThatStillFiresDoesNothing) {
 TEST(HeaderChips, aTimerOutlivingItsCoordinatorDoesNothing) {
     brimlatch::testing::ManualMainActor actor;
     {
-        HeaderChips chips;
+        HeaderChips chips(nullptr);
         chips.offer({cacheMoment}, "a", true, false);
     }
     actor.advance(10s);
@@ -233,7 +233,7 @@ TEST(HeaderChips, aTimerOutlivingItsCoordinatorDoesNothing) {
 
 TEST(HeaderChips, cardsAreIndependent) {
     brimlatch::testing::ManualMainActor actor;
-    HeaderChips chips;
+    HeaderChips chips(nullptr);
     chips.offer({cacheMoment}, "a", true, false);
     actor.advance(3s);
     chips.offer({cacheMoment}, "b", true, false);
@@ -247,7 +247,7 @@ TEST(HeaderChips, cardsAreIndependent) {
 
 TEST(HeaderChips, aRecordNotifiesRealChangesWithTheirMotion) {
     brimlatch::testing::ManualMainActor actor;
-    HeaderChips chips;
+    HeaderChips chips(nullptr);
     HeaderChipCard* record = chips.card("a");
     EXPECT_EQ(record, chips.card("a")) << "made once";
     int changes = 0;
@@ -279,7 +279,7 @@ TEST(HeaderChips, logsWhatItOpensAndCloses) {
     brimlatch::testing::ManualMainActor actor;
     std::vector<std::string> lines;
     auto previous = setDiagnosticSink([&](std::string_view line) { lines.emplace_back(line); });
-    HeaderChips chips;
+    HeaderChips chips(nullptr);
     const std::string card = "claude:0123456789abcdef";
     chips.offer({cacheMoment, contextMoment}, card, true, false);
     chips.toggle(Chip::cache, card);
@@ -295,7 +295,7 @@ TEST(HeaderChips, logsWhatItOpensAndCloses) {
 
 TEST(HeaderChips, qmlCallsReachTheCoordinator) {
     brimlatch::testing::ManualMainActor actor;
-    HeaderChips chips;
+    HeaderChips chips(nullptr);
     chips.toggleChip(HeaderChips::Context, "a");
     EXPECT_EQ(chips.record("a")->openValue(), 1);
     chips.peekChip(7, "a");

@@ -12,6 +12,7 @@
 
 #include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/AppRuntime.hpp"
+#include "App/Shell/AtSpiAccessibilityTree.hpp"
 #include "App/Shell/DBusScreenLock.hpp"
 #include "App/Shell/LegacySupportMigration.hpp"
 #include "App/Shell/QtDisplayConfiguration.hpp"
@@ -19,6 +20,12 @@
 #include "Platform/Desktop/ScreenLock.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+#ifdef BRIMLATCH_TESTING
+#include <QTimer>
+
+#include "App/Shell/AppServices.hpp"
+#include "Sound/SoundPlayer.hpp"
+#endif
 
 // The panels' views are static QML modules linked into the program.
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
@@ -61,6 +68,7 @@ int main(int argc, char** argv) {
     brimlatch::ScreenLock::install(&screenLock);
     brimlatch::QtDisplayConfiguration displays;
     brimlatch::DisplayConfiguration::install(&displays);
+    brimlatch::Accessibility::install(brimlatch::AtSpiAccessibilityTree::system());
     brimlatch::QuitSignals quitSignals;
 
     auto delegate = std::make_unique<brimlatch::AppDelegate>(defaults);
@@ -69,6 +77,22 @@ int main(int argc, char** argv) {
     int status = 0;
     switch (delegate->applicationDidFinishLaunching(launch)) {
         case brimlatch::AppDelegate::Outcome::finished:
+#ifdef BRIMLATCH_TESTING
+            // Tests that record what comes out of the sound server ask for a
+            // pack preview once the application runs.
+            for (const auto& argument : QApplication::arguments()) {
+                if (argument.startsWith(QStringLiteral("--test-preview-pack="))) {
+                    auto pack =
+                        brimlatch::SoundPack::withID(argument.section('=', 1).toStdString());
+                    QTimer::singleShot(0, [pack] {
+                        if (auto player = brimlatch::AppServices::soundPlayer().get();
+                            player && pack) {
+                            player->preview(*pack);
+                        }
+                    });
+                }
+            }
+#endif
             // The toolkit exits from inside the loop when the display goes away.
             quitSignals.onExit([&delegate] { delegate->applicationWillTerminate(); });
             status = QApplication::exec();
@@ -84,6 +108,7 @@ int main(int argc, char** argv) {
     // A second copy quits without its save: the running copy's files are
     // not its to write.
     delegate.reset();
+    brimlatch::Accessibility::install(nullptr);
     brimlatch::DisplayConfiguration::install(nullptr);
     brimlatch::ScreenLock::install(nullptr);
     brimlatch::UserDefaults::installStandard(nullptr);

@@ -82,4 +82,26 @@ std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
     return std::nullopt;
 }
 
+HostResolution resolveHost(const Session& session, const TerminalHostResolver& resolver) {
+    const TerminalBinding& binding = session.terminal;
+    if (binding.ownerPID) {
+        return resolver.resolve(*binding.ownerPID, binding.tty, binding.env, session.cwd);
+    }
+    if (session.id.substr(0, session.id.find(':')) != "herdr") {
+        return HostResolution::unresolved();
+    }
+    auto pane = MultiplexerPane::herdrCoreTerminal(binding.env);
+    if (!pane) {
+        return HostResolution::unresolved();
+    }
+    return resolver.resolve(*pane, session.cwd);
+}
+
+MainTask<HostResolution> resolveHostInBackground(Session session, TerminalHostResolver resolver) {
+    auto resolving = onBackground([session = std::move(session), resolver = std::move(resolver)] {
+        return resolveHost(session, resolver);
+    });
+    co_return co_await resolving;
+}
+
 }  // namespace brimlatch::TerminalBinder

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Actions/Jump/TerminalHostResolver.hpp"
+#include "Core/Runtime/MainTask.hpp"
+#include "Core/Session/Session.hpp"
 #include "Core/Session/TerminalBinding.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
 
@@ -41,5 +44,14 @@ std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& anc
 /// ancestors.
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications);
+
+/// Where a session shows: through its owner process, or, for a session of
+/// a Herdr core without one, through the core terminal its variables name.
+/// Blocking (see TerminalHostResolver).
+HostResolution resolveHost(const Session& session, const TerminalHostResolver& resolver);
+
+/// resolveHost on background work, awaited: a multiplexer that does not
+/// answer holds the resolution up for its time limit, not the main actor.
+MainTask<HostResolution> resolveHostInBackground(Session session, TerminalHostResolver resolver);
 
 }  // namespace brimlatch::TerminalBinder

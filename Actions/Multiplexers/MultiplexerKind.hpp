@@ -1,12 +1,16 @@
 // The terminal multiplexers a session can run inside.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
 namespace brimlatch {
 
 enum class MultiplexerKind { tmux, herdr, herdrCore };
+
+inline constexpr std::array<MultiplexerKind, 3> allMultiplexerKinds{
+    MultiplexerKind::tmux, MultiplexerKind::herdr, MultiplexerKind::herdrCore};
 
 constexpr std::string_view rawValue(MultiplexerKind kind) {
     switch (kind) {
@@ -18,6 +22,16 @@ constexpr std::string_view rawValue(MultiplexerKind kind) {
             return "herdr-core";
     }
     return "tmux";
+}
+
+/// The kind whose raw value is exactly `text`.
+constexpr std::optional<MultiplexerKind> multiplexerKind(std::string_view text) {
+    for (MultiplexerKind kind : allMultiplexerKinds) {
+        if (rawValue(kind) == text) {
+            return kind;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace brimlatch

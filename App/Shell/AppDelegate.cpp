@@ -18,6 +18,7 @@
 #include "Adapters/Fallback/FallbackDetector.hpp"
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "App/Shell/AppServices.hpp"
+#include "App/Shell/InstanceActivation.hpp"
 #include "App/Shell/InstanceLock.hpp"
 #include "App/Shell/LegacySupportMigration.hpp"
 #include "App/Shell/StatusItemController.hpp"
@@ -35,6 +36,9 @@
 #include "Shared/Hooks/HookCleanup.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+#include "Sound/QtSoundOutput.hpp"
+#include "Sound/SoundPlayer.hpp"
+#include "Sound/SoundSettings.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
@@ -99,11 +103,17 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     // Single instance: the lock lives in the runtime folder and is held for
     // the life of the process.
     auto attempt = InstanceLock::acquire();
+    if (attempt.heldElsewhere) {
+        // Launching again is asking for the application: the running copy
+        // opens its panel where the user is.
+        const bool opened = InstanceActivation::ask() == InstanceActivation::Answer::opened;
+        systemLog(opened ? "another instance is already running; it opened its panel. Exiting."
+                         : "another instance is already running; exiting.");
+        return Outcome::anotherInstance;
+    }
     if (!attempt.lock) {
-        systemLog(attempt.heldElsewhere
-                      ? std::string("another instance is already running; exiting.")
-                      : "cannot take the single-instance lock (" + attempt.failure + "); exiting.");
-        return attempt.heldElsewhere ? Outcome::anotherInstance : Outcome::lockFailed;
+        systemLog("cannot take the single-instance lock (" + attempt.failure + "); exiting.");
+        return Outcome::lockFailed;
     }
     instanceLock_ = std::move(attempt.lock);
     if (launch.mockData) {
@@ -131,6 +141,10 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     // windows once they exist.
     startStatusItem();
     startIntegrationHealth();
+    activation_ = std::make_unique<InstanceActivation>([] {
+        const auto& open = AppServices::openPanelUnderPointer();
+        return open && open();
+    });
     return Outcome::finished;
 }
 
@@ -141,7 +155,12 @@ void AppDelegate::restore() {
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());
     services.jump = notBuiltYet<const Session&>("the jump to a session's terminal");
-    services.playTap = notBuiltYet<>("the tap sound");
+    // The player exists once attention starts; an answer before that plays nothing.
+    services.playTap = [] {
+        if (auto player = AppServices::soundPlayer().get()) {
+            player->play(InterfaceSound::tap);
+        }
+    };
     services.answerShow =
         notBuiltYet<const ActionDispatcher::Control&, const std::string&>("the first-launch show");
     ActionDispatcher::setServices(std::move(services));
@@ -165,8 +184,15 @@ void AppDelegate::restore() {
 }
 
 void AppDelegate::startAttention() {
+    soundSettings_ = std::make_shared<SoundSettings>(defaults_);
+    soundPlayer_ =
+        std::make_shared<SoundPlayer>(*soundSettings_, std::make_shared<QtSoundOutput>());
+    soundPlayer_->privacy = privacy_;
     coordinator_ = std::make_shared<AttentionCoordinator>(*store_, defaults_);
     coordinator_->privacy = privacy_;
+    coordinator_->sound = soundPlayer_;
+    AppServices::soundPlayer().set(soundPlayer_);
+    AppServices::soundSettings().set(soundSettings_);
     AppServices::privacy().set(privacy_);
     AppServices::coordinator().set(coordinator_);
     // Before any panel exists, so that the first field typed into keeps its
@@ -174,7 +200,7 @@ void AppDelegate::startAttention() {
     textEntry_ = std::make_unique<AttentionTextEntryRegistry>(*coordinator_);
     latch::TextEntryRegistry::install(textEntry_.get());
     MainActor::current().post([] { DoNotDisturbState::shared().refreshFromSystem(); });
-    // Usage, jump rules and sounds are published here once they exist.
+    // Usage and jump rules are published here once they exist.
     LaunchProvisioning::startSupportProbe(defaults_);
     std::weak_ptr<AttentionCoordinator> coordinator = coordinator_;
     store_->onAlert = [coordinator](const AlertSignal& signal) {
@@ -264,7 +290,7 @@ void AppDelegate::startWindows() {
         notch->announceOnBar(sessionID);
     };
     notch_->start();
-    AppServices::openPanelUnderPointer() = [notch] { notch->openUnderPointer(); };
+    AppServices::openPanelUnderPointer() = [notch] { return notch->openUnderPointer(); };
 }
 
 void AppDelegate::startStatusItem() {

@@ -23,11 +23,14 @@ class AttentionTextEntryRegistry;
 class FallbackDetector;
 class HookAdapter;
 class HookGateway;
+class InstanceActivation;
 class InstanceLock;
 class IntegrationHealth;
 class NotchWindowManager;
 class PrivacyGuard;
 class SessionStore;
+class SoundPlayer;
+class SoundSettings;
 class StatusItemController;
 class UserDefaults;
 
@@ -77,6 +80,8 @@ class AppDelegate {
     std::shared_ptr<SessionStore> store_;
     std::shared_ptr<PrivacyGuard> privacy_;
     std::unique_ptr<InstanceLock> instanceLock_;
+    /// Where a second launch asks for the panel; after the lock, before it goes.
+    std::unique_ptr<InstanceActivation> activation_;
     /// Why the hook socket is not listening, for the integration health.
     std::optional<std::string> hookSocketFailure_;
     std::unique_ptr<StatusItemController> statusItem_;
@@ -84,6 +89,8 @@ class AppDelegate {
     std::vector<std::shared_ptr<HookAdapter>> adapters_;
     std::unique_ptr<HookGateway> gateway_;
     std::unique_ptr<FallbackDetector> detector_;
+    std::shared_ptr<SoundSettings> soundSettings_;
+    std::shared_ptr<SoundPlayer> soundPlayer_;
     std::shared_ptr<AttentionCoordinator> coordinator_;
     /// The notch text fields register their typing with the coordinator
     /// through it; installed for the process while this object lives.

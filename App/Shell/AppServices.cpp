@@ -26,30 +26,22 @@ StartupSlot<AttentionCoordinator>& coordinator() {
     return lasting<AttentionCoordinator>();
 }
 
-StartupSlot<SoundPlaying>& soundPlayer() {
-    return lasting<SoundPlaying>();
+StartupSlot<SoundPlayer>& soundPlayer() {
+    return lasting<SoundPlayer>();
+}
+
+StartupSlot<SoundSettings>& soundSettings() {
+    return lasting<SoundSettings>();
 }
 
 StartupSlot<IntegrationHealth>& integrationHealth() {
     return lasting<IntegrationHealth>();
 }
 
-std::function<void()>& openSettings() {
+std::function<bool()>& openPanelUnderPointer() {
     MainActor::assertOnMainThread();
-    static auto* opener = new std::function<void()>();
+    static auto* opener = new std::function<bool()>();
     return *opener;
-}
-
-std::function<void()>& openPanelUnderPointer() {
-    MainActor::assertOnMainThread();
-    static auto* opener = new std::function<void()>();
-    return *opener;
-}
-
-std::function<std::vector<MenuChoice>()>& trayChoices() {
-    MainActor::assertOnMainThread();
-    static auto* choices = new std::function<std::vector<MenuChoice>()>();
-    return *choices;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Shell/ServiceSlot.hpp"
+#include "UI/Notch/BarMenuSources.hpp"
 
 namespace brimlatch {
 
@@ -18,33 +19,23 @@ class AttentionCoordinator;
 class IntegrationHealth;
 class JumpFeedback;
 class PrivacyGuard;
-class SoundPlaying;
-
-/// A choice of the tray's menu, offered by another menu (the bar's own)
-/// while the desktop shows no tray.
-struct MenuChoice {
-    std::string title;
-    bool enabled = true;
-    /// Shown with a check mark.
-    bool checked = false;
-    std::function<void()> choose;
-};
+class SoundPlayer;
+class SoundSettings;
 
 namespace AppServices {
 
 StartupSlot<PrivacyGuard>& privacy();
 StartupSlot<AttentionCoordinator>& coordinator();
-StartupSlot<SoundPlaying>& soundPlayer();
+StartupSlot<SoundPlayer>& soundPlayer();
+/// The sound preferences the Sounds page edits.
+StartupSlot<SoundSettings>& soundSettings();
 StartupSlot<IntegrationHealth>& integrationHealth();
-/// Opens the settings window at the page shown last; empty until the
-/// settings window publishes it. Main actor only.
-std::function<void()>& openSettings();
-/// Opens the panel on the screen under the pointer; empty until the panels
-/// exist. Main actor only.
-std::function<void()>& openPanelUnderPointer();
-/// The tray menu's choices while the desktop shows no tray, else none; empty
-/// until the tray item exists. Main actor only.
-std::function<std::vector<MenuChoice>()>& trayChoices();
+/// The bar menu's settings opener and tray choices.
+using BarMenuSources::openSettings;
+using BarMenuSources::trayChoices;
+/// Opens the panel on the screen under the pointer, saying whether one was
+/// shown to open; empty until the panels exist. Main actor only.
+std::function<bool()>& openPanelUnderPointer();
 
 /// The receipts the cards show after an answer.
 AnswerFeedback& answerFeedback();

@@ -10,11 +10,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
-// Last: Xlib's macros (Bool, Status, None) would rewrite the headers above.
-#include <X11/Xlib.h>
+#include "Platform/Display/X11DisplayLoss.hpp"
 
 namespace brimlatch {
 
@@ -28,32 +26,11 @@ std::function<void()>& exitHandler() {
     return *handler;
 }
 
-std::thread::id mainThread;
-
 /// Asks the event loop to quit, from any thread or a signal handler.
 void requestQuit() {
     char byte = 1;
     // A full pipe already holds a quit request.
     [[maybe_unused]] auto written = ::write(pipeEnds[0], &byte, 1);
-}
-
-/// The display connection broke. On the main thread the process exits
-/// through exit(), whose handlers run the termination. Another thread (the
-/// scene graph's, drawing through the same display) must not end the process
-/// under the main thread's feet: it asks the event loop to quit instead and
-/// carries on with a connection that now fails every request.
-int displayLost(Display*) {
-    if (std::this_thread::get_id() == mainThread) {
-        std::exit(1);
-    }
-    requestQuit();
-    return 0;
-}
-
-void displayLostElsewhere(Display*, void*) {
-    if (std::this_thread::get_id() == mainThread) {
-        std::exit(1);
-    }
 }
 
 void runExitHandler() {
@@ -73,13 +50,11 @@ void onQuitSignal(int) {
 }  // namespace
 
 QuitSignals::QuitSignals() {
-    mainThread = std::this_thread::get_id();
+    // A broken display connection exits through exit() on this thread, so
+    // the termination runs; the scene graph's thread asks for a quit instead.
     if (auto* x11 =
             qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (Display* display = x11->display()) {
-            ::XSetIOErrorHandler(displayLost);
-            ::XSetIOErrorExitHandler(display, displayLostElsewhere, nullptr);
-        }
+        X11DisplayLoss::install(x11->display(), requestQuit);
     }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) {
         return;

@@ -28,6 +28,9 @@ MainActor& MainActor::current() {
         systemLog("no main actor installed");
         std::abort();
     }
+    // A worker holding the actor could post to it after it was uninstalled:
+    // workers go through postIfPresent.
+    assert(actor->isMainThread());
     return *actor;
 }
 

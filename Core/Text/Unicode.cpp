@@ -74,6 +74,17 @@ bool isLetter(char32_t c) {
     return u_isalpha(static_cast<UChar32>(c));
 }
 
+bool isUppercase(char32_t c) {
+    return u_isUUppercase(static_cast<UChar32>(c));
+}
+
+bool extendsCharacter(char32_t c) {
+    if (c < 0x300)
+        return false;
+    auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
+}
+
 std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
     return trimmed(text, isWhitespaceOrNewline);
 }

@@ -36,6 +36,11 @@ bool isFormat(char32_t c);
 bool isNumeric(char32_t c);
 /// General category L*.
 bool isLetter(char32_t c);
+/// The Unicode Uppercase property.
+bool isUppercase(char32_t c);
+/// Joins the character before it rather than starting one of its own
+/// (combining marks, joiners, spacing marks).
+bool extendsCharacter(char32_t c);
 
 /// `text` without the leading and trailing code points that `drop` accepts.
 template <class Predicate>

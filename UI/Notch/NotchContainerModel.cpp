@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "App/Shell/AppServices.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
@@ -13,6 +12,7 @@
 #include "UI/Latch/NotchMotion.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Models/PropertyChanges.hpp"
+#include "UI/Notch/BarMenuSources.hpp"
 #include "UI/Notch/BarSwell.hpp"
 #include "UI/Notch/CollapsedBarMetrics.hpp"
 #include "UI/Notch/PanelLifecycle.hpp"
@@ -272,7 +272,7 @@ QVariantMap menuEntry(const QString& name, const QString& text, bool enabled,
 
 /// The tray's choices while no tray shows them.
 std::vector<MenuChoice> trayChoicesNow() {
-    const auto& choices = AppServices::trayChoices();
+    const auto& choices = BarMenuSources::trayChoices();
     return choices ? choices() : std::vector<MenuChoice>{};
 }
 
@@ -290,7 +290,7 @@ QVariantList NotchContainerModel::menuItems() const {
         menuEntry(QString(), QString(), false),
         // Enabled once the settings window has registered its opener.
         menuEntry(QStringLiteral("settingsItem"), QStringLiteral("Settings…"),
-                  static_cast<bool>(AppServices::openSettings())),
+                  static_cast<bool>(BarMenuSources::openSettings())),
     };
     const auto tray = trayChoicesNow();
     if (!tray.empty()) {
@@ -306,7 +306,7 @@ QVariantList NotchContainerModel::menuItems() const {
 
 void NotchContainerModel::chooseMenuItem(int index) {
     if (index == 2) {
-        if (const auto& open = AppServices::openSettings()) {
+        if (const auto& open = BarMenuSources::openSettings()) {
             open();
         }
         return;

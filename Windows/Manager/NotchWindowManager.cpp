@@ -381,7 +381,7 @@ void NotchWindowManager::setHoldOpen(bool hold, const std::optional<std::string>
     (target ? target : visible.front())->setHoldOpen(true);
 }
 
-void NotchWindowManager::openUnderPointer() {
+bool NotchWindowManager::openUnderPointer() {
     MainActor::assertOnMainThread();
     NotchScreenController* target = nullptr;
     auto pointer = pointer_ ? pointer_->location() : std::nullopt;
@@ -400,6 +400,7 @@ void NotchWindowManager::openUnderPointer() {
     if (target) {
         target->model().handleCollapsedClick();
     }
+    return target != nullptr;
 }
 
 void NotchWindowManager::letSheetGrow(const std::optional<std::string>& screenID) {

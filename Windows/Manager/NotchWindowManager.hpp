@@ -108,8 +108,8 @@ class NotchWindowManager {
     /// pointer, else the first shown), or with `hold` false releases all.
     void setHoldOpen(bool hold, const std::optional<std::string>& screenID);
     /// Opens the shown panel on the screen under the pointer (else the first
-    /// shown one), as a click on its bar would.
-    void openUnderPointer();
+    /// shown one), as a click on its bar would; false when none is shown.
+    bool openUnderPointer();
     /// Lets one screen's (or every screen's) sheet height changes animate
     /// for the next 0.3 s.
     void letSheetGrow(const std::optional<std::string>& screenID);

@@ -12,6 +12,7 @@ Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_TextEntryPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_ConversationPlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",

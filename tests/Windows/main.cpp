@@ -19,6 +19,7 @@ Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_TextEntryPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_ConversationPlugin)
 
 // The toolkit's desktop integration keeps a D-Bus connection buffer for the
 // life of the process; it is not ours to free.

@@ -48,7 +48,7 @@ NEVER.update({folder: ["App/"] for folder in QT_FOLDERS - {"App"}})
 STANDARD = {
     "algorithm", "any", "array", "atomic", "bit", "bitset", "cassert", "cctype", "cerrno",
     "cfenv", "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath",
-    "codecvt", "compare", "complex", "concepts", "csetjmp", "csignal", "cstdarg", "cstddef",
+    "codecvt", "compare", "complex", "concepts", "coroutine", "csetjmp", "csignal", "cstdarg", "cstddef",
     "cstdint", "cstdio", "cstdlib", "cstring", "ctime", "cuchar", "cwchar", "cwctype", "deque",
     "exception", "execution", "expected", "filesystem", "format", "forward_list", "fstream",
     "functional", "initializer_list", "iomanip", "ios", "iosfwd", "iostream", "istream",
@@ -84,6 +84,7 @@ LIBRARIES = [
     ("md4c", re.compile(r"^md4c(-html)?\.h$")),
     ("xcb", re.compile(r"^xcb/")),
     ("Xlib", re.compile(r"^X11/")),
+    ("libsndfile", re.compile(r"^sndfile\.h$")),
     # Qt's own header names: <QtCore/QObject>, <QtQml>, <QObject>, <qqmlregistration.h>.
     ("Qt", re.compile(r"^(Qt[A-Za-z0-9]*(/.*)?|Q[A-Z][A-Za-z0-9]*|q[a-z0-9_]+\.h)$")),
 ]
@@ -95,10 +96,13 @@ CORE_LIBRARIES = HELPER_LIBRARIES | {"threads", "simdjson", "SQLite", "ICU", "PC
 MAY_USE = {
     "Shared": HELPER_LIBRARIES,
     "spindrel": HELPER_LIBRARIES,
-    # X11 is reached through xcb in the platform layer only.
-    "Platform": CORE_LIBRARIES | {"xcb"},
+    # X11 is reached in the platform layer only: through xcb, and through Xlib
+    # for the toolkit's own connection.
+    "Platform": CORE_LIBRARIES | {"xcb", "Xlib"},
     **{folder: CORE_LIBRARIES for folder in CORE_FOLDERS - {"Platform"}},
     **{folder: CORE_LIBRARIES | {"Qt"} for folder in QT_FOLDERS},
+    # The desktop's Ogg and FLAC theme sounds are decoded for the player.
+    "Sound": CORE_LIBRARIES | {"Qt", "libsndfile"},
 }
 
 # Sub-folders allowed to include each other, each with the reason it is not
@@ -108,9 +112,6 @@ KNOWN_CIRCLES = {
 # Single includes that break a rule above, each with the reason it is not
 # mended yet: (including file, included file or header as written).
 KNOWN_INCLUDES = {
-    ("UI/Notch/NotchContainerModel.cpp", "App/Shell/AppServices.hpp"):
-        "the bar menu still looks up the tray's choices and the settings opener",
-    ("App/Shell/QuitSignals.cpp", "X11/Xlib.h"): "X11 outside the platform layer",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

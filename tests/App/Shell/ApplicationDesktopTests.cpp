@@ -295,6 +295,27 @@ TEST_F(ApplicationOnADesktopTest,
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 
+TEST_F(ApplicationOnADesktopTest, LaunchingAgainOpensTheRunningCopysPanelUnderThePointer) {
+    auto app = start();
+    ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();
+    runOnDisplay(display->name(), "xdotool", {"mousemove", "100", "400"});
+    ASSERT_TRUE(nearColour(grabScreen(display->name())->at(belowBarX, belowBarY), beneath, 0));
+
+    RunOptions options;
+    options.timeout = 30s;
+    auto second = runProgram(applicationProgram(), {}, options);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("]: another instance is already running; it opened its panel."),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(eventually([&] {
+        auto image = shot("desktop-second-launch");
+        return image && !nearColour(image->at(belowBarX, belowBarY), beneath, 40);
+    })) << app->errors();
+    EXPECT_TRUE(app->isRunning());
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+}
+
 TEST_F(ApplicationOnADesktopTest, LosingTheDisplaySavesReleasesHeldRequestsAndRemovesTheSocket) {
     auto app = start({});
     ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();

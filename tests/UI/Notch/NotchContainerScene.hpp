@@ -72,11 +72,19 @@ class NotchContainerScene {
         return found;
     }
 
+    /// Lays out what the last event pass made, as the window's next frame
+    /// would: a new row's place is known only then.
+    void layOut() { window_.grabWindow(); }
+
     void mouse(QEvent::Type type, QPointF scene, Qt::MouseButton button = Qt::LeftButton) {
         if (type == QEvent::MouseButtonPress) {
-            // A user presses what has been drawn: rows made in the last
-            // event pass are laid out only when the window next polishes.
-            window_.grabWindow();
+            // A user presses what has been drawn, and the pointer gets there
+            // before the button goes down: without the move, a press on a
+            // row made since the last one sometimes reached nothing.
+            layOut();
+            QMouseEvent arrive(QEvent::MouseMove, scene, scene, window_.mapToGlobal(scene),
+                               Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window_, &arrive);
         }
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::MouseButtons{} : Qt::MouseButtons{button};

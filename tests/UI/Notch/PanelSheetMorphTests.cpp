@@ -56,8 +56,11 @@ class SheetMorph : public ::testing::Test {
         return nullptr;
     }
     void click(QQuickItem* item) {
-        scene.mouse(QEvent::MouseButtonPress, centreOf(item));
-        scene.mouse(QEvent::MouseButtonRelease, centreOf(item));
+        // Aimed where the row is drawn, not where it was made.
+        scene.layOut();
+        const QPointF at = centreOf(item);
+        scene.mouse(QEvent::MouseButtonPress, at);
+        scene.mouse(QEvent::MouseButtonRelease, at);
     }
     QQuickItem* one(const char* name) {
         const auto found = scene.all(name);
@@ -219,6 +222,10 @@ TEST_F(SheetMorph, aTitleOtherSessionsShareTravelsWithItsBranch) {
     other.terminal.tty = "pts/2";
     other.startedAt = other.updatedAt = currentDate();
     desk.world.store.upsert(std::move(other), true, SessionStore::Admission::immediate);
+    settle();
+    // The sheet grows to take the new row on the actor's clock; until then
+    // the row lies below the sheet's edge.
+    desk.world.advance(1s);
     settle();
 
     click(row("other"));

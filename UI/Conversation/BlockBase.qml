@@ -1,0 +1,14 @@
+import QtQuick
+import Brimlatch.Latch
+import Brimlatch.Conversation
+
+// What every markdown block view takes from the view that holds it.
+Item {
+    property var block: ({})
+    property int textStyle: TextStyle.Prose
+    property color textColour: Latch.text1
+    property string linkFolder
+    property PathLinkChecks checks: null
+
+    signal linkActivated(string link)
+}

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/Session.hpp"
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Card/SessionStateWords.hpp"
+#include "UI/Card/TileSurfaceLook.hpp"
 #include "UI/Latch/Palette.hpp"
 
 namespace brimlatch {
@@ -171,6 +173,36 @@ QString CardKit::chipSymbol(int state) {
         default:
             return {};
     }
+}
+
+bool CardKit::isPlainFill(const QColor& fill) {
+    return TileSurfaceLook::isPlain(fill);
+}
+
+QString CardKit::workingFor(double since) {
+    const auto elapsed = SessionStateWords::duration(Date::fromUnixSeconds(since), currentDate());
+    return elapsed ? qtext(*elapsed) : QStringLiteral("under a minute");
+}
+
+QVariantMap CardKit::diffSummary(const QVariantList& files) {
+    std::vector<FileChangeCount> counted;
+    long long added = 0;
+    long long removed = 0;
+    for (const QVariant& file : files) {
+        const QVariantMap fields = file.toMap();
+        FileChangeCount one{fields.value(QStringLiteral("path")).toString().toStdString(),
+                            fields.value(QStringLiteral("added")).toLongLong(),
+                            fields.value(QStringLiteral("removed")).toLongLong()};
+        added += one.added;
+        removed += one.removed;
+        counted.push_back(std::move(one));
+    }
+    const auto count = static_cast<long long>(counted.size());
+    return {{QStringLiteral("added"), diffAdded(added)},
+            {QStringLiteral("removed"), diffRemoved(removed)},
+            {QStringLiteral("files"), diffFiles(count)},
+            {QStringLiteral("tooltip"), diffTooltip(counted)},
+            {QStringLiteral("label"), diffLabel(added, removed, count)}};
 }
 
 QString CardKit::diffAdded(long long added) {

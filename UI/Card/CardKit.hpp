@@ -72,7 +72,15 @@ class CardKit : public QObject {
     Q_INVOKABLE static int chipStyle(int state);
     Q_INVOKABLE static QString chipSymbol(int state);
 
+    /// Whether a tile's fill is a plain one (the tile colours, or clear).
+    Q_INVOKABLE static bool isPlainFill(const QColor& fill);
+    /// How long a clock started at `since` (seconds since 1970) has run, as
+    /// words: "12 min", or "under a minute".
+    Q_INVOKABLE static QString workingFor(double since);
+
     // The diff summary.
+    /// { added, removed, files, tooltip, label } of [{ path, added, removed }].
+    Q_INVOKABLE static QVariantMap diffSummary(const QVariantList& files);
     static QString diffAdded(long long added);
     static QString diffRemoved(long long removed);
     static QString diffFiles(long long count);

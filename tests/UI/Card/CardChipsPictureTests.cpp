@@ -37,12 +37,12 @@ TEST(CardChipsPicture, rendersOnPlainAndLitTiles) {
 Rectangle {
     width: 1240; height: 560
     color: LatchPalette.sheet
-    component Sample: Rectangle {
+    component Sample: Item {
         id: tile
         property var lit: undefined
-        width: 602; height: 536; y: 12; radius: 18
-        color: lit !== undefined ? lit : LatchPalette.tile
+        width: 602; height: 536; y: 12
         Latch.litTile: lit !== undefined ? lit : null
+        TileSurface { anchors.fill: parent; fill: tile.lit !== undefined ? tile.lit : LatchPalette.tile }
         Latch.panelContentWidth: 700
         Column {
             x: 16; y: 14; width: 570; spacing: 9

@@ -38,6 +38,13 @@ constexpr Entry table[] = {
     {"square", "square"},
     {"stop.fill", "stop-fill"},
     {"xmark", "xmark"},
+    // The header chips, the helper list, the remote marks and the asked-again pill.
+    {"arrow.clockwise", "arrow-clockwise"},
+    {"circle.dashed", "circle-dashed"},
+    {"desktopcomputer", "desktopcomputer"},
+    {"hourglass", "hourglass"},
+    {"hourglass.bottomhalf.filled", "hourglass-bottomhalf-fill"},
+    {"server.rack", "server-rack"},
 };
 
 }  // namespace

@@ -29,6 +29,8 @@
 
 // The panels' views are static QML modules linked into the program.
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_CardPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)

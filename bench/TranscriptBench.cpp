@@ -111,7 +111,8 @@ void tailerPeakMemory(benchmark::State& state) {
         std::filesystem::remove(path);
         ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         std::int64_t results = 0;
-        TranscriptTailer tailer(path.string(), TranscriptParser::parse, {}, {2.0, 300},
+        TranscriptTailer tailer(path.string(), TranscriptParser::parse, {},
+                                {std::chrono::seconds(2), 300},
                                 [&](const TranscriptSnapshot& s) { results = s.toolResultCount; });
         const long before = peakResidentKiB();
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
@@ -204,8 +205,9 @@ double catFile(const std::string& text) {
 
 void foldClaudeTranscript(benchmark::State& state) {
     const std::string& text = realistic();
+    // As the tailers fold: items and turn time from one read of each line.
     for (auto _ : state) {
-        TranscriptFold fold(TranscriptParser::parse, TranscriptActivity::claudeTurnEventDate);
+        TranscriptFold fold(TranscriptFold::Read{TranscriptParser::read});
         for (std::size_t at = 0; at < text.size(); at += 65536) {
             fold.consume(std::string_view(text).substr(at, 65536));
         }
@@ -215,12 +217,21 @@ void foldClaudeTranscript(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     // The references, measured in the same run on the same bytes.
     const double fold = megabytesPerSecond(text.size(), [&] {
+        TranscriptFold once(TranscriptFold::Read{TranscriptParser::read});
+        for (std::size_t at = 0; at < text.size(); at += 65536) {
+            once.consume(std::string_view(text).substr(at, 65536));
+        }
+        benchmark::DoNotOptimize(once.snapshot);
+    });
+    // The parser and the clock each reading every line, for comparison.
+    const double twoReads = megabytesPerSecond(text.size(), [&] {
         TranscriptFold once(TranscriptParser::parse, TranscriptActivity::claudeTurnEventDate);
         for (std::size_t at = 0; at < text.size(); at += 65536) {
             once.consume(std::string_view(text).substr(at, 65536));
         }
         benchmark::DoNotOptimize(once.snapshot);
     });
+    state.counters["two_reads_MBps"] = twoReads;
     const double simdjson = simdjsonParse(text);
     const double cat = catFile(text);
     state.counters["fold_MBps"] = fold;

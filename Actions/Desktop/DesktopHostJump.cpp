@@ -7,6 +7,7 @@
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Indexes/ClaudeDesktopSessionIndex.hpp"
 #include "Shared/Paths/AppPaths.hpp"
+#include "Shared/Text/HexDigits.hpp"
 
 namespace brimlatch {
 
@@ -27,7 +28,6 @@ bool isSafeThreadID(std::string_view id) {
 std::string claudeContinueURL(std::string_view hostSessionID) {
     // Everything but the unreserved characters is encoded, so no value can
     // add a query item or end the query.
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string url = "claude://code/continue?session=";
     for (unsigned char c : hostSessionID) {
         bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -36,8 +36,7 @@ std::string claudeContinueURL(std::string_view hostSessionID) {
             url += static_cast<char>(c);
         } else {
             url += '%';
-            url += digits[c >> 4];
-            url += digits[c & 0xF];
+            appendUpperHex(url, c);
         }
     }
     return url;

@@ -27,6 +27,10 @@ EngineProfile::TitleProvider ClaudeEngineProfile::desktopSessionProvider() const
     };
 }
 
+TranscriptFold::Read ClaudeEngineProfile::transcriptLineReader() const {
+    return TranscriptParser::read;
+}
+
 TranscriptFold::TurnClock ClaudeEngineProfile::turnActivityClock() const {
     return TranscriptActivity::claudeTurnEventDate;
 }

@@ -19,6 +19,7 @@ struct ClaudeEngineProfile : EngineProfile {
     TranscriptFold::Parse transcriptLineParser() const override;
     TitleProvider desktopSessionProvider() const override;
     TranscriptFold::TurnClock turnActivityClock() const override;
+    TranscriptFold::Read transcriptLineReader() const override;
     bool forwardsUpdatedPermissions() const override { return forwardsUpdatedPermissionsFlag; }
     bool transcriptIsNamedAfterSession() const override {
         return transcriptIsNamedAfterSessionFlag;

@@ -67,6 +67,10 @@ EngineProfile::SessionTest CodexEngineProfile::helperSessionProvider() const {
     };
 }
 
+TranscriptFold::Read CodexEngineProfile::transcriptLineReader() const {
+    return CodexTranscriptParser::read;
+}
+
 TranscriptFold::TurnClock CodexEngineProfile::turnActivityClock() const {
     return TranscriptActivity::codexTurnEventDate;
 }

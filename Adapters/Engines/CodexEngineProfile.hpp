@@ -28,6 +28,7 @@ struct CodexEngineProfile : EngineProfile {
     SessionTest sessionIndexProvider() const override;
     SessionTest helperSessionProvider() const override;
     TranscriptFold::TurnClock turnActivityClock() const override;
+    TranscriptFold::Read transcriptLineReader() const override;
     RecentSessionsProvider recentSessionsProvider() const override;
     ApprovalRouteProvider approvalRouteProvider() const override;
     bool forwardsUpdatedPermissions() const override { return forwardsUpdatedPermissionsFlag; }

@@ -54,6 +54,9 @@ class EngineProfile {
     virtual TitleProvider desktopSessionProvider() const { return {}; }
     /// The time of a turn event in a transcript line.
     virtual TranscriptFold::TurnClock turnActivityClock() const { return {}; }
+    /// The parser and the turn clock as one read of each line, where the
+    /// engine has one; empty otherwise.
+    virtual TranscriptFold::Read transcriptLineReader() const { return {}; }
     /// Sessions active since a moment, for recovery after a launch.
     virtual RecentSessionsProvider recentSessionsProvider() const { return {}; }
     /// Who answers a held approval.

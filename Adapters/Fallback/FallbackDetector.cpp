@@ -24,13 +24,9 @@ FallbackDetector::FallbackDetector(std::shared_ptr<RunningApplications> applicat
     : applications_(std::move(applications)),
       apply_(std::move(apply)),
       scanner_(std::move(scanner)),
-      self_(std::make_shared<FallbackDetector*>(this)),
       queue_(std::make_unique<SerialQueue>(queueLabel)) {}
 
 FallbackDetector::~FallbackDetector() {
-    // Handlers holding the pointer see it cleared, even one that is running.
-    *self_ = nullptr;
-    self_.reset();
     timer_.cancel();
     queue_.reset();
 }
@@ -51,15 +47,12 @@ void FallbackDetector::stop() {
 }
 
 void FallbackDetector::scheduleTimer() {
-    std::weak_ptr<FallbackDetector*> weakSelf = self_;
-    timer_ = MainActor::current().after(scanInterval, [weakSelf] {
-        if (auto self = weakSelf.lock(); self && *self) {
-            // Rescheduled first, so the cadence does not drift by the scan's
-            // own work.
-            (*self)->scheduleTimer();
-            (*self)->scan();
-        }
-    });
+    timer_ = MainActor::current().after(scanInterval, self_.bind([](FallbackDetector& self) {
+        // Rescheduled first, so the cadence does not drift by the scan's own
+        // work.
+        self.scheduleTimer();
+        self.scan();
+    }));
 }
 
 void FallbackDetector::scan() {
@@ -69,31 +62,33 @@ void FallbackDetector::scan() {
     scanning_ = true;
     // The desktop's application list is read on the main thread.
     auto apps = runningApps(applications_->list());
-    std::weak_ptr<FallbackDetector*> weakSelf = self_;
-    queue_->async([weakSelf, scanner = scanner_, apps = std::move(apps)]() mutable {
-        auto processes = scanner();
-        AppTitles titles;
-        // One reader after another: each may start a helper process.
-        for (const DetectedApp& app : apps) {
-            if (!app.titleReader) {
-                continue;
+    // A handle, not bind(): the handler may release the detector, and the
+    // scan's end must then be left alone.
+    queue_->async(
+        [weakSelf = self_.handle(), scanner = scanner_, apps = std::move(apps)]() mutable {
+            auto processes = scanner();
+            AppTitles titles;
+            // One reader after another: each may start a helper process.
+            for (const DetectedApp& app : apps) {
+                if (!app.titleReader) {
+                    continue;
+                }
+                if (auto title = app.titleReader()) {
+                    titles[app.id] = std::move(*title);
+                }
             }
-            if (auto title = app.titleReader()) {
-                titles[app.id] = std::move(*title);
-            }
-        }
-        MainActor::postIfPresent([weakSelf, processes = std::move(processes),
-                                  apps = std::move(apps), titles = std::move(titles)] {
-            auto self = weakSelf.lock();
-            if (!self || !*self) {
-                return;
-            }
-            (*self)->apply_(processes, apps, titles);
-            if (*self) {  // the handler may have released the detector
-                (*self)->scanning_ = false;
-            }
+            MainActor::postIfPresent([weakSelf, processes = std::move(processes),
+                                      apps = std::move(apps), titles = std::move(titles)] {
+                FallbackDetector* self = weakSelf.get();
+                if (self == nullptr) {
+                    return;
+                }
+                self->apply_(processes, apps, titles);
+                if (weakSelf.get() != nullptr) {  // the handler may have released the detector
+                    self->scanning_ = false;
+                }
+            });
         });
-    });
 }
 
 }  // namespace brimlatch

@@ -20,6 +20,7 @@
 #include "Core/Agents/AgentSignature.hpp"
 #include "Core/Agents/AppSignature.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/RunningApplications.hpp"
 #include "Platform/Processes/ProcessTable.hpp"
 
@@ -152,9 +153,9 @@ class FallbackDetector {
     ProcessScanner scanner_;
     TimerHandle timer_;
     bool scanning_ = false;
-    /// Cleared first on destruction, so late findings find no detector.
-    std::shared_ptr<FallbackDetector*> self_;
     std::unique_ptr<SerialQueue> queue_;
+    /// Last, so destroyed first: late findings find no detector.
+    WeakSelf<FallbackDetector> self_{this};
 };
 
 }  // namespace brimlatch

@@ -31,7 +31,7 @@ constexpr std::string_view historyFileName = ".aider.chat.history.md";
 constexpr std::string_view historyOption = "--chat-history-file";
 constexpr const char* historyVariable = "AIDER_CHAT_HISTORY_FILE";
 /// How long the follower keeps trying to open a history that is not there.
-constexpr TranscriptTailer::OpenRetry historyOpenRetry{2.0, 300};
+constexpr TranscriptTailer::OpenRetry historyOpenRetry{std::chrono::seconds(2), 300};
 
 std::string namespaceOf(const std::string& id) {
     return id.substr(0, id.find(':'));
@@ -188,14 +188,11 @@ void FallbackDetector::startTranscriptTailIfNeeded(const std::string& sessionID,
     diagnostic("fallback: tailing aider history " + sessionID + " -> " + history);
     store_->send(CardEvent::touched(), sessionID, false, currentDate(),
                  [&](Session& session) { session.transcriptPath = history; });
-    std::weak_ptr<FallbackDetector*> weakSelf = self_;
     transcriptTailers_[sessionID] = std::make_unique<TranscriptTailer>(
         history, &AiderTranscriptParser::parse, TranscriptFold::TurnClock{}, historyOpenRetry,
-        [weakSelf, sessionID](const TranscriptSnapshot& snapshot) {
-            if (auto self = weakSelf.lock(); self && *self) {
-                (*self)->applyAiderSnapshot(snapshot, sessionID);
-            }
-        });
+        self_.bind([sessionID](FallbackDetector& self, const TranscriptSnapshot& snapshot) {
+            self.applyAiderSnapshot(snapshot, sessionID);
+        }));
 }
 
 std::string FallbackDetector::aiderHistory(const std::string& cwd,

@@ -93,7 +93,7 @@ class HookAdapter : public GatewayAdapter,
     static constexpr std::size_t nestedRunMemory = 1024;
     /// How often shared-server client bindings are checked at most.
     static constexpr std::chrono::seconds serverClientRecheck{30};
-    static constexpr TranscriptTailer::OpenRetry transcriptOpenRetry{2.0, 300};
+    static constexpr TranscriptTailer::OpenRetry transcriptOpenRetry{std::chrono::seconds(2), 300};
 
     /// `applications` is where terminals' applications are looked up.
     HookAdapter(SessionStore& store, AgentEngine engine,

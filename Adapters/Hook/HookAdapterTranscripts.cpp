@@ -55,11 +55,17 @@ void HookAdapter::attachTailer(const std::string& sessionID, const std::string& 
     }
     // Readings come back on the main actor; once the adapter is gone they
     // find nobody and are dropped.
-    held.tailer = std::make_unique<TranscriptTailer>(
-        path, profile_->transcriptLineParser(), profile_->turnActivityClock(), transcriptOpenRetry,
-        self_.bind([sessionID](HookAdapter& self, const TranscriptSnapshot& snapshot) {
-            self.applyTranscript(snapshot, sessionID);
-        }));
+    auto apply = self_.bind([sessionID](HookAdapter& self, const TranscriptSnapshot& snapshot) {
+        self.applyTranscript(snapshot, sessionID);
+    });
+    if (auto read = profile_->transcriptLineReader()) {
+        held.tailer = std::make_unique<TranscriptTailer>(path, std::move(read), transcriptOpenRetry,
+                                                         std::move(apply));
+        return;
+    }
+    held.tailer = std::make_unique<TranscriptTailer>(path, profile_->transcriptLineParser(),
+                                                     profile_->turnActivityClock(),
+                                                     transcriptOpenRetry, std::move(apply));
 }
 
 std::vector<std::shared_ptr<PendingDecision>> HookAdapter::mainAgentDecisions(

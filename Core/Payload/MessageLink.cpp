@@ -74,15 +74,13 @@ bool isPathAllowed(unsigned char c) {
 }
 
 std::string percentEncodedPath(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string result;
     for (unsigned char c : text) {
         if (isPathAllowed(c)) {
             result += static_cast<char>(c);
         } else {
             result += '%';
-            result += kHex[c >> 4];
-            result += kHex[c & 15];
+            appendUpperHex(result, c);
         }
     }
     return result;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -20,9 +19,8 @@
 namespace brimlatch {
 
 namespace {
-double systemUptime() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+Instant systemUptime() {
+    return std::chrono::steady_clock::now();
 }
 
 // Descriptor id 0 in epoll's data is the queue's own wake-up counter.
@@ -50,10 +48,10 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
     std::atomic<std::uint64_t> nextSourceID{1};
 
     std::mutex lock;
-    std::deque<std::function<void()>> work;                                         // guarded
-    std::multimap<std::pair<double, std::uint64_t>, std::function<void()>> timers;  // guarded
-    std::uint64_t timerSequence = 0;                                                // guarded
-    bool stopping = false;                                                          // guarded
+    std::deque<std::function<void()>> work;                                          // guarded
+    std::multimap<std::pair<Instant, std::uint64_t>, std::function<void()>> timers;  // guarded
+    std::uint64_t timerSequence = 0;                                                 // guarded
+    bool stopping = false;                                                           // guarded
 
     // Queue thread only: the sources that are resumed or suspended and not
     // cancelled, which the queue keeps alive.
@@ -131,11 +129,13 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
         if (timers.empty()) {
             return -1;
         }
-        const double seconds = timers.begin()->first.first - clock();
-        if (seconds <= 0) {
+        const Duration left = timers.begin()->first.first - clock();
+        if (left <= Duration::zero()) {
             return 0;
         }
-        return static_cast<int>(std::min(std::ceil(seconds * 1000.0), double(INT_MAX / 2)));
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<int>(
+            std::min<std::chrono::milliseconds::rep>(milliseconds, INT_MAX / 2));
     }
 
     bool isStopping() {
@@ -182,7 +182,7 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
         }
         while (runPostedWork()) {
         }
-        std::multimap<std::pair<double, std::uint64_t>, std::function<void()>> dropped;
+        std::multimap<std::pair<Instant, std::uint64_t>, std::function<void()>> dropped;
         {
             std::lock_guard guard(lock);
             dropped.swap(timers);
@@ -260,12 +260,10 @@ void SerialQueue::sync(const std::function<void()>& work) {
     doneSignal.wait(wait, [&] { return done; });
 }
 
-void SerialQueue::asyncAfter(std::chrono::steady_clock::duration delay,
-                             std::function<void()> work) {
-    const double seconds = std::chrono::duration<double>(delay).count();
+void SerialQueue::asyncAfter(Duration delay, std::function<void()> work) {
     {
         std::lock_guard guard(state_->lock);
-        const double due = state_->clock() + std::max(seconds, 0.0);
+        const Instant due = state_->clock() + std::max(delay, Duration::zero());
         state_->timers.emplace(std::make_pair(due, state_->timerSequence++), std::move(work));
     }
     state_->wakeFromOutside();
@@ -275,7 +273,7 @@ bool SerialQueue::isCurrent() const {
     return state_->thread.load() == std::this_thread::get_id();
 }
 
-double SerialQueue::now() const {
+Instant SerialQueue::now() const {
     return state_->clock();
 }
 

@@ -4,20 +4,21 @@
 // none of it needs a lock; results go to the main actor with MainActor::post.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "Core/Runtime/TimerHandle.hpp"
+
 namespace brimlatch {
 
 class SerialQueue {
   public:
-    /// Seconds on a monotonic clock. The default is the system's; a test may
-    /// give a clock it moves by hand and call wake() after moving it.
-    using Clock = std::function<double()>;
+    /// A monotonic clock. The default is the system's steady clock; a test
+    /// may give a clock it moves by hand and call wake() after moving it.
+    using Clock = std::function<Instant()>;
 
     class Source;
     struct State;
@@ -40,14 +41,14 @@ class SerialQueue {
     /// on the queue itself.
     void sync(const std::function<void()>& work);
     /// Runs `work` on the queue once `delay` has passed on its clock.
-    void asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> work);
+    void asyncAfter(Duration delay, std::function<void()> work);
 
     /// Joins the threads of queues that were destroyed from their own work.
     /// The application calls it at quit, after its queues are gone.
     static void joinEndedQueues();
 
     bool isCurrent() const;
-    double now() const;
+    Instant now() const;
     /// Makes the queue look at its clock again (delayed work that became due
     /// runs). Needed only with a clock moved by hand.
     void wake();

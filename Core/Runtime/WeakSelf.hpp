@@ -26,7 +26,27 @@ namespace brimlatch {
 template <class Owner>
 class WeakSelf {
   public:
+    /// Sees the owner go even while a call made through it still runs: for
+    /// a handler whose own work may destroy the owner and must then touch
+    /// nothing more of it. Copies may outlive the owner, as bound callbacks.
+    class Handle {
+      public:
+        /// The owner while it exists, else null.
+        Owner* get() const {
+            auto cell = weak_.lock();
+            return cell ? *cell : nullptr;
+        }
+
+      private:
+        friend class WeakSelf;
+        explicit Handle(std::weak_ptr<Owner*> weak) : weak_(std::move(weak)) {}
+        std::weak_ptr<Owner*> weak_;
+    };
+
     explicit WeakSelf(Owner* owner) : alive_(std::make_shared<Owner*>(owner)) {}
+    /// Cleared before it is released, so that a call under way (which holds
+    /// the cell) sees the owner gone through its Handle.
+    ~WeakSelf() { *alive_ = nullptr; }
     WeakSelf(const WeakSelf&) = delete;
     WeakSelf& operator=(const WeakSelf&) = delete;
 
@@ -36,7 +56,7 @@ class WeakSelf {
     template <class Body>
     auto bind(Body body) const {
         return [weak = std::weak_ptr<Owner*>(alive_), body = std::move(body)](auto&&... arguments) {
-            if (auto owner = weak.lock()) {
+            if (auto owner = weak.lock(); owner && *owner) {
                 body(**owner, std::forward<decltype(arguments)>(arguments)...);
             }
         };
@@ -48,13 +68,15 @@ class WeakSelf {
     auto bind(Body body, Gone gone) const {
         return [weak = std::weak_ptr<Owner*>(alive_), body = std::move(body),
                 gone = std::move(gone)](auto&&... arguments) {
-            if (auto owner = weak.lock()) {
+            if (auto owner = weak.lock(); owner && *owner) {
                 body(**owner, std::forward<decltype(arguments)>(arguments)...);
             } else {
                 gone(std::forward<decltype(arguments)>(arguments)...);
             }
         };
     }
+
+    Handle handle() const { return Handle(alive_); }
 
   private:
     std::shared_ptr<Owner*> alive_;

@@ -59,4 +59,24 @@ std::int64_t nextNumber(std::string_view forType, const std::vector<SubagentRun>
     return largest ? incremented(*largest) : 1;
 }
 
+std::optional<std::string> summary(std::int64_t running, std::int64_t done) {
+    std::string line;
+    if (running > 3) {
+        line = "+" + std::to_string(running - 3) + " more";
+    }
+    if (done > 0) {
+        if (!line.empty())
+            line += " · ";
+        if (running == 0) {
+            line += std::to_string(done) + (done == 1 ? " helper done" : " helpers done");
+        } else {
+            line += std::to_string(done) + " of " + std::to_string(saturatingSum(running, done)) +
+                    " done";
+        }
+    }
+    if (line.empty())
+        return std::nullopt;
+    return line;
+}
+
 }  // namespace brimlatch::SubagentDisplay

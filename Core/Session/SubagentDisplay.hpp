@@ -26,4 +26,8 @@ std::string label(const SubagentRun& of, const std::vector<SubagentRun>& among);
 /// One more than the largest number among runs of exactly this type; 1 when none.
 std::int64_t nextNumber(std::string_view forType, const std::vector<SubagentRun>& among);
 
+/// The line under a helper list: those beyond the three shown and those
+/// finished ("+2 more · 2 of 7 done"); nothing when there is neither.
+std::optional<std::string> summary(std::int64_t running, std::int64_t done);
+
 }  // namespace brimlatch::SubagentDisplay

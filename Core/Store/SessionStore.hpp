@@ -123,8 +123,8 @@ class SessionStore {
     HiddenAsking hiddenAsking() const;
     const std::set<std::string>& ambiguousProjectNames() const;
     /// Whether a session outside the first-launch show has been asking for at
-    /// least `seconds`.
-    bool realSessionHasBeenWaiting(double seconds) const;
+    /// least `atLeast`.
+    bool realSessionHasBeenWaiting(Duration atLeast) const;
 
     // Read marks.
     void markDoneRead(const std::string& id, std::string_view by);

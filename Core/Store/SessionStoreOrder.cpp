@@ -206,13 +206,14 @@ const std::set<std::string>& SessionStore::ambiguousProjectNames() const {
     return *ambiguous_;
 }
 
-bool SessionStore::realSessionHasBeenWaiting(double seconds) const {
+bool SessionStore::realSessionHasBeenWaiting(Duration atLeast) const {
     const Date now = currentDate();
     for (const auto& [id, session] : sessions_) {
         if (id.starts_with("intro-") || !session.status.isAsking())
             continue;
-        double waited = session.attentionSince ? now.secondsSince(*session.attentionSince) : 0;
-        if (waited >= seconds)
+        const std::chrono::duration<double> waited(
+            session.attentionSince ? now.secondsSince(*session.attentionSince) : 0);
+        if (waited >= atLeast)
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include "Core/Text/Graphemes.hpp"
+#include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch::unicode {
 
@@ -31,16 +32,9 @@ void appendUTF8(std::string& out, char32_t scalar) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
+// One validator for the whole code base: the helper's, which needs no ICU.
 bool isValidUTF8(std::string_view text) {
-    auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
-        if (c < 0)
-            return false;
-    }
-    return true;
+    return brimlatch::isValidUTF8(text);
 }
 
 bool isWhiteSpace(char32_t c) {

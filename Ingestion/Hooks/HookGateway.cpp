@@ -44,7 +44,8 @@ void HookGateway::start() {
     }
     auto server = std::make_shared<HookSocketServer>(
         AppPaths::hookSocket().string(),
-        HookSocketServer::Limits{.connections = 64, .readTimeout = 10.0, .payloadBytes = 1048576},
+        HookSocketServer::Limits{
+            .connections = 64, .readTimeout = std::chrono::seconds(10), .payloadBytes = 1048576},
         std::make_shared<ProcessHoldActivity>(), uptime,
         self_.bind([](HookGateway& self, const HookEvent& event) {
             auto adapter = self.adapters.find(event.engine);
@@ -80,12 +81,10 @@ std::string HookGateway::startFailureMessage(const std::filesystem::path& socket
 }
 
 void HookGateway::scheduleTick() {
-    leaseTimer_ = MainActor::current().after(
-        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(leaseInterval)),
-        self_.bind([](HookGateway& self) {
-            self.renewHolds(currentDate());
-            self.armTickIfHolding();
-        }));
+    leaseTimer_ = MainActor::current().after(leaseInterval, self_.bind([](HookGateway& self) {
+        self.renewHolds(currentDate());
+        self.armTickIfHolding();
+    }));
 }
 
 bool HookGateway::holdsAnything() const {

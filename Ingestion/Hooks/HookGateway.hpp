@@ -22,8 +22,8 @@ namespace brimlatch {
 
 class HookGateway {
   public:
-    /// Seconds between two renewal ticks.
-    static constexpr double leaseInterval = 2.0;
+    /// Between two renewal ticks.
+    static constexpr Duration leaseInterval = std::chrono::seconds(2);
 
     HookGateway();
     /// Stops what is still running.

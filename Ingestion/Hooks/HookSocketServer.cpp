@@ -22,10 +22,10 @@ namespace {
 
 /// How long a helper may take to drain its decision bytes; the socket queue
 /// goes on meanwhile, and a helper that stopped reading is closed after it.
-constexpr double decisionWriteDeadline = 5.0;
+constexpr auto decisionWriteDeadline = std::chrono::seconds(5);
 /// A helper that has seen no lease byte for this long has given up waiting
 /// (its own read time-out is 10 s).
-constexpr double lapsedAfter = 9.5;
+constexpr auto lapsedAfter = std::chrono::milliseconds(9500);
 /// Owner and group may not read the others' hooks; the socket needs no
 /// execute bit to be connected to.
 constexpr mode_t socketFileMode = 0600;
@@ -35,9 +35,8 @@ constexpr std::size_t quotedPayloadBytes = 200;
 /// at once, and stalled peers must not keep live ones waiting in the backlog.
 constexpr auto silentAfter = std::chrono::seconds(1);
 
-double systemUptime() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+Instant systemUptime() {
+    return std::chrono::steady_clock::now();
 }
 
 std::string number(double value) {
@@ -55,7 +54,7 @@ std::string quotedPayload(std::string_view bytes) {
 /// When a held decision's last lease byte went out, kept on the socket queue.
 struct LeaseClock {
     HookSocketServer::Uptime uptime;
-    double lastRenewal;
+    Instant lastRenewal;
 };
 
 }  // namespace
@@ -106,13 +105,12 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
         auto connection = std::make_shared<UnixSocketConnection>(fd, queue);
         auto read = std::make_shared<Read>();
         std::weak_ptr<UnixSocketConnection> weakConnection = connection;
-        const double timeout = limits_.readTimeout;
-        const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(timeout));
-        queue->asyncAfter(delay, [read, weakConnection, timeout] {
+        const Duration timeout = limits_.readTimeout;
+        queue->asyncAfter(timeout, [read, weakConnection, timeout] {
             auto connection = weakConnection.lock();
             if (!read->ended && connection) {
-                read->cutOff = "no whole event within " + number(timeout) + " s";
+                read->cutOff = "no whole event within " +
+                               number(std::chrono::duration<double>(timeout).count()) + " s";
                 connection->close();
             }
         });

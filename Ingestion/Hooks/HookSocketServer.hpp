@@ -34,14 +34,14 @@ class HookSocketServer : public std::enable_shared_from_this<HookSocketServer> {
         /// Connections read at the same time; while that many are, accepting
         /// pauses and the next callers wait in the kernel's backlog.
         std::size_t connections = 64;
-        /// Seconds from accept to end of stream.
-        double readTimeout = 10.0;
+        /// From accept to end of stream.
+        Duration readTimeout = std::chrono::seconds(10);
         /// Largest envelope accepted.
         std::size_t payloadBytes = 1048576;
     };
 
-    /// Seconds on a monotonic clock.
-    using Uptime = std::function<double()>;
+    /// A monotonic clock; also the socket queue's.
+    using Uptime = SerialQueue::Clock;
     using EventHandler = std::function<void(const HookEvent&)>;
     using DecisionHandler = std::function<void(std::shared_ptr<PendingDecision>)>;
 

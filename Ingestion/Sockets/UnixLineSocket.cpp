@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -15,13 +14,14 @@ namespace brimlatch::UnixLineSocket {
 
 namespace {
 
-timeval splitSeconds(double timeout) {
-    if (!std::isfinite(timeout) || timeout < 0) {
-        timeout = 0;
-    }
+timeval splitSeconds(std::chrono::microseconds timeout) {
     timeval value{};
-    value.tv_sec = static_cast<time_t>(timeout);
-    value.tv_usec = static_cast<suseconds_t>((timeout - std::floor(timeout)) * 1000000.0);
+    if (timeout <= std::chrono::microseconds::zero()) {
+        return value;
+    }
+    const auto whole = std::chrono::floor<std::chrono::seconds>(timeout);
+    value.tv_sec = static_cast<time_t>(whole.count());
+    value.tv_usec = static_cast<suseconds_t>((timeout - whole).count());
     return value;
 }
 
@@ -40,7 +40,7 @@ std::string folderOf(std::string path) {
 
 }  // namespace
 
-Connection::Connection(const std::string& path, double timeout) {
+Connection::Connection(const std::string& path, std::chrono::microseconds timeout) {
     // Close-on-exec from the start: a helper started meanwhile on another
     // thread must not inherit the socket.
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -135,7 +135,8 @@ void Connection::close() {
     }
 }
 
-std::string exchange(const std::string& path, std::string_view request, double timeout) {
+std::string exchange(const std::string& path, std::string_view request,
+                     std::chrono::microseconds timeout) {
     Connection connection(path, timeout);
     struct Closing {
         Connection& connection;

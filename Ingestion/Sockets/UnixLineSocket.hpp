@@ -6,6 +6,7 @@
 // Blocking: callers run it off the main actor or with short time limits.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <mutex>
@@ -48,8 +49,8 @@ inline constexpr std::size_t lineLimit = 0xFFFFFF;
 class Connection {
   public:
     /// Connects, with every single send and receive limited to `timeout`
-    /// seconds (finite, not negative). Throws Failure::unreachable.
-    Connection(const std::string& path, double timeout);
+    /// (zero or less: no limit). Throws Failure::unreachable.
+    Connection(const std::string& path, std::chrono::microseconds timeout);
     /// Closes the descriptor, only now, so that a reader woken by close()
     /// never touches a reused one.
     ~Connection();
@@ -77,7 +78,8 @@ class Connection {
 
 /// Connects, sends `request` as one line, reads one reply line and closes.
 /// Throws Failure.
-std::string exchange(const std::string& path, std::string_view request, double timeout);
+std::string exchange(const std::string& path, std::string_view request,
+                     std::chrono::microseconds timeout);
 
 /// Whether `path` is a socket of the user the process runs as, in a folder of
 /// that user that nobody else may write to, neither followed through a

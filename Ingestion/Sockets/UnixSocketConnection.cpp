@@ -50,7 +50,7 @@ bool UnixSocketConnection::writeWithoutWaiting(std::string_view bytes) {
     return sendNow(fd_, bytes) == static_cast<ssize_t>(bytes.size());
 }
 
-void UnixSocketConnection::writeThenClose(std::string bytes, double deadline) {
+void UnixSocketConnection::writeThenClose(std::string bytes, Duration deadline) {
     if (isClosed_ || closeAfterReading_ || writeWatch_) {
         return;
     }
@@ -92,14 +92,11 @@ void UnixSocketConnection::writeThenClose(std::string bytes, double deadline) {
         });
     writeWatch_->resume();
     std::weak_ptr<UnixSocketConnection> weakSelf = self;
-    queue->asyncAfter(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(deadline)),
-                      [weakSelf] {
-                          if (auto connection = weakSelf.lock();
-                              connection && connection->writeWatch_) {
-                              connection->close();  // the peer stopped reading: drop the rest
-                          }
-                      });
+    queue->asyncAfter(deadline, [weakSelf] {
+        if (auto connection = weakSelf.lock(); connection && connection->writeWatch_) {
+            connection->close();  // the peer stopped reading: drop the rest
+        }
+    });
 }
 
 void UnixSocketConnection::continueWriting() {

@@ -40,9 +40,9 @@ class UnixSocketConnection : public std::enable_shared_from_this<UnixSocketConne
     /// raises SIGPIPE.
     bool writeWithoutWaiting(std::string_view bytes);
     /// Sends `bytes` as the peer drains them and then closes; the queue goes
-    /// on meanwhile. Closes anyway once `deadline` seconds (on the queue's
-    /// clock) have passed or the peer is gone. Nothing may be written after.
-    void writeThenClose(std::string bytes, double deadline);
+    /// on meanwhile. Closes anyway once `deadline` (on the queue's clock) has
+    /// passed or the peer is gone. Nothing may be written after.
+    void writeThenClose(std::string bytes, Duration deadline);
     /// Calls `onData` with each chunk and `onEnd` once when reading ends: at
     /// end of stream, on a read error, or through close().
     void startReading(std::function<void(std::string_view)> onData, std::function<void()> onEnd);

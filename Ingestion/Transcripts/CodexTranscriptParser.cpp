@@ -9,6 +9,7 @@
 #include "Ingestion/Transcripts/LineDelta.hpp"
 #include "Ingestion/Transcripts/RecordSkim.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
+#include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch::CodexTranscriptParser {
@@ -263,17 +264,33 @@ constexpr Member recordMembers[] = {
     {"arguments"},
 };
 constexpr RecordSkim::Shape recordShape{recordMembers};
+// The parser's members and the turn clock's time, for reading both at once.
+// Kept apart from the parser's own shape: a damaged time that the parser
+// alone would skip must not cost it the line.
+constexpr Member clockedMembers[] = {
+    {"type"},
+    {"payload", &payloadShape},
+    {"model"},
+    {"effort"},
+    {"model_context_window"},
+    {"last_agent_message"},
+    {"thread_settings"},
+    {"info"},
+    {"message"},
+    {"role"},
+    {"id"},
+    {"content"},
+    {"item"},
+    {"name"},
+    {"arguments"},
+    {"timestamp"},
+};
+constexpr RecordSkim::Shape clockedShape{clockedMembers};
 
-}  // namespace
-
-TranscriptItems parse(std::string_view line) {
-    std::optional<json> record = TranscriptRecord::object(line, recordShape);
-    if (!record) {
-        return {};
-    }
-    const json* payloadMember = member(*record, "payload");
-    const json& payload = payloadMember && payloadMember->is_object() ? *payloadMember : *record;
-    const std::string* recordType = text(*record, "type");
+TranscriptItems recordItems(const json& record) {
+    const json* payloadMember = member(record, "payload");
+    const json& payload = payloadMember && payloadMember->is_object() ? *payloadMember : record;
+    const std::string* recordType = text(record, "type");
     if (recordType && *recordType == "turn_context") {
         const std::string* model = text(payload, "model");
         if (!model || model->empty()) {
@@ -284,6 +301,21 @@ TranscriptItems parse(std::string_view line) {
                 TranscriptItem::Effort{effort ? std::optional(*effort) : std::nullopt}};
     }
     return payloadItems(payload);
+}
+
+}  // namespace
+
+TranscriptItems parse(std::string_view line) {
+    std::optional<json> record = TranscriptRecord::object(line, recordShape);
+    return record ? recordItems(*record) : TranscriptItems{};
+}
+
+TranscriptFold::Reading read(std::string_view line) {
+    if (std::optional<json> record = TranscriptRecord::object(line, clockedShape)) {
+        return {recordItems(*record), TranscriptActivity::codexRecordTurnEventDate(*record)};
+    }
+    // Damage in one reader's members leaves the other its own read.
+    return {parse(line), TranscriptActivity::codexTurnEventDate(line)};
 }
 
 }  // namespace brimlatch::CodexTranscriptParser

@@ -5,10 +5,14 @@
 
 #include <string_view>
 
+#include "Ingestion/Transcripts/TranscriptFold.hpp"
 #include "Ingestion/Transcripts/TranscriptItem.hpp"
 
 namespace brimlatch::CodexTranscriptParser {
 
 TranscriptItems parse(std::string_view line);
+/// The line's items and its turn time (`TranscriptActivity`'s Codex clock)
+/// from one read of the line.
+TranscriptFold::Reading read(std::string_view line);
 
 }  // namespace brimlatch::CodexTranscriptParser

@@ -37,14 +37,15 @@ std::optional<Date> claudeTurnEventDate(std::string_view line) {
     // Every line is read for its clock: build only the two members it needs.
     static constexpr RecordSkim::Shape::Member read[] = {{"type"}, {"timestamp"}};
     std::optional<json> record = TranscriptRecord::object(line, RecordSkim::Shape{read});
-    if (!record) {
-        return std::nullopt;
-    }
-    const std::string* type = payload::text(*record, "type");
+    return record ? claudeRecordTurnEventDate(*record) : std::nullopt;
+}
+
+std::optional<Date> claudeRecordTurnEventDate(const json& record) {
+    const std::string* type = payload::text(record, "type");
     if (!type || !claudeTurnTypes().contains(*type)) {
         return std::nullopt;
     }
-    return timestamp(*record);
+    return timestamp(record);
 }
 
 std::optional<Date> codexTurnEventDate(std::string_view line) {
@@ -53,16 +54,17 @@ std::optional<Date> codexTurnEventDate(std::string_view line) {
     static constexpr RecordSkim::Shape::Member read[] = {
         {"payload", &bodyShape}, {"type"}, {"timestamp"}};
     std::optional<json> record = TranscriptRecord::object(line, RecordSkim::Shape{read});
-    if (!record) {
-        return std::nullopt;
-    }
-    const json* payloadMember = payload::member(*record, "payload");
-    const json& body = payloadMember && payloadMember->is_object() ? *payloadMember : *record;
+    return record ? codexRecordTurnEventDate(*record) : std::nullopt;
+}
+
+std::optional<Date> codexRecordTurnEventDate(const json& record) {
+    const json* payloadMember = payload::member(record, "payload");
+    const json& body = payloadMember && payloadMember->is_object() ? *payloadMember : record;
     const std::string* type = payload::text(body, "type");
     if (!type || !codexTurnEvents().contains(*type)) {
         return std::nullopt;
     }
-    return timestamp(*record);
+    return timestamp(record);
 }
 
 std::optional<std::string> tail(const std::string& ofFileAt, std::int64_t bytes) {

@@ -23,6 +23,10 @@ const std::set<std::string, std::less<>>& codexTurnEvents();
 std::optional<Date> claudeTurnEventDate(std::string_view line);
 /// The line's own time when its payload (or itself) is a Codex turn event.
 std::optional<Date> codexTurnEventDate(std::string_view line);
+/// The same two clocks over a record already read (with at least "type",
+/// "timestamp" and, for Codex, the payload's "type").
+std::optional<Date> claudeRecordTurnEventDate(const nlohmann::json& record);
+std::optional<Date> codexRecordTurnEventDate(const nlohmann::json& record);
 /// The time in a record's "timestamp" member.
 std::optional<Date> timestamp(const nlohmann::json& line);
 

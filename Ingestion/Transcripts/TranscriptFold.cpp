@@ -82,21 +82,25 @@ bool TranscriptFold::fold(std::string_view line, const EachLine& eachLine) {
     if (eachLine) {
         eachLine(line);
     }
-    if (turnClock) {
-        if (std::optional<Date> at = turnClock(line)) {
-            if (!snapshot.lastTurnActivityAt || *snapshot.lastTurnActivityAt < *at) {
-                snapshot.lastTurnActivityAt = at;
-            }
+    Reading reading;
+    if (read) {
+        reading = read(line);
+    } else {
+        if (turnClock) {
+            reading.turnAt = turnClock(line);
+        }
+        if (parse) {
+            reading.items = parse(line);
         }
     }
-    bool yielded = false;
-    if (parse) {
-        for (const TranscriptItem& item : parse(line)) {
-            snapshot.apply(item);
-            yielded = true;
-        }
+    if (reading.turnAt &&
+        (!snapshot.lastTurnActivityAt || *snapshot.lastTurnActivityAt < *reading.turnAt)) {
+        snapshot.lastTurnActivityAt = reading.turnAt;
     }
-    return yielded;
+    for (const TranscriptItem& item : reading.items) {
+        snapshot.apply(item);
+    }
+    return !reading.items.empty();
 }
 
 }  // namespace brimlatch

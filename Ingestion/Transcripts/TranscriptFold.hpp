@@ -19,9 +19,18 @@ struct TranscriptFold {
     /// The time of a line that starts or ends a turn; nothing for other lines.
     using TurnClock = std::function<std::optional<Date>(std::string_view line)>;
     using EachLine = std::function<void(std::string_view line)>;
+    /// A line's items and its turn time, read together: one pass over the
+    /// line where a separate parse and clock would make two.
+    struct Reading {
+        TranscriptItems items;
+        std::optional<Date> turnAt;
+    };
+    using Read = std::function<Reading(std::string_view line)>;
 
     Parse parse;
     TurnClock turnClock;
+    /// When set, used in place of `parse` and `turnClock`.
+    Read read;
     TranscriptSnapshot snapshot;
     /// The bytes after the last line feed, waiting for the rest of their line.
     std::string partialLine;
@@ -32,6 +41,7 @@ struct TranscriptFold {
 
     TranscriptFold(Parse parse, TurnClock turnClock = {})
         : parse(std::move(parse)), turnClock(std::move(turnClock)) {}
+    explicit TranscriptFold(Read read) : read(std::move(read)) {}
 
     /// Folds newly read bytes; `eachLine` sees every complete line before it
     /// is parsed. Lines that are not valid UTF-8 are dropped whole. True when

@@ -7,6 +7,7 @@
 #include "Ingestion/Transcripts/RecordSkim.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
 #include "Ingestion/Transcripts/ToolCall.hpp"
+#include "Ingestion/Transcripts/TranscriptActivity.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch::TranscriptParser {
@@ -326,25 +327,43 @@ const std::set<std::string, std::less<>>& interruptionMarkers() {
     return markers;
 }
 
-TranscriptItems parse(std::string_view line) {
-    std::optional<json> record = TranscriptRecord::object(line, recordShape);
-    if (!record || isTrue(*record, "isSidechain")) {
+namespace {
+
+TranscriptItems recordItems(const json& record) {
+    if (isTrue(record, "isSidechain")) {
         return {};
     }
-    TranscriptItems items = entryItems(*record);
-    const std::string* type = text(*record, "type");
+    TranscriptItems items = entryItems(record);
+    const std::string* type = text(record, "type");
     if (type && (*type == "user" || *type == "assistant")) {
-        if (const std::string* version = text(*record, "version"); version && !version->empty()) {
+        if (const std::string* version = text(record, "version"); version && !version->empty()) {
             items.emplace_back(
-                TranscriptItem::Harness{*version, optionalText(*record, "entrypoint")});
+                TranscriptItem::Harness{*version, optionalText(record, "entrypoint")});
         }
-        if (const std::string* stamp = text(*record, "timestamp")) {
+        if (const std::string* stamp = text(record, "timestamp")) {
             if (auto at = rowDate(*stamp)) {
                 items.emplace_back(TranscriptItem::RowStamp{*at});
             }
         }
     }
     return items;
+}
+
+}  // namespace
+
+TranscriptItems parse(std::string_view line) {
+    std::optional<json> record = TranscriptRecord::object(line, recordShape);
+    return record ? recordItems(*record) : TranscriptItems{};
+}
+
+TranscriptFold::Reading read(std::string_view line) {
+    // The record's members include the clock's two ("type", "timestamp").
+    std::optional<json> record = TranscriptRecord::object(line, recordShape);
+    if (!record) {
+        // Damage where only the parser looks still leaves the clock its read.
+        return {{}, TranscriptActivity::claudeTurnEventDate(line)};
+    }
+    return {recordItems(*record), TranscriptActivity::claudeRecordTurnEventDate(*record)};
 }
 
 TranscriptItems prompt(std::string_view text) {

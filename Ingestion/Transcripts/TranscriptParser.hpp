@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Ingestion/Transcripts/TranscriptFold.hpp"
 #include "Ingestion/Transcripts/TranscriptItem.hpp"
 #include "Shared/Text/Date.hpp"
 
@@ -19,6 +20,9 @@ const std::set<std::string, std::less<>>& interruptionMarkers();
 
 /// One transcript line to its items, in order; an unreadable line gives none.
 TranscriptItems parse(std::string_view line);
+/// The line's items and its turn time (`TranscriptActivity`'s Claude clock)
+/// from one read of the line.
+TranscriptFold::Reading read(std::string_view line);
 
 /// A user message text to zero or one `userPrompt`: the slash command it
 /// records, or the text before any system reminder, trimmed.

@@ -38,11 +38,10 @@ std::optional<Date> modificationDate(const std::string& path) {
 }  // namespace
 
 struct TranscriptTailer::State : std::enable_shared_from_this<State> {
-    State(std::string url, TranscriptFold::Parse parse, TranscriptFold::TurnClock turnClock,
-          OpenRetry openRetry, OnUpdate onUpdate)
+    State(std::string url, TranscriptFold fold, OpenRetry openRetry, OnUpdate onUpdate)
         : url(std::move(url)),
           onUpdate(std::move(onUpdate)),
-          fold(std::move(parse), std::move(turnClock)),
+          fold(std::move(fold)),
           openRetry(openRetry) {}
 
     ~State() {
@@ -79,17 +78,15 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
 
     // Runs `work` on the queue `seconds` from now. The delay is kept on the
     // main actor's clock, which owns every timer of the application.
-    void runAfter(double seconds, std::function<void(State&)> work) {
+    void runAfter(Duration delay, std::function<void(State&)> work) {
         std::weak_ptr<State> weak = weak_from_this();
-        MainActor::postIfPresent([weak, seconds, work = std::move(work)]() mutable {
+        MainActor::postIfPresent([weak, delay, work = std::move(work)]() mutable {
             auto self = weak.lock();
             if (!self || self->stoppedOnMain) {
                 return;
             }
-            const auto delay = std::chrono::duration_cast<Duration>(
-                std::chrono::duration<double>(std::max(seconds, 0.0)));
-            self->pendingTimer =
-                MainActor::current().after(delay, [weak, work = std::move(work)]() mutable {
+            self->pendingTimer = MainActor::current().after(
+                std::max(delay, Duration::zero()), [weak, work = std::move(work)]() mutable {
                     auto self = weak.lock();
                     if (!self || self->stoppedOnMain) {
                         return;
@@ -295,8 +292,18 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
 TranscriptTailer::TranscriptTailer(std::string url, TranscriptFold::Parse parse,
                                    TranscriptFold::TurnClock turnClock, OpenRetry openRetry,
                                    OnUpdate onUpdate)
-    : state_(std::make_shared<State>(std::move(url), std::move(parse), std::move(turnClock),
-                                     openRetry, std::move(onUpdate))),
+    : TranscriptTailer(TranscriptFold(std::move(parse), std::move(turnClock)), std::move(url),
+                       openRetry, std::move(onUpdate)) {}
+
+TranscriptTailer::TranscriptTailer(std::string url, TranscriptFold::Read read, OpenRetry openRetry,
+                                   OnUpdate onUpdate)
+    : TranscriptTailer(TranscriptFold(std::move(read)), std::move(url), openRetry,
+                       std::move(onUpdate)) {}
+
+TranscriptTailer::TranscriptTailer(TranscriptFold fold, std::string url, OpenRetry openRetry,
+                                   OnUpdate onUpdate)
+    : state_(
+          std::make_shared<State>(std::move(url), std::move(fold), openRetry, std::move(onUpdate))),
       queue_(std::make_unique<SerialQueue>("app.brimlatch.tailer")) {
     state_->queue = queue_.get();
     std::weak_ptr<State> weak = state_;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Ingestion/Transcripts/TranscriptFold.hpp"
 #include "Ingestion/Transcripts/TranscriptSnapshot.hpp"
 
@@ -21,8 +22,8 @@ class SerialQueue;
 class TranscriptTailer {
   public:
     struct OpenRetry {
-        /// Seconds between attempts to open the file.
-        double interval = 2.0;
+        /// Between attempts to open the file.
+        Duration interval = std::chrono::seconds(2);
         /// Failed opens allowed before giving up.
         std::int64_t attempts = 300;
     };
@@ -32,11 +33,14 @@ class TranscriptTailer {
     static constexpr std::uint64_t initialWindow = 262'144;
     static constexpr std::size_t chunkSize = 65'536;
     /// A file deleted or moved away is opened again by its path this much later.
-    static constexpr double reopenDelay = 0.5;
+    static constexpr Duration reopenDelay = std::chrono::milliseconds(500);
 
     /// Starts following `url` at once.
     TranscriptTailer(std::string url, TranscriptFold::Parse parse,
                      TranscriptFold::TurnClock turnClock, OpenRetry openRetry, OnUpdate onUpdate);
+    /// The same, reading each line's items and turn time together.
+    TranscriptTailer(std::string url, TranscriptFold::Read read, OpenRetry openRetry,
+                     OnUpdate onUpdate);
     /// Stops the tailer and waits for its queue to finish.
     ~TranscriptTailer();
     TranscriptTailer(const TranscriptTailer&) = delete;
@@ -56,6 +60,7 @@ class TranscriptTailer {
 #endif
 
   private:
+    TranscriptTailer(TranscriptFold fold, std::string url, OpenRetry openRetry, OnUpdate onUpdate);
     struct State;
     std::shared_ptr<State> state_;
     std::unique_ptr<SerialQueue> queue_;

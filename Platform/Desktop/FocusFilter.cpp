@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Shared/Processes/HelperProcess.hpp"
+#include "Shared/Text/TextTrimming.hpp"
 
 namespace brimlatch::FocusFilter {
 
@@ -26,15 +27,6 @@ Answer failed(std::string why) {
     return Answer{Answer::Kind::failed, std::move(why)};
 }
 
-std::string_view trimmed(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    auto start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos)
-        return {};
-    auto end = text.find_last_not_of(blanks);
-    return text.substr(start, end - start + 1);
-}
-
 // Nothing when the tool timed out or could not start.
 std::optional<HelperProcess::Output> run(const std::filesystem::path& tool,
                                          const std::vector<std::string>& arguments,
@@ -49,7 +41,7 @@ std::string exitedWith(const std::string& tool, const HelperProcess::Output& out
 bool listsLine(std::string_view text, std::string_view wanted) {
     while (!text.empty()) {
         auto end = text.find('\n');
-        if (trimmed(text.substr(0, end)) == wanted)
+        if (trimmedASCIIWhiteSpace(text.substr(0, end)) == wanted)
             return true;
         if (end == std::string_view::npos)
             break;
@@ -66,7 +58,7 @@ Answer gnomeBanners(std::chrono::milliseconds timeout) {
     if (!output)
         return failed("gsettings did not answer in time");
     if (output->status == 0) {
-        auto text = trimmed(output->data);
+        auto text = trimmedASCIIWhiteSpace(output->data);
         if (text == "false")
             return Answer{Answer::Kind::quiet, {}};
         if (text == "true")
@@ -109,7 +101,7 @@ Answer notificationInhibition(std::chrono::milliseconds timeout) {
         return failed("gdbus did not answer in time");
     if (owner->status != 0)
         return failed(exitedWith("gdbus", *owner));
-    auto ownerText = trimmed(owner->data);
+    auto ownerText = trimmedASCIIWhiteSpace(owner->data);
     if (ownerText == "(false,)")
         return Answer{Answer::Kind::absent, {}};
     if (ownerText != "(true,)")
@@ -125,7 +117,7 @@ Answer notificationInhibition(std::chrono::milliseconds timeout) {
     // The service answered with an error: it has no "Inhibited" to offer.
     if (inhibited->status != 0)
         return Answer{Answer::Kind::absent, {}};
-    auto text = trimmed(inhibited->data);
+    auto text = trimmedASCIIWhiteSpace(inhibited->data);
     if (inhibitedIn(text))
         return Answer{Answer::Kind::quiet, {}};
     if (text == "(<false>,)" || text == "(false,)")
@@ -136,11 +128,11 @@ Answer notificationInhibition(std::chrono::milliseconds timeout) {
 }  // namespace
 
 bool bannersOffIn(std::string_view gsettingsOutput) {
-    return trimmed(gsettingsOutput) == "false";
+    return trimmedASCIIWhiteSpace(gsettingsOutput) == "false";
 }
 
 bool inhibitedIn(std::string_view gdbusOutput) {
-    auto text = trimmed(gdbusOutput);
+    auto text = trimmedASCIIWhiteSpace(gdbusOutput);
     return text == "(true,)" || text == "(<true>,)";
 }
 

@@ -59,17 +59,17 @@ bool X11EdgeHotKey::registerShortcut() {
 
     // The handler first, so that no press is missed between the grab and it.
     std::uint8_t keycode = grab.keycode;
-    std::weak_ptr<bool> alive = alive_;
-    connection_->startReading([this, keycode, alive](const xcb_generic_event_t& event) {
+    auto pressed = self_.bind([](X11EdgeHotKey& self) {
+        if (self.hotKey_ && self.action) {
+            self.action();
+        }
+    });
+    connection_->startReading([keycode, pressed](const xcb_generic_event_t& event) {
         if ((event.response_type & 0x7f) != XCB_KEY_PRESS ||
             reinterpret_cast<const xcb_key_press_event_t&>(event).detail != keycode) {
             return;
         }
-        MainActor::postIfPresent([this, alive] {
-            if (alive.lock() && hotKey_ && action) {
-                action();
-            }
-        });
+        MainActor::postIfPresent(pressed);
     });
 
     std::vector<xcb_void_cookie_t> cookies;

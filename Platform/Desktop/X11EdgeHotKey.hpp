@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/EdgeHotKey.hpp"
 
 namespace brimlatch {
@@ -39,7 +40,7 @@ class X11EdgeHotKey : public EdgeHotKey {
     std::unique_ptr<X11Connection> connection_;
     std::optional<Grab> hotKey_;
     /// Checked on the main actor before a press runs the action.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WeakSelf<X11EdgeHotKey> self_{this};
 };
 
 }  // namespace brimlatch

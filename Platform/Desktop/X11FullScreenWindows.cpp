@@ -131,9 +131,13 @@ void X11FullScreenWindows::startWatching(std::function<void()> onChange) {
     std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     // Our own connection's selection: the window manager's stays as it is.
     xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
-    std::weak_ptr<bool> alive = alive_;
+    auto changed = self_.bind([](X11FullScreenWindows& self) {
+        if (self.connection_->isReading() && self.onChange_) {
+            self.onChange_();
+        }
+    });
     std::uint32_t watched[] = {atoms_.active, atoms_.desktop, atoms_.stacking};
-    connection_->startReading([this, alive, watched](const xcb_generic_event_t& event) {
+    connection_->startReading([changed, watched](const xcb_generic_event_t& event) {
         if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
             return;
         }
@@ -141,11 +145,7 @@ void X11FullScreenWindows::startWatching(std::function<void()> onChange) {
         if (std::find(std::begin(watched), std::end(watched), atom) == std::end(watched)) {
             return;
         }
-        MainActor::postIfPresent([this, alive] {
-            if (alive.lock() && connection_->isReading() && onChange_) {
-                onChange_();
-            }
-        });
+        MainActor::postIfPresent(changed);
     });
     connection_->sync();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/FullScreenWindows.hpp"
 
 namespace brimlatch {
@@ -39,7 +40,7 @@ class X11FullScreenWindows : public FullScreenWindows {
     std::unique_ptr<X11Connection> connection_;
     Atoms atoms_;
     std::function<void()> onChange_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WeakSelf<X11FullScreenWindows> self_{this};
 };
 
 }  // namespace brimlatch

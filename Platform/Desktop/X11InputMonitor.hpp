@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/InputMonitor.hpp"
 
 namespace brimlatch {
@@ -40,7 +41,7 @@ class X11InputMonitor : public InputMonitor {
     std::uint8_t firstKeycode_ = 0;
     /// A motion report is on its way to the main actor.
     std::shared_ptr<std::atomic<bool>> motionPending_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WeakSelf<X11InputMonitor> self_{this};
 };
 
 }  // namespace brimlatch

@@ -176,18 +176,13 @@ void X11PanelWindowHints::followCompositor() {
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     const std::uint8_t selectionNotify = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-    std::weak_ptr<bool> alive = alive_;
-    compositorWatch_->startReading(
-        [this, alive, selectionNotify](const xcb_generic_event_t& event) {
-            if ((event.response_type & 0x7f) != selectionNotify) {
-                return;
-            }
-            MainActor::postIfPresent([this, alive] {
-                if (alive.lock()) {
-                    compositorMayHaveChanged();
-                }
-            });
-        });
+    auto changed = self_.bind([](X11PanelWindowHints& self) { self.compositorMayHaveChanged(); });
+    compositorWatch_->startReading([changed, selectionNotify](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) != selectionNotify) {
+            return;
+        }
+        MainActor::postIfPresent(changed);
+    });
     compositorWatch_->sync();
     // A compositor that took the selection before the watch began.
     composited_ = askComposited();

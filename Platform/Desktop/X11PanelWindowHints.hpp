@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/WeakSelf.hpp"
 #include "Platform/Desktop/PanelWindowHints.hpp"
 
 namespace brimlatch {
@@ -75,7 +76,7 @@ class X11PanelWindowHints : public PanelWindowHints {
     /// the compositor comes or goes; no entry while the whole window takes
     /// clicks.
     std::map<std::uint32_t, std::vector<ServerRect>> regions_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WeakSelf<X11PanelWindowHints> self_{this};
 };
 
 }  // namespace brimlatch

@@ -11,6 +11,7 @@
 
 #include "Core/Runtime/BackgroundWork.hpp"
 #include "Shared/Processes/HelperProcess.hpp"
+#include "Shared/Text/HexDigits.hpp"
 
 extern char** environ;
 
@@ -86,15 +87,13 @@ std::optional<std::string> XdgDesktopWorkspace::program(const std::string& name)
 }
 
 std::string XdgDesktopWorkspace::fileURI(const std::string& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (unsigned char byte : path) {
         if (isUnreserved(byte) || byte == '/') {
             uri += static_cast<char>(byte);
         } else {
             uri += '%';
-            uri += hex[byte >> 4];
-            uri += hex[byte & 0x0F];
+            appendUpperHex(uri, byte);
         }
     }
     return uri;

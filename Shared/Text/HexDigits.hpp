@@ -2,6 +2,8 @@
 // classification follows the locale, and identifiers and escapes must not.
 #pragma once
 
+#include <string>
+
 namespace brimlatch {
 
 /// The value of an ASCII hexadecimal digit of either case; -1 for any other byte.
@@ -17,6 +19,17 @@ constexpr int hexDigitValue(char c) {
 
 constexpr bool isHexDigit(char c) {
     return hexDigitValue(c) >= 0;
+}
+
+/// The upper-case ASCII digit of the low four bits of `value`.
+constexpr char upperHexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 0xF];
+}
+
+/// Appends `byte` as two upper-case digits, the high one first.
+inline void appendUpperHex(std::string& out, unsigned char byte) {
+    out += upperHexDigit(byte >> 4);
+    out += upperHexDigit(byte);
 }
 
 }  // namespace brimlatch

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Card
 
 // The collapsed edge strip: one dash per session when thin (twelve at most,
 // three dots for the rest), the agents' marks when detailed. A press opens
@@ -90,9 +91,8 @@ Item {
                 id: mark
 
                 required property string brand
-                required property string initial
                 required property int waiting
-                required property color countColour
+                required property int countKind
                 required height
                 required property color tone
                 required property bool showsCount
@@ -101,44 +101,25 @@ Item {
                 width: 40
                 spacing: 2
 
-                // The agent's icon until the card kit's icons arrive: its
-                // initial on a disc, in the mark's tone.
-                Rectangle {
+                // The agent's icon in the mark's tone: white while its
+                // brand waits on the user, else grey.
+                AgentIcon {
                     objectName: "icon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 18
                     height: 18
-                    radius: 9
-                    color: LatchPalette.tile2
-
-                    LatchText {
-                        anchors.centerIn: parent
-                        text: mark.initial
-                        textStyle: TextStyle.Footnote
-                        weight: Font.Bold
-                        color: mark.tone
-                    }
+                    brand: mark.brand
+                    tone: mark.tone
                 }
 
                 // The waiting count, without the kind's symbol.
-                Rectangle {
+                WaitingCount {
                     objectName: "count"
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: mark.showsCount
-                    width: Math.max(18, countText.implicitWidth + 8)
-                    height: 18
-                    radius: 9
-                    color: mark.countColour
-
-                    LatchText {
-                        id: countText
-
-                        anchors.centerIn: parent
-                        text: mark.waiting
-                        textStyle: TextStyle.Footnote
-                        weight: Font.Bold
-                        color: "black"
-                    }
+                    count: mark.waiting
+                    kind: mark.countKind
+                    showsSymbol: false
                 }
             }
         }

@@ -64,7 +64,7 @@ EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
       dashes_(
           std::make_unique<KeyedListModel>(QList<QByteArray>{"sessionID", "opacity", "colour"})),
       marks_(std::make_unique<KeyedListModel>(
-          QList<QByteArray>{"brand", "initial", "waiting", "countColour", "height", "whiteIcon",
+          QList<QByteArray>{"brand", "waiting", "countKind", "countColour", "height", "whiteIcon",
                             "tone", "showsCount"})),
       labelRows_(std::make_unique<KeyedListModel>(
           QList<QByteArray>{"sessionID", "title", "stateLabel", "stateColour", "stateDetail"})) {
@@ -125,11 +125,10 @@ void EdgeStripModel::refresh() {
         for (const auto& mark : content.marks) {
             const auto look = EdgeStripContent::markLook(mark);
             const QString brand = mark.brand ? text(rawValue(*mark.brand)) : QString();
-            marks.push_back(
-                {brand,
-                 {brand, brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper(),
-                  mark.waiting, countColour(mark.kind), look.height, look.whiteIcon,
-                  iconTone(look.whiteIcon), look.showsCount}});
+            marks.push_back({brand,
+                             {brand, mark.waiting, mark.kind ? static_cast<int>(*mark.kind) : 0,
+                              countColour(mark.kind), look.height, look.whiteIcon,
+                              iconTone(look.whiteIcon), look.showsCount}});
         }
         if (content.folded > 0) {
             foldedText_ = QString::fromStdString(EdgeStripContent::foldedText(content.folded));

@@ -47,7 +47,7 @@ class EdgeStripModel : public QObject {
     Q_PROPERTY(int more READ more NOTIFY moreChanged)
     Q_PROPERTY(QString moreLabel READ moreLabel NOTIFY moreLabelChanged)
     // The detailed column: { brand, waiting, height, whiteIcon, tone,
-    // showsCount, countColour }.
+    // showsCount, countKind (finish, failure, question, approval), countColour }.
     Q_PROPERTY(QObject* marks READ marks CONSTANT)
     Q_PROPERTY(QString foldedText READ foldedText NOTIFY foldedTextChanged)
     Q_PROPERTY(QString foldedLabel READ foldedLabel NOTIFY foldedLabelChanged)

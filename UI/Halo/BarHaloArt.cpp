@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UI/Card/AgentIcon.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/SymbolTable.hpp"
 
@@ -65,20 +66,6 @@ QImage textImage(const QString& text, const QFont& font, const QColor& colour, d
     return image;
 }
 
-/// A stand-in agent icon: a disc with the brand's initial.
-void drawIcon(QPainter& painter, const QRectF& box, const std::optional<AgentBrand>& brand,
-              const QColor& colour) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(box);
-    const QString initial =
-        brand ? QString::fromUtf8(rawValue(*brand).data(), 1).toUpper() : QStringLiteral("?");
-    QFont font = systemFont(box.height() * 0.62, QFont::Bold);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(box, Qt::AlignCenter, initial);
-}
-
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& colour) {
     const auto resource = latch::SymbolTable::resource(name);
     if (!resource) {
@@ -113,8 +100,8 @@ QImage leftImage(const BarHaloArt::Left& parts, double scale) {
     painter.scale(scale, scale);
     double x = 0;
     if (parts.icon) {
-        drawIcon(painter, {x, (height - parts.iconSize) / 2, parts.iconSize, parts.iconSize},
-                 *parts.icon, parts.colour);
+        AgentIcon::draw(painter, {x, (height - parts.iconSize) / 2, parts.iconSize, parts.iconSize},
+                        *parts.icon);
         x += iconWidth;
     }
     drawSymbol(painter, parts.symbol,

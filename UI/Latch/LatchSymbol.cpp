@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "UI/Latch/SymbolArt.hpp"
 #include "UI/Latch/SymbolTable.hpp"
 
 namespace brimlatch::latch {
@@ -52,27 +53,7 @@ void LatchSymbol::paint(QPainter* painter) {
     if (!resource_ || width() <= 0 || height() <= 0) {
         return;
     }
-    QSvgRenderer renderer(*resource_);
-    if (!renderer.isValid()) {
-        return;
-    }
-    // Drawn black into a mask, then filled with the colour where the mask is.
-    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels(std::max(1, int(std::ceil(width() * ratio))),
-                       std::max(1, int(std::ceil(height() * ratio))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter mask(&image);
-        mask.setRenderHint(QPainter::Antialiasing);
-        const double side = std::min(pixels.width(), pixels.height());
-        renderer.render(
-            &mask, QRectF((pixels.width() - side) / 2, (pixels.height() - side) / 2, side, side));
-        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        mask.fillRect(image.rect(), colour_);
-    }
-    image.setDevicePixelRatio(ratio);
-    painter->drawImage(QRectF(0, 0, width(), height()), image);
+    SymbolArt::draw(*painter, name_, QRectF(0, 0, width(), height()), colour_);
 }
 
 }  // namespace brimlatch::latch

@@ -18,6 +18,8 @@ constexpr Entry table[] = {
     {"arrow.uturn.backward", "arrow-uturn-backward"},
     {"bell.fill", "bell-fill"},
     {"checkmark", "checkmark"},
+    {"checkmark.circle", "checkmark-circle"},
+    {"checkmark.circle.fill", "checkmark-circle-fill"},
     {"checkmark.square", "checkmark-square"},
     {"chevron.down", "chevron-down"},
     {"chevron.left", "chevron-left"},
@@ -25,15 +27,24 @@ constexpr Entry table[] = {
     {"chevron.up", "chevron-up"},
     {"doc.on.doc", "doc-on-doc"},
     {"ellipsis", "ellipsis"},
+    {"exclamationmark", "exclamationmark"},
     {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill"},
     {"hand.raised.fill", "hand-raised-fill"},
     {"moon", "moon"},
     {"paperplane.fill", "paperplane-fill"},
     {"play.fill", "play-fill"},
     {"questionmark", "questionmark"},
+    {"questionmark.bubble.fill", "questionmark-bubble-fill"},
     {"square", "square"},
     {"stop.fill", "stop-fill"},
     {"xmark", "xmark"},
+    // The header chips, the helper list, the remote marks and the asked-again pill.
+    {"arrow.clockwise", "arrow-clockwise"},
+    {"circle.dashed", "circle-dashed"},
+    {"desktopcomputer", "desktopcomputer"},
+    {"hourglass", "hourglass"},
+    {"hourglass.bottomhalf.filled", "hourglass-bottomhalf-fill"},
+    {"server.rack", "server-rack"},
 };
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <QHash>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
+#include "UI/Card/RowState.hpp"
+#include "UI/Card/SessionStateWords.hpp"
 
 namespace brimlatch {
 namespace {
 
-const QList<QByteArray> roles{"sessionID", "title", "initial"};
+const QList<QByteArray> roles{"sessionID", "title",      "brand",
+                              "rowState",  "stateLabel", "stateWords"};
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
@@ -15,9 +19,13 @@ QString text(const std::string& value) {
 
 QList<QVariant> valuesOf(const Session& session, const std::set<std::string>& ambiguous) {
     const auto brand = session.brand();
-    const QString name = brand ? text(std::string(rawValue(*brand))) : QString();
-    return {text(session.id), text(session.displayTitle(ambiguous.contains(session.projectName()))),
-            name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper()};
+    const auto words = SessionStateWords::describe(session, currentDate());
+    return {text(session.id),
+            text(session.displayTitle(ambiguous.contains(session.projectName()))),
+            brand ? text(std::string(rawValue(*brand))) : QString(),
+            static_cast<int>(rowState(session)),
+            text(words.label),
+            text(words.text())};
 }
 
 }  // namespace
@@ -50,9 +58,9 @@ void SessionListModel::show(const std::vector<Session>& sessions, const SessionS
 
 QVariantMap SessionListModel::entry(const Session& session, const SessionStore& store) {
     const auto values = valuesOf(session, store.ambiguousProjectNames());
-    return {{QStringLiteral("id"), values[0]},
-            {QStringLiteral("title"), values[1]},
-            {QStringLiteral("initial"), values[2]}};
+    return {{QStringLiteral("id"), values[0]},         {QStringLiteral("title"), values[1]},
+            {QStringLiteral("brand"), values[2]},      {QStringLiteral("rowState"), values[3]},
+            {QStringLiteral("stateLabel"), values[4]}, {QStringLiteral("stateWords"), values[5]}};
 }
 
 }  // namespace brimlatch

@@ -1,5 +1,5 @@
 // Sessions as a panel lists them, one row per session keyed by its id: its
-// id, title and agent initial. Fed with the store's list and the ids a
+// id, title, agent brand and state. Fed with the store's list and the ids a
 // change touched, it works out only those rows again; a title that other
 // sessions come to share renames every row of that project.
 #pragma once
@@ -29,7 +29,8 @@ class SessionListModel : public KeyedListModel {
     void show(const std::vector<Session>& sessions, const SessionStore& store,
               const SessionsChange* change);
 
-    /// One session as a row shows it: id, title, initial.
+    /// One session as a row shows it: id, title, brand, rowState, stateLabel
+    /// and stateWords.
     static QVariantMap entry(const Session& session, const SessionStore& store);
 
   private:

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Card
 import Brimlatch.Notch
 
 // The bar around the camera housing: while collapsed the left wing shows one
@@ -66,7 +67,7 @@ Item {
             delegate: Row {
                 id: group
 
-                required property string initial
+                required property string brand
                 required property int waitingCount
                 required property int waitingKind
                 required property real badgeWidth
@@ -74,30 +75,28 @@ Item {
 
                 spacing: 5
 
-                AgentMark {
+                AgentIcon {
                     objectName: "mark"
                     anchors.verticalCenter: parent.verticalCenter
-                    size: group.size
-                    initial: group.initial
+                    width: group.size
+                    height: group.size
+                    brand: group.brand
                 }
 
-                WaitingBadge {
+                WaitingCount {
                     objectName: "waitingBadge"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: group.waitingKind >= 0 && group.waitingCount >= 1
                     width: group.badgeWidth
                     count: group.waitingCount
-                    kind: group.waitingKind
+                    kind: Math.max(0, group.waitingKind)
                 }
             }
         }
 
-        ActivitySpinner {
+        BarWorkingRing {
             objectName: "workingRing"
             anchors.verticalCenter: parent.verticalCenter
-            width: 14
-            height: 14
-            size: 14
             visible: root.panel.showsWorkingRing
         }
     }

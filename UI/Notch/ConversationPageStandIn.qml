@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Card
 import Brimlatch.Morph
 import Brimlatch.Notch
 
@@ -10,7 +11,7 @@ import Brimlatch.Notch
 Item {
     id: root
 
-    // id, title, initial
+    // id, title, brand, rowState, stateLabel, stateWords
     required property var entry
     // How the latest change of the page's reveal animates, in milliseconds.
     property int revealDuration: 0
@@ -27,7 +28,7 @@ Item {
         owner: MorphPartReport.Page
 
         AgentMark {
-            initial: root.entry.initial || "?"
+            brand: root.entry.brand || ""
             size: 22
         }
     }

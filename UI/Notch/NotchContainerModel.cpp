@@ -42,8 +42,8 @@ std::optional<std::string> selectedCharacter() {
 
 NotchContainerModel::NotchContainerModel(QObject* parent)
     : QObject(parent),
-      marks_(std::make_unique<KeyedListModel>(QList<QByteArray>{
-          "brand", "initial", "waitingCount", "waitingKind", "badgeWidth", "size"})),
+      marks_(std::make_unique<KeyedListModel>(
+          QList<QByteArray>{"brand", "waitingCount", "waitingKind", "badgeWidth", "size"})),
       spotlightCards_(std::make_unique<SessionListModel>()),
       tally_(std::make_unique<KeyedListModel>(QList<QByteArray>{"count", "word", "colour"})),
       rows_(std::make_unique<SessionListModel>()),
@@ -174,11 +174,10 @@ void NotchContainerModel::refreshMarks() {
         for (const auto& group : AgentGrouping::groups(model->store().displaySessions())) {
             const QString brand =
                 group.brand ? text(std::string(rawValue(*group.brand))) : QString();
-            rows.push_back(
-                {brand,
-                 {brand, brand.isEmpty() ? QStringLiteral("?") : brand.left(1).toUpper(),
-                  group.waitingCount, group.waitingKind ? static_cast<int>(*group.waitingKind) : -1,
-                  CollapsedBarMetrics::badgeWidth(group.waitingCount), markSize()}});
+            rows.push_back({brand,
+                            {brand, group.waitingCount,
+                             group.waitingKind ? static_cast<int>(*group.waitingKind) : -1,
+                             CollapsedBarMetrics::badgeWidth(group.waitingCount), markSize()}});
         }
     }
     marks_->update(std::move(rows));

@@ -42,7 +42,7 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(double openWidth READ openWidth NOTIFY viewModelChanged)
     Q_PROPERTY(double listCeiling READ listCeiling NOTIFY viewModelChanged)
     Q_PROPERTY(double markSize READ markSize NOTIFY viewModelChanged)
-    // One row per agent group: brand, initial, waitingCount, waitingKind
+    // One row per agent group: brand, waitingCount, waitingKind
     // (-1 for none), badgeWidth, size.
     Q_PROPERTY(QObject* marks READ marks CONSTANT)
     Q_PROPERTY(bool showsWorkingRing READ showsWorkingRing NOTIFY showsWorkingRingChanged)
@@ -65,12 +65,13 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(int sheetContent READ sheetContent NOTIFY sheetContentChanged)
     Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY peekTitleChanged)
     Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY showsSpotlightChanged)
-    // The spotlight's cards: sessionID, title, initial.
+    // The spotlight's cards: sessionID, title, brand, rowState, stateLabel,
+    // stateWords.
     Q_PROPERTY(QObject* spotlightCards READ spotlightCards CONSTANT)
     Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY showAllLabelChanged)
     // Per counter above 0: count, word, colour.
     Q_PROPERTY(QObject* tally READ tally CONSTANT)
-    // The list's rows: sessionID, title, initial (of the agent's brand).
+    // The list's rows: as the spotlight's cards.
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
     // How many rows the list holds, told as they are inserted and removed.
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
@@ -137,7 +138,7 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE QVariantList openSpring() const;
     /// Whether the sheet lays the page of that session over its list now.
     Q_INVOKABLE bool mountsPage(const QString& pageID) const;
-    /// One session as the sheet's cards show it (id, title, initial), or
+    /// One session as the sheet's cards show it (id, title, brand, state), or
     /// nothing when the store no longer holds it.
     Q_INVOKABLE QVariantMap sessionEntry(const QString& id) const;
     /// Opens the session's conversation page (from its card or row).

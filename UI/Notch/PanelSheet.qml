@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Card
 import Brimlatch.Morph
 import Brimlatch.Notch
 
@@ -197,13 +198,19 @@ Item {
                     delegate: SessionCardStandIn {
                         required property string sessionID
                         required property string title
-                        required property string initial
+                        required property string brand
+                        required property int rowState
+                        required property string stateLabel
+                        required property string stateWords
 
                         objectName: "spotlightCard"
                         entry: ({
                                 "id": sessionID,
                                 "title": title,
-                                "initial": initial
+                                "brand": brand,
+                                "rowState": rowState,
+                                "stateLabel": stateLabel,
+                                "stateWords": stateWords
                             })
                         width: parent.width
                         height: 56
@@ -236,13 +243,19 @@ Item {
                     delegate: SessionCardStandIn {
                         required property string sessionID
                         required property string title
-                        required property string initial
+                        required property string brand
+                        required property int rowState
+                        required property string stateLabel
+                        required property string stateWords
 
                         objectName: "sessionRow"
                         entry: ({
                                 "id": sessionID,
                                 "title": title,
-                                "initial": initial
+                                "brand": brand,
+                                "rowState": rowState,
+                                "stateLabel": stateLabel,
+                                "stateWords": stateWords
                             })
                         width: parent.width
                         height: 44
@@ -293,11 +306,14 @@ Item {
             to: root.pageParts
 
             mark: AgentMark {
-                initial: root.pageEntry.initial || "?"
+                brand: root.pageEntry.brand || ""
                 size: parent ? parent.width : 18
             }
 
-            stateChip: StateDotStandIn {
+            stateChip: StateChip {
+                rowState: root.pageEntry.rowState === undefined ? 6 : root.pageEntry.rowState
+                label: root.pageEntry.stateLabel || ""
+                words: root.pageEntry.stateWords || ""
             }
 
             headerState: StateDotStandIn {

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Card
 import Brimlatch.Morph
 import Brimlatch.Notch
 
@@ -10,7 +11,7 @@ import Brimlatch.Notch
 Rectangle {
     id: root
 
-    // id, title, initial
+    // id, title, brand, rowState, stateLabel, stateWords
     required property var entry
     property int textStyle: TextStyle.TileTitle
     // Why the session's latest jump did not land, while that is shown.
@@ -40,7 +41,7 @@ Rectangle {
         cardID: root.entry.id
 
         AgentMark {
-            initial: root.entry.initial
+            brand: root.entry.brand || ""
             size: 18
         }
     }

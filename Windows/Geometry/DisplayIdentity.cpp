@@ -1,5 +1,7 @@
 #include "Windows/Geometry/DisplayIdentity.hpp"
 
+#include "Shared/Text/HexDigits.hpp"
+
 namespace brimlatch::DisplayIdentity {
 
 std::optional<std::string> id(const AttachedScreen& screen) {
@@ -20,15 +22,13 @@ bool isBuiltIn(const AttachedScreen& screen) {
 }
 
 std::string uuidString(const std::array<std::uint8_t, 16>& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (size_t index = 0; index < bytes.size(); ++index) {
         if (index == 4 || index == 6 || index == 8 || index == 10) {
             text += '-';
         }
-        text += digits[bytes[index] >> 4];
-        text += digits[bytes[index] & 0x0f];
+        appendUpperHex(text, bytes[index]);
     }
     return text;
 }

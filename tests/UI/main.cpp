@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_CardPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_PickersPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_MorphPlugin)

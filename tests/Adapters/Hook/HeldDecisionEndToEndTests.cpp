@@ -188,8 +188,8 @@ TEST_F(HeldDecisionEndToEndTest, AHelperKilledWhileHeldLeavesOrKeepsItsAskByItsL
     EXPECT_FALSE(session().status.is(SessionStatus::Case::needsPermission));
 
     auto lapsed = ask(toolPayload("PermissionRequest", "make lint"), 1);
-    flushSocketQueue();  // its first lease byte went out
-    uptime.advance(10);  // no lease byte went out for ten seconds
+    flushSocketQueue();                        // its first lease byte went out
+    uptime.advance(std::chrono::seconds(10));  // no lease byte went out for ten seconds
     ::kill(lapsed->pid(), SIGKILL);
     lapsed->wait();
     ASSERT_TRUE(runUntil(actor, [&] { return liveAsks().empty(); }));

@@ -23,11 +23,11 @@ TEST(SerialQueue, DelayedWorkRunsInDueOrderOnItsClock) {
     queue.asyncAfter(std::chrono::seconds(1), [&] { ran.push_back(11); });
     queue.sync([] {});
     queue.sync([&] { EXPECT_TRUE(ran.empty()); });
-    clock.advance(1.0);
+    clock.advance(std::chrono::seconds(1));
     queue.wake();
     queue.sync([] {});
     queue.sync([&] { EXPECT_EQ(ran, (std::vector<int>{1, 11})); });
-    clock.advance(1.0);
+    clock.advance(std::chrono::seconds(1));
     queue.wake();
     queue.sync([] {});
     queue.sync([&] { EXPECT_EQ(ran, (std::vector<int>{1, 11, 2})); });

@@ -59,5 +59,25 @@ TEST(SubagentDisplay, NextNumberStopsAtTheLargestCount) {
     EXPECT_EQ(SubagentDisplay::nextNumber("plan", {run("1", "plan", most)}), most);
 }
 
+TEST(SubagentDisplay, Summaries) {
+    struct Case {
+        std::int64_t running, done;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {0, 0, std::nullopt},  {3, 0, std::nullopt},    {4, 0, "+1 more"},
+        {5, 0, "+2 more"},     {0, 1, "1 helper done"}, {0, 3, "3 helpers done"},
+        {1, 1, "1 of 2 done"}, {2, 2, "2 of 4 done"},   {5, 2, "+2 more · 2 of 7 done"},
+        {-1, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SubagentDisplay::summary(c.running, c.done), c.line)
+            << c.running << " running, " << c.done << " done";
+    }
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(SubagentDisplay::summary(1, most),
+              std::to_string(most) + " of " + std::to_string(most) + " done");
+}
+
 }  // namespace
 }  // namespace brimlatch

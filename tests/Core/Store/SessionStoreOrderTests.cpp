@@ -169,22 +169,22 @@ TEST_F(SessionStoreOrderTest, ProjectNamesSharedByDisplayedSessionsAreAmbiguous)
 }
 
 TEST_F(SessionStoreOrderTest, RealSessionWaitingIgnoresTheIntroAndNeedsAttentionTime) {
-    EXPECT_FALSE(store->realSessionHasBeenWaiting(0));
+    EXPECT_FALSE(store->realSessionHasBeenWaiting(0s));
     add(session("intro-1", SessionStatus::needsPermission(request())));
-    EXPECT_FALSE(store->realSessionHasBeenWaiting(0));
+    EXPECT_FALSE(store->realSessionHasBeenWaiting(0s));
     add(session("claude:1"));
     send(CardEvent::reported(SessionStatus::needsPermission(request())), "claude:1");
-    EXPECT_TRUE(store->realSessionHasBeenWaiting(0));
-    EXPECT_FALSE(store->realSessionHasBeenWaiting(30));
+    EXPECT_TRUE(store->realSessionHasBeenWaiting(0s));
+    EXPECT_FALSE(store->realSessionHasBeenWaiting(30s));
     actor.advance(30s);
-    EXPECT_TRUE(store->realSessionHasBeenWaiting(30));
+    EXPECT_TRUE(store->realSessionHasBeenWaiting(30s));
     // Without an attention time only a threshold of zero or less counts.
     Session quiet = session("claude:2", SessionStatus::needsPermission(request()));
     store->upsert(quiet, true, SessionStore::Admission::whenProven);
     store->remove("claude:1");
     ASSERT_FALSE(stored("claude:2").attentionSince);
-    EXPECT_TRUE(store->realSessionHasBeenWaiting(0));
-    EXPECT_FALSE(store->realSessionHasBeenWaiting(1));
+    EXPECT_TRUE(store->realSessionHasBeenWaiting(0s));
+    EXPECT_FALSE(store->realSessionHasBeenWaiting(1s));
 }
 
 TEST_F(SessionStoreOrderTest, DerivedListsFollowEveryKindOfChange) {

@@ -28,7 +28,7 @@ class HookSocketServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         server = std::make_shared<HookSocketServer>(
-            socketPath.string(), HookSocketServer::Limits{64, 10.0, 1048576}, activities,
+            socketPath.string(), HookSocketServer::Limits{64, 10s, 1048576}, activities,
             uptime.function(), [this](const HookEvent& event) { events.push_back(event); },
             [this](std::shared_ptr<PendingDecision> decision) { decisions.push_back(decision); });
         server->start();
@@ -55,8 +55,8 @@ class HookSocketServerTest : public ::testing::Test {
     }
 
     /// Moves the socket queue's clock.
-    void pass(double seconds) {
-        uptime.advance(seconds);
+    void pass(Duration by) {
+        uptime.advance(by);
         server->queue().wake();
         settle();
     }
@@ -234,7 +234,7 @@ TEST_F(HookSocketServerTest, AStalledMainThreadMakesTheLeaseLapse) {
     ASSERT_TRUE(decision);
     client->read(1);
     settle();
-    pass(10.0);  // no renewal for 10 s; the helper gives up and leaves
+    pass(10s);  // no renewal for 10 s; the helper gives up and leaves
     client->close();
     ASSERT_TRUE(runUntil(actor, [&] { return decision->hookGone; }));
     EXPECT_TRUE(decision->leaseLapsed);
@@ -247,10 +247,10 @@ TEST_F(HookSocketServerTest, ASuccessfulLeaseWriteRestartsTheLapseClock) {
     auto decision = hold(*client, "3-4");
     ASSERT_TRUE(decision);
     client->read(1);
-    pass(9.0);
+    pass(9s);
     server->renewLeases();
     EXPECT_EQ(client->read(1).bytes, lease);
-    pass(1.0);
+    pass(1s);
     client->close();
     ASSERT_TRUE(runUntil(actor, [&] { return decision->hookGone; }));
     EXPECT_FALSE(decision->leaseLapsed);
@@ -314,10 +314,10 @@ TEST_F(HookSocketServerTest, AnEnvelopeOfExactlyTheLimitIsReadAndOneByteMoreIsDr
 TEST_F(HookSocketServerTest, AQuietConnectionIsDroppedAfterTenSecondsAndFreesItsPlace) {
     auto idle = connect();
     settle();
-    pass(9.9);
+    pass(9900ms);
     EXPECT_TRUE(idle->nothingPending());
     EXPECT_FALSE(diagnostics.contains("hook: dropped a connection: no whole event within 10 s"));
-    pass(0.1);
+    pass(100ms);
     EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: no whole event within 10 s"));
     EXPECT_TRUE(idle->readToEnd().ended);
 
@@ -360,7 +360,7 @@ TEST_F(HookSocketServerTest, PeersThatSendNothingDoNotKeepRealHelpersOut) {
     settle();
     EXPECT_TRUE(diagnostics.waitFor("hook: paused accepting, 64 are still being read"));
     // ...until a second has passed without a byte from them.
-    pass(1.0);
+    pass(1s);
 
     constexpr int helpers = 1000;
     RunOptions options;
@@ -394,7 +394,7 @@ TEST_F(HookSocketServerTest, PeersThatSendNothingDoNotKeepRealHelpersOut) {
     }
     EXPECT_EQ(sessions.size(), size_t(helpers));
     // The silent ones are still bound by the read time-out.
-    pass(9.0);
+    pass(9s);
     EXPECT_TRUE(silent.back()->readToEnd().ended);
 }
 
@@ -462,25 +462,25 @@ TEST_F(HookSocketServerTest, AHelperThatNeverReadsStallsNeitherIntakeNorOtherLea
     auto healthyDecision = hold(*healthy, "2-healthy");
     ASSERT_TRUE(stuckDecision && healthyDecision);
     ASSERT_EQ(healthy->read(1).bytes, lease);
-    double lastLease = uptime.now();
+    Instant lastLease = uptime.now();
 
     constexpr int ticks = 300;
-    double longestGap = 0;
+    Duration longestGap{};
     for (int tick = 0; tick < ticks; ++tick) {
-        uptime.advance(2.0);
+        uptime.advance(2s);
         server->queue().wake();
         observe(*connect(), "PreToolUse");
         server->renewLeases();
         const auto got = healthy->read(1, 10s);
         ASSERT_EQ(got.bytes, lease) << "tick " << tick;
-        const double now = uptime.now();
+        const Instant now = uptime.now();
         longestGap = std::max(longestGap, now - lastLease);
         lastLease = now;
         ASSERT_TRUE(runUntil(
             actor, [&] { return events.size() == size_t(tick + 1); }, 10s))
             << "tick " << tick;
     }
-    EXPECT_LT(longestGap, 2.5);
+    EXPECT_LT(longestGap, 2500ms);
     EXPECT_EQ(events.size(), size_t(ticks));
     EXPECT_TRUE(stuckDecision->isOpen());
     EXPECT_TRUE(healthyDecision->isOpen());
@@ -519,7 +519,7 @@ TEST_F(HookSocketServerTest, DecisionBytesAHelperDoesNotReadHoldUpNothing) {
     EXPECT_EQ(healthy->read(1, 3s).bytes, lease);
 
     // The stalled write is given up 5 s later, and the connection closed.
-    pass(5.0);
+    pass(5s);
     const auto reply = stuck->readToEnd();
     EXPECT_TRUE(reply.ended);
     EXPECT_LT(reply.bytes.size(), answer.size() + 1);
@@ -604,7 +604,7 @@ TEST_F(HookSocketServerTest, BadInputLeavesAHeldDecisionOnAnotherConnectionAlone
             crowd.push_back(connect());
         }
         settle();
-        pass(10.0);
+        pass(10s);
         EXPECT_TRUE(diagnostics.waitFor("hook: dropped a connection: no whole event within 10 s"));
         EXPECT_TRUE(diagnostics.waitFor("hook: paused accepting, 64 are still being read"));
         EXPECT_TRUE(garbage->readToEnd().ended);

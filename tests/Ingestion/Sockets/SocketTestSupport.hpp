@@ -154,26 +154,25 @@ class DiagnosticLog {
 /// (compressed time: the test's jumps plus what really passed).
 class ManualUptime {
   public:
-    double now() const {
-        double seconds = seconds_.load();
+    Instant now() const {
+        Instant at = Instant{} + Duration(offset_.load());
         if (following_.load()) {
-            seconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - since_).count();
+            at += std::chrono::steady_clock::now() - since_;
         }
-        return seconds;
+        return at;
     }
-    void advance(double seconds) { seconds_.store(seconds_.load() + seconds); }
+    void advance(Duration by) { offset_.fetch_add(by.count()); }
     /// Once per clock (readers see it through the atomic flag).
     void followRealTime() {
         since_ = std::chrono::steady_clock::now();
         following_.store(true);
     }
-    std::function<double()> function() {
+    std::function<Instant()> function() {
         return [this] { return now(); };
     }
 
   private:
-    std::atomic<double> seconds_{5000.0};
+    std::atomic<Duration::rep> offset_{Duration(std::chrono::seconds(5000)).count()};
     std::atomic<bool> following_{false};
     std::chrono::steady_clock::time_point since_{};
 };

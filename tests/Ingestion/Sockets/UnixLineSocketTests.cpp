@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using UnixLineSocket::Connection;
 using UnixLineSocket::Failure;
+using namespace std::chrono_literals;
 
 // A one-connection server in python3. It binds beside the path and renames
 // the socket into place once listening, so a test that sees the path can
@@ -119,7 +120,7 @@ TEST(UnixLineSocket, TwoLinesInOneChunkComeBackFromTwoReadsTheSecondWithoutRecei
     testing::TempFolder folder;
     auto path = folder / "s";
     LineServer server(path, "send", "{\"a\":1}\n\n{\"b\":2}\n");
-    Connection connection(path, 5);
+    Connection connection(path, 5s);
     // The server writes its payload with one send, which the first receive takes whole.
     EXPECT_EQ(connection.readLine(), "{\"a\":1}");
     ::shutdown(connection.descriptor(), SHUT_RD);  // any further receive sees the end
@@ -132,31 +133,31 @@ TEST(UnixLineSocket, APeerClosingInMidLineIsNoReplyAndAtALineEndIsTheEnd) {
     testing::TempFolder folder;
     {
         LineServer server(folder / "partial", "send", "abc");
-        Connection connection(folder / "partial", 5);
+        Connection connection(folder / "partial", 5s);
         EXPECT_EQ(failureOf([&] { connection.readLine(); }), Failure::noReply);
     }
     {
         LineServer server(folder / "clean", "send", "");
-        Connection connection(folder / "clean", 5);
+        Connection connection(folder / "clean", 5s);
         EXPECT_EQ(connection.readLine(), std::nullopt);
     }
     LineServer server(folder / "silent", "reply", "");
-    EXPECT_EQ(failureOf([&] { UnixLineSocket::exchange(folder / "silent", "{}", 5); }),
+    EXPECT_EQ(failureOf([&] { UnixLineSocket::exchange(folder / "silent", "{}", 5s); }),
               Failure::noReply);
 }
 
 TEST(UnixLineSocket, AnExchangeSendsOneLineAndReadsOne) {
     testing::TempFolder folder;
     LineServer server(folder / "s", "reply", "{\"ok\":true}\n{\"later\":1}\n");
-    EXPECT_EQ(UnixLineSocket::exchange(folder / "s", "{\"id\":1}", 5), "{\"ok\":true}");
-    EXPECT_EQ(failureOf([&] { UnixLineSocket::exchange(folder / "none", "{}", 5); }),
+    EXPECT_EQ(UnixLineSocket::exchange(folder / "s", "{\"id\":1}", 5s), "{\"ok\":true}");
+    EXPECT_EQ(failureOf([&] { UnixLineSocket::exchange(folder / "none", "{}", 5s); }),
               Failure::unreachable);
 }
 
 TEST(UnixLineSocket, ALineThatGrowsPastTheLimitIsNoReply) {
     testing::TempFolder folder;
     LineServer server(folder / "s", "flood");
-    Connection connection(folder / "s", 0);  // no time-out: only the limit ends the read
+    Connection connection(folder / "s", 0s);  // no time-out: only the limit ends the read
     EXPECT_EQ(failureOf([&] { connection.readLine(); }), Failure::noReply);
 }
 
@@ -171,14 +172,14 @@ TEST(UnixLineSocket, APathOf104BytesIsRefusedWithoutConnectingAnd103Connect) {
     LineServer longer(named(104), "hold");
     LineServer fits(named(103), "hold");
     ASSERT_TRUE(fs::exists(named(104)));
-    EXPECT_EQ(failureOf([&] { Connection(named(104), 5); }), Failure::unreachable);
-    EXPECT_NO_THROW(Connection(named(103), 5));
+    EXPECT_EQ(failureOf([&] { Connection(named(104), 5s); }), Failure::unreachable);
+    EXPECT_NO_THROW(Connection(named(103), 5s));
 }
 
 TEST(UnixLineSocket, TheTimeLimitIsSplitIntoSecondsAndMicroseconds) {
     testing::TempFolder folder;
     LineServer server(folder / "s", "hold");
-    Connection connection(folder / "s", 2.5);
+    Connection connection(folder / "s", 2500ms);
     for (int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
         timeval value{};
         socklen_t size = sizeof value;
@@ -191,7 +192,7 @@ TEST(UnixLineSocket, TheTimeLimitIsSplitIntoSecondsAndMicroseconds) {
 TEST(UnixLineSocket, CloseFromAnotherThreadWakesABlockedReaderAndLaterSendsFail) {
     testing::TempFolder folder;
     LineServer server(folder / "s", "hold");
-    Connection connection(folder / "s", 0);
+    Connection connection(folder / "s", 0s);
     auto reading = std::async(std::launch::async, [&] { return connection.readLine(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it block
     connection.close();

@@ -267,7 +267,7 @@ TEST_F(UnixSocketTest, AWriteThenCloseFinishesAsThePeerDrainsIt) {
     ASSERT_NE(connection, nullptr);
     std::string big(8 * 1024 * 1024, 'x');
     big.back() = 'y';
-    queue->sync([&] { connection->writeThenClose(big, 5.0); });
+    queue->sync([&] { connection->writeThenClose(big, 5s); });
     // The queue is free while the rest waits for the peer.
     bool closing = false;
     queue->sync([&] {
@@ -289,11 +289,11 @@ TEST_F(UnixSocketTest, AWriteThenCloseToAPeerThatStoppedReadingEndsAtItsDeadline
     auto connection = accepted.next();
     ASSERT_NE(connection, nullptr);
     const std::string big(8 * 1024 * 1024, 'x');
-    queue->sync([&] { connection->writeThenClose(big, 5.0); });
-    clock.advance(4.9);
+    queue->sync([&] { connection->writeThenClose(big, 5s); });
+    clock.advance(std::chrono::milliseconds(4900));
     queue->wake();
     queue->sync([&] { EXPECT_TRUE(connection->isClosing()); });
-    clock.advance(0.1);
+    clock.advance(std::chrono::milliseconds(100));
     queue->wake();
     queue->sync([] {});
     queue->sync([&] { EXPECT_TRUE(connection->isClosed()); });
@@ -308,7 +308,7 @@ TEST_F(UnixSocketTest, AQueueLetGoOfClosesWhatItStillWritesInsteadOfWaiting) {
     TestClient client(path);
     auto connection = accepted.next();
     ASSERT_NE(connection, nullptr);
-    queue->sync([&] { connection->writeThenClose(std::string(8 * 1024 * 1024, 'x'), 5.0); });
+    queue->sync([&] { connection->writeThenClose(std::string(8 * 1024 * 1024, 'x'), 5s); });
     listener->stop();
     listener.reset();
     // The queue's clock never moves, so its deadline never comes: letting
@@ -330,7 +330,7 @@ TEST_F(UnixSocketTest, WritingToAGonePeerFailsWithoutASignal) {
     queue->sync([&] { written = connection->writeWithoutWaiting(std::string(300000, 'x')); });
     EXPECT_FALSE(written);  // EPIPE, and the process is still here
     queue->sync([&] {
-        connection->writeThenClose(std::string(300000, 'x'), 5.0);
+        connection->writeThenClose(std::string(300000, 'x'), 5s);
         EXPECT_TRUE(connection->isClosed());
     });
     listener->stop();
@@ -422,7 +422,7 @@ TEST_F(UnixSocketTest, RunningOutOfDescriptorsPausesAcceptingForATenthOfASecond)
         queue->wake();
         EXPECT_EQ(accepted.next(50ms), nullptr);
     }
-    clock.advance(0.1);
+    clock.advance(std::chrono::milliseconds(100));
     queue->wake();
     EXPECT_NE(accepted.next(), nullptr);
     EXPECT_EQ(diagnostics.lines().size(), 1u);
@@ -443,7 +443,7 @@ TEST_F(UnixSocketTest, StoppingDuringAPauseCancelsCleanly) {
     listener->stop();
     EXPECT_FALSE(listener->isListening());
     EXPECT_FALSE(std::filesystem::exists(path));
-    clock.advance(0.1);
+    clock.advance(std::chrono::milliseconds(100));
     queue->wake();
     queue->sync([] {});
     EXPECT_FALSE(listener->isListening());

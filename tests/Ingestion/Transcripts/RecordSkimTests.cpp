@@ -74,6 +74,50 @@ TEST(RecordSkim, ReadsARealisticTranscriptAsTheLibraryDoes) {
     expectSameReading(bench::RealisticTranscript(7).generate(8u << 20), "realistic transcript");
 }
 
+// The one-read path the tailers take gives what the parser and the turn
+// clock give on their own, on every line, damaged or not.
+void expectOneReadAsTwo(std::string_view text, const std::string& source) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, feed - start);
+        const auto claude = TranscriptParser::read(line);
+        EXPECT_EQ(claude.items, TranscriptParser::parse(line)) << source << " at " << start;
+        EXPECT_EQ(claude.turnAt, TranscriptActivity::claudeTurnEventDate(line))
+            << source << " at " << start;
+        const auto codex = CodexTranscriptParser::read(line);
+        EXPECT_EQ(codex.items, CodexTranscriptParser::parse(line)) << source << " at " << start;
+        EXPECT_EQ(codex.turnAt, TranscriptActivity::codexTurnEventDate(line))
+            << source << " at " << start;
+        start = feed + 1;
+    }
+}
+
+TEST(RecordSkim, OneReadOfALineGivesItsItemsAndTurnTimeAsTwoReadsDo) {
+    for (const auto& entry : fs::recursive_directory_iterator(sourceRoot() / "fuzz" / "seeds")) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            expectOneReadAsTwo(std::string{std::istreambuf_iterator<char>(in), {}},
+                               entry.path().string());
+        }
+    }
+    expectOneReadAsTwo(bench::RealisticTranscript(7).generate(8u << 20), "realistic transcript");
+    // Damage only one of them looks at: a broken time leaves the Codex items,
+    // a broken message leaves the Claude turn time.
+    const std::string lines[] = {
+        R"({"timestamp":"2026-01-02T03:04:05Z","type":"event_msg","payload":{"type":"task_started"}})",
+        R"({"timestamp":{"broken":tru},"type":"turn_context","payload":{"model":"gpt-5"}})",
+        R"({"type":"user","timestamp":"2026-01-02T03:04:05.000Z","message":{"role":"user","content":[tru]}})",
+        R"({"type":"assistant","isSidechain":true,"timestamp":"2026-01-02T03:04:05.000Z","message":{"role":"assistant","content":[]}})",
+    };
+    for (const auto& line : lines) {
+        expectOneReadAsTwo(line, line);
+    }
+    EXPECT_FALSE(CodexTranscriptParser::read(lines[1]).items.empty());
+    EXPECT_TRUE(TranscriptParser::read(lines[2]).turnAt.has_value());
+    EXPECT_TRUE(TranscriptParser::read(lines[3]).turnAt.has_value());
+}
+
 // The lines where skimming leaves something out or hands the line back.
 TEST(RecordSkim, EdgesOfSkimming) {
     const std::string result =

@@ -50,7 +50,7 @@ class TailerTest : public ::testing::Test {
     std::vector<TranscriptSnapshot> updates;
     std::unique_ptr<TranscriptTailer> tailer;
 
-    void start(TranscriptTailer::OpenRetry retry = {2.0, 300}) {
+    void start(TranscriptTailer::OpenRetry retry = {std::chrono::seconds(2), 300}) {
         tailer = std::make_unique<TranscriptTailer>(
             file.string(), replies, TranscriptFold::TurnClock{}, retry,
             [this](const TranscriptSnapshot& snapshot) { updates.push_back(snapshot); });
@@ -170,7 +170,7 @@ TEST_F(TailerTest, AFileReplacedByRenameOverItIsReadAgain) {
 
 TEST_F(TailerTest, ADeletedFileIsRetriedUntilItReturns) {
     writeFixture(file, "L one\n");
-    start({2.0, 300});
+    start({2s, 300});
     settle();
     std::filesystem::remove(file);
     settle();
@@ -185,7 +185,7 @@ TEST_F(TailerTest, ADeletedFileIsRetriedUntilItReturns) {
 }
 
 TEST_F(TailerTest, AFileThatAppearsLateFollowsTheFirstOpenRule) {
-    start({2.0, 300});
+    start({2s, 300});
     settle();
     advance(2s);
     advance(2s);
@@ -198,7 +198,7 @@ TEST_F(TailerTest, AFileThatAppearsLateFollowsTheFirstOpenRule) {
 }
 
 TEST_F(TailerTest, GivesUpAfterTheAllowedAttempts) {
-    start({2.0, 3});
+    start({2s, 3});
     settle();
     EXPECT_FALSE(tailer->hasGivenUp());
     advance(2s);

@@ -85,3 +85,42 @@ Item {
     EXPECT_EQ(probed->position(), QPointF(0, 0));
     EXPECT_EQ(probed->size(), QSizeF(40, 12));
 }
+
+TEST(ChipFlowLayoutItem, exactFitNarrowedHeightAndCentring) {
+    QmlScene scene(R"(
+Item {
+    width: 400; height: 400
+    ChipFlowLayout {
+        objectName: "exact"; width: 100; spacing: 8; lineSpacing: 4
+        Rectangle { objectName: "short"; implicitWidth: 46; implicitHeight: 10 }
+        Rectangle { objectName: "tall"; implicitWidth: 46; implicitHeight: 20 }
+    }
+    ChipFlowLayout {
+        objectName: "wide"; y: 100; width: 120; spacing: 8; lineSpacing: 4
+        Rectangle { implicitWidth: 30; implicitHeight: 10 }
+        Text {
+            objectName: "wrapping"
+            wrapMode: Text.Wrap
+            text: "a sentence far too long for one line of a hundred and twenty points"
+        }
+    }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QCoreApplication::processEvents();
+    QQuickItem* exact = scene.item("exact");
+    EXPECT_EQ(exact->property("lineCount").toInt(), 1) << "46 + 8 + 46 = 100 stays on the line";
+    EXPECT_EQ(exact->implicitWidth(), 100);
+    EXPECT_EQ(scene.item("short")->y(), 5) << "centred in its line";
+    EXPECT_EQ(scene.item("tall")->y(), 0);
+    EXPECT_EQ(scene.item("tall")->x(), 54);
+
+    QQuickItem* wide = scene.item("wide");
+    QQuickItem* wrapping = scene.item("wrapping");
+    EXPECT_EQ(wide->property("lineCount").toInt(), 2);
+    EXPECT_EQ(wrapping->width(), 120);
+    EXPECT_GT(wrapping->property("lineCount").toInt(), 1);
+    EXPECT_DOUBLE_EQ(wrapping->height(), wrapping->implicitHeight())
+        << "the height it gives at the width it was narrowed to";
+    EXPECT_DOUBLE_EQ(wide->implicitHeight(), 10 + 4 + wrapping->height());
+}

@@ -300,7 +300,8 @@ TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {
     settle();
     EXPECT_EQ(scene.all("sessionRow").size(), 2);
     const auto open = scene.grab("notch-open");
-    EXPECT_LT(qGray(open.pixel(column->mapToScene({40, 60}).toPoint())), 60);
+    // Mid-column, clear of the rows' marks (drawn in their brands' tints).
+    EXPECT_LT(qGray(open.pixel(column->mapToScene({column->width() / 2, 60}).toPoint())), 60);
     desk.model->setHoldOpen(false);
     settle();
 

@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "Core/Store/MockData.hpp"
+#include "UI/Card/AgentIcon.hpp"
+#include "UI/Card/AgentIconStyle.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
@@ -60,10 +62,32 @@ class PanelScreenshotTest : public testing::PanelDesktopTest {
         until([] { return false; }, std::chrono::milliseconds(milliseconds));
     }
 
+    /// Whether some pixel of the item's frame on the screen is within
+    /// `tolerance` of `wanted` in each channel.
+    static bool shows(const QImage& shot, QQuickItem* item, const QColor& wanted,
+                      int tolerance = 10) {
+        const QRect frame = QRectF(item->mapToGlobal(QPointF(0, 0)), item->size())
+                                .toAlignedRect()
+                                .intersected(shot.rect());
+        for (int y = frame.top(); y <= frame.bottom(); ++y) {
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (std::abs(pixel.red() - wanted.red()) <= tolerance &&
+                    std::abs(pixel.green() - wanted.green()) <= tolerance &&
+                    std::abs(pixel.blue() - wanted.blue()) <= tolerance) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     std::unique_ptr<testing::X11Peer> compositor;
 };
 
 TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEachScreen) {
+    // No companion: the bar shows the working ring in its place.
+    defaults.setString("selectedCharacterId", "none");
     ASSERT_TRUE(showDemoSessions().isValid());
     QColor bar = latch::Palette::sheet();
     auto isBar = [&](const QImage& image, int x, int y) {
@@ -95,6 +119,62 @@ TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEa
         // The bar stops at its height and its width: the desktop shows there.
         EXPECT_FALSE(isBar(shot, centre, height + 4)) << i;
         EXPECT_FALSE(isBar(shot, centre - half - 4, height / 2)) << i;
+    }
+
+    // The marks are the brands' own (no initial on a disc): Claude's in its tint.
+    QQuickItem* root = controller(0).root();
+    const auto marks = testing::shownItems(root, "mark");
+    ASSERT_FALSE(marks.isEmpty()) << file;
+    for (QQuickItem* mark : marks) {
+        EXPECT_NE(qobject_cast<AgentIcon*>(mark), nullptr) << file;
+    }
+    QQuickItem* claude = nullptr;
+    for (QQuickItem* mark : marks) {
+        if (mark->property("brand").toString() == "claude") {
+            claude = mark;
+        }
+    }
+    ASSERT_NE(claude, nullptr);
+    EXPECT_TRUE(shows(shot, claude, AgentIconStyle::of(AgentBrand::claude).tint)) << file;
+    // Claude's sessions wait for permissions: an amber count with its symbol,
+    // whose capsule is amber beside its figures.
+    QQuickItem* count = nullptr;
+    for (QQuickItem* badge : testing::shownItems(root, "waitingBadge")) {
+        if (badge->property("kind").toInt() == 3) {
+            count = badge;
+        }
+    }
+    ASSERT_NE(count, nullptr) << file;
+    EXPECT_EQ(count->width(), 29);
+    EXPECT_TRUE(testing::findItem(count, "waitingSymbol", testing::ItemVisibility::shownOnly));
+    const QPointF capsule = count->mapToGlobal(QPointF(3, count->height() / 2));
+    const QColor amber = latch::Palette::amber();
+    const QColor seen = shot.pixelColor(capsule.toPoint());
+    EXPECT_LE(std::abs(seen.red() - amber.red()) + std::abs(seen.green() - amber.green()) +
+                  std::abs(seen.blue() - amber.blue()),
+              12)
+        << seen.name().toStdString() << "; see " << file;
+    EXPECT_TRUE(testing::findItem(root, "workingRing", testing::ItemVisibility::shownOnly)) << file;
+}
+
+TEST_F(PanelScreenshotTest, theEdgeStripShowsTheBrandsMarksInWhiteOrGrey) {
+    defaults.setString("panelHome", "edge");
+    defaults.setString("edgeSide", "right");
+    ASSERT_TRUE(showDemoSessions().isValid());
+    QQuickItem* root = controller(0).root();
+    pass(300);
+    ASSERT_TRUE(until([&] { return !testing::shownItems(root, "icon").isEmpty(); }));
+    pass(300);
+    const QImage shot = grab();
+    auto file = save(shot, "panels-strip.png");
+    const auto icons = testing::shownItems(root, "icon");
+    ASSERT_FALSE(icons.isEmpty()) << file;
+    for (QQuickItem* icon : icons) {
+        const QColor tone = icon->property("tone").value<QColor>();
+        const bool white = tone == QColor(Qt::white);
+        EXPECT_TRUE(white || tone == QColor::fromRgb(196, 196, 198)) << file;
+        EXPECT_TRUE(shows(shot, icon, tone, 12))
+            << icon->property("brand").toString().toStdString() << "; see " << file;
     }
 }
 

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Brimlatch.Latch
+import Brimlatch.Card
+
+// Stands in a remote session's ask tile in place of the answer controls:
+// the question is answered in the terminal on that machine.
+Item {
+    id: root
+
+    property string machine
+    property color signal: "white"
+    readonly property string help: RemoteCardWords.noteHelp(machine)
+
+    implicitWidth: symbol.width + 6 + label.implicitWidth
+    implicitHeight: Math.max(symbol.height, label.implicitHeight)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label.text
+    ToolTip.visible: hover.hovered
+    ToolTip.delay: 800
+    ToolTip.text: help
+
+    HoverHandler {
+        id: hover
+    }
+
+    LatchSymbol {
+        id: symbol
+
+        anchors.verticalCenter: parent.verticalCenter
+        name: "desktopcomputer"
+        size: 11
+        weight: 600
+        // Readable on the ask tile lit in this very colour.
+        colour: Latch.signalInk(root.signal)
+        Accessible.ignored: true
+    }
+
+    LatchText {
+        id: label
+
+        objectName: "noteText"
+        x: symbol.width + 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, root.width - x)
+        text: RemoteCardWords.noteText(root.machine)
+        textStyle: TextStyle.Callout
+        weight: 500
+        color: Latch.signalInk(root.signal)
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}

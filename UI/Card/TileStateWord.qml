@@ -1,0 +1,14 @@
+import QtQuick
+import Brimlatch.Latch
+
+// A state's word in its colour, or in the lit tile's ink on a lit tile.
+LatchText {
+    property string word
+    property color colour: Latch.text1
+
+    text: word
+    textStyle: TextStyle.Callout
+    weight: Font.Bold
+    color: Latch.signalInk(colour)
+    maximumLineCount: 1
+}

@@ -1,6 +1,7 @@
 #include "Ingestion/Transcripts/CodexTranscriptParser.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Session/SaturatingCount.hpp"
@@ -267,24 +268,14 @@ constexpr RecordSkim::Shape recordShape{recordMembers};
 // The parser's members and the turn clock's time, for reading both at once.
 // Kept apart from the parser's own shape: a damaged time that the parser
 // alone would skip must not cost it the line.
-constexpr Member clockedMembers[] = {
-    {"type"},
-    {"payload", &payloadShape},
-    {"model"},
-    {"effort"},
-    {"model_context_window"},
-    {"last_agent_message"},
-    {"thread_settings"},
-    {"info"},
-    {"message"},
-    {"role"},
-    {"id"},
-    {"content"},
-    {"item"},
-    {"name"},
-    {"arguments"},
-    {"timestamp"},
-};
+template <std::size_t N>
+constexpr std::array<Member, N + 1> withTime(const Member (&members)[N]) {
+    std::array<Member, N + 1> all{};
+    std::copy(std::begin(members), std::end(members), all.begin());
+    all[N] = {"timestamp"};
+    return all;
+}
+constexpr auto clockedMembers = withTime(recordMembers);
 constexpr RecordSkim::Shape clockedShape{clockedMembers};
 
 TranscriptItems recordItems(const json& record) {

@@ -15,7 +15,10 @@ Item {
     implicitHeight: 2
 
     SequentialAnimation on progress  {
-        PauseAnimation {
+        // Held at empty rather than paused: Qt runs a lone pause on a timer of
+        // its own, beside the animation clock every other motion follows.
+        NumberAnimation {
+            to: 0
             duration: RequestMarks.armDelay
         }
 

@@ -139,6 +139,16 @@ Item {
     auto progress = [&] { return bar->property("progress").toDouble(); };
     EXPECT_EQ(progress(), 0) << "empty when shown";
     EXPECT_EQ(bar->height(), 2);
+    // Still for 0.19 s, then filling evenly over 0.45 s: full at 0.64 s.
+    struct Step {
+        int by;
+        double progress;
+    };
+    for (const Step& step : {Step{190, 0}, Step{225, 0.5}, Step{225, 1}, Step{500, 1}}) {
+        still.move(step.by);
+        scene.settle();
+        EXPECT_NEAR(progress(), step.progress, 0.02) << "after another " << step.by << " ms";
+    }
 
     scene.click(bar);
     EXPECT_EQ(scene.root()->property("presses").toInt(), 1) << "the press reached beneath";

@@ -119,6 +119,19 @@ Item {
     EXPECT_EQ(tapArea->width(), chip->width());
     scene.settle();
     EXPECT_FALSE(calm->isVisible());
+    // A press 2.5 pt above the chip's top edge still toggles it; one 4 pt
+    // above does not.
+    for (const auto& [above, opens] : {std::pair{2.5, true}, std::pair{4.0, false}}) {
+        const QPointF offset(0, -(chip->height() / 2 + above));
+        scene.mouse(QEvent::MouseMove, chip, Qt::NoButton, offset);
+        scene.mouse(QEvent::MouseButtonPress, chip, Qt::LeftButton, offset);
+        scene.mouse(QEvent::MouseButtonRelease, chip, Qt::LeftButton, offset);
+        scene.settle();
+        EXPECT_EQ(record->open() == HeaderChip::context, opens) << above << " pt above";
+        if (record->open()) {
+            scene.click(near);
+        }
+    }
 }
 
 TEST_F(CardChipViews, theContextChipsTonesAndWords) {

@@ -80,9 +80,19 @@ Row {
             visible: root.stage === NotchContainerModel.AskWaiting
             spacing: 8
 
+            // Turns only while this row is shown, so the wait costs nothing
+            // once access is granted or the ask is withdrawn.
+            ActivitySpinner {
+                objectName: "askSpinner"
+                anchors.verticalCenter: parent.verticalCenter
+                size: 10
+                colour: LatchPalette.text2
+            }
+
             // This desktop has no settings page to open for the access.
             QuietButton {
                 objectName: "askOpenSettings"
+                anchors.verticalCenter: parent.verticalCenter
                 label: "Open System Settings"
                 compact: true
             }

@@ -51,6 +51,10 @@ TEST(AccessibilityAskView, ShowsEachStagesWordsAndAnswers) {
     EXPECT_TRUE(scene.item("askDetail")->isVisible());
     EXPECT_TRUE(scene.item("askContinue")->isVisible());
     EXPECT_FALSE(scene.item("askOpenSettings")->isVisible());
+    auto* spinner = scene.item("askSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->property("spinning").toBool());
 
     const auto folder = brimlatch::testing::bundlePath().parent_path() / "screenshots";
     std::filesystem::create_directories(folder);
@@ -72,6 +76,18 @@ TEST(AccessibilityAskView, ShowsEachStagesWordsAndAnswers) {
         scene.item("askLine")->property("text").toString(),
         "Turn Brimlatch on in System Settings > Privacy & Security > Accessibility. The jump goes "
         "through the moment it is on.");
+    // Only the wait turns the spinner; it stops as soon as the stage moves on.
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->property("spinning").toBool());
+
+    ask->setProperty("stage", int(NotchContainerModel::AskGranted));
+    ask->setProperty("lines", linesFor(AccessibilityAsk::Stage::granted));
+    QmlScene::settle();
+    EXPECT_EQ(scene.item("askLine")->property("text").toString(),
+              "Switched on. Jumping there now.");
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->property("spinning").toBool());
+    EXPECT_FALSE(scene.item("askOpenSettings")->isVisible());
 }
 
 }  // namespace

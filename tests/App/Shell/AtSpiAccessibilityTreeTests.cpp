@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "Actions/Accessibility/TabLanding.hpp"
+#include "Actions/Landing/JumpController.hpp"
 #include "App/Shell/AppRuntime.hpp"
 #include "Core/Session/Session.hpp"
 #include "Platform/Desktop/X11AccessibilityTree.hpp"
@@ -226,6 +227,28 @@ TEST_F(AtSpiDesktopTest, readsPressesAndReadsTextOfTerminalTabs) {
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("marker-0"), std::string::npos) << *text;
     EXPECT_EQ(text->find("marker-1"), std::string::npos) << *text;
+}
+
+TEST_F(AtSpiDesktopTest, landingBringsForwardTheTabNamedAfterTheSession) {
+    auto pid = terminal({"web tab", "api main", "docs"});
+    ASSERT_GT(pid, 0);
+    useTree(true);
+    RunningApplication app{pid, "Gnome-terminal", "Terminal",
+                           RunningApplication::ActivationPolicy::regular};
+    ASSERT_TRUE(spinUntil([&] { return tabTitles(app).size() == 3; })) << "no tab list";
+    ASSERT_TRUE(spinUntil([&] { return activeWindowName() == "docs"; }));
+
+    Session session;
+    session.id = "claude:5b1e7c90-2a4d-4f6e-8b3c-9d0e1f2a3b4c";
+    session.cwd = "/home/me/api";
+    session.aiTitle = "api main";
+    auto environment = std::make_shared<Jump::Environment>();
+    std::optional<JumpOutcome> outcome;
+    auto landing = startMainTask(Jump::land(session, app, "Terminal", false, environment),
+                                 [&](JumpOutcome result) { outcome = result; });
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, JumpOutcome{JumpOutcome::Focused{}});
+    EXPECT_TRUE(spinUntil([&] { return activeWindowName() == "api main"; })) << activeWindowName();
 }
 
 TEST_F(AtSpiDesktopTest, withoutAnAccessibilityBusWindowsStillWork) {

@@ -35,37 +35,23 @@ using Member = LineRecord::Shape::Member;
 constexpr LineRecord::Shape nothing{};
 constexpr Member textMembers[] = {{"text"}};
 constexpr LineRecord::Shape textShape{textMembers};
-constexpr Member payloadMembers[] = {{"type"},
-                                     {"message", &nothing},
-                                     {"duration_ms"},
-                                     {"role"},
-                                     {"content", &textShape},
-                                     {"id"},
-                                     {"phase"},
-                                     {"item"},
-                                     {"started_at_ms"},
-                                     {"completed_at_ms"},
-                                     {"name"},
-                                     {"arguments"},
-                                     {"call_id"},
-                                     {"output"}};
+constexpr std::array<Member, 14> payloadMembers{{{"type"},
+                                                 {"message", &nothing},
+                                                 {"duration_ms"},
+                                                 {"role"},
+                                                 {"content", &textShape},
+                                                 {"id"},
+                                                 {"phase"},
+                                                 {"item"},
+                                                 {"started_at_ms"},
+                                                 {"completed_at_ms"},
+                                                 {"name"},
+                                                 {"arguments"},
+                                                 {"call_id"},
+                                                 {"output"}}};
 constexpr LineRecord::Shape payloadShape{payloadMembers};
-constexpr Member recordMembers[] = {{"timestamp"},
-                                    {"payload", &payloadShape},
-                                    {"type"},
-                                    {"message", &nothing},
-                                    {"duration_ms"},
-                                    {"role"},
-                                    {"content", &textShape},
-                                    {"id"},
-                                    {"phase"},
-                                    {"item"},
-                                    {"started_at_ms"},
-                                    {"completed_at_ms"},
-                                    {"name"},
-                                    {"arguments"},
-                                    {"call_id"},
-                                    {"output"}};
+constexpr auto recordMembers = RecordSkim::joined(
+    std::array<Member, 2>{{{"timestamp"}, {"payload", &payloadShape}}}, payloadMembers);
 constexpr LineRecord::Shape recordShape{recordMembers};
 
 std::optional<std::string> stringOf(Value value) {

@@ -227,55 +227,33 @@ TranscriptItems payloadItems(const json& payload) {
 }
 
 // The members a payload's rules read; the rest (command outputs, encrypted
-// reasoning, instructions) is skipped, never built. A line without a payload
-// object is its own payload, so its top level keeps the same members.
+// reasoning, instructions) is skipped, never built.
 using Member = RecordSkim::Shape::Member;
-constexpr Member payloadMembers[] = {
-    {"type"},
-    {"model"},
-    {"effort"},
-    {"model_context_window"},
-    {"last_agent_message"},
-    {"thread_settings"},
-    {"info"},
-    {"message"},
-    {"role"},
-    {"id"},
-    {"content"},
-    {"item"},
-    {"name"},
-    {"arguments"},
-};
+constexpr std::array<Member, 14> payloadMembers{{{"type"},
+                                                 {"model"},
+                                                 {"effort"},
+                                                 {"model_context_window"},
+                                                 {"last_agent_message"},
+                                                 {"thread_settings"},
+                                                 {"info"},
+                                                 {"message"},
+                                                 {"role"},
+                                                 {"id"},
+                                                 {"content"},
+                                                 {"item"},
+                                                 {"name"},
+                                                 {"arguments"}}};
 constexpr RecordSkim::Shape payloadShape{payloadMembers};
-constexpr Member recordMembers[] = {
-    {"type"},
-    {"payload", &payloadShape},
-    {"model"},
-    {"effort"},
-    {"model_context_window"},
-    {"last_agent_message"},
-    {"thread_settings"},
-    {"info"},
-    {"message"},
-    {"role"},
-    {"id"},
-    {"content"},
-    {"item"},
-    {"name"},
-    {"arguments"},
-};
+// A line without a payload object is its own payload: the top level keeps the
+// payload's members and the payload itself.
+constexpr auto recordMembers =
+    RecordSkim::joined(std::array<Member, 1>{{{"payload", &payloadShape}}}, payloadMembers);
 constexpr RecordSkim::Shape recordShape{recordMembers};
 // The parser's members and the turn clock's time, for reading both at once.
 // Kept apart from the parser's own shape: a damaged time that the parser
 // alone would skip must not cost it the line.
-template <std::size_t N>
-constexpr std::array<Member, N + 1> withTime(const Member (&members)[N]) {
-    std::array<Member, N + 1> all{};
-    std::copy(std::begin(members), std::end(members), all.begin());
-    all[N] = {"timestamp"};
-    return all;
-}
-constexpr auto clockedMembers = withTime(recordMembers);
+constexpr auto clockedMembers =
+    RecordSkim::joined(recordMembers, std::array<Member, 1>{{{"timestamp"}}});
 constexpr RecordSkim::Shape clockedShape{clockedMembers};
 
 TranscriptItems recordItems(const json& record) {

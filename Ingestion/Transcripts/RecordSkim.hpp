@@ -9,6 +9,8 @@
 // member nobody reads.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
@@ -35,6 +37,17 @@ struct Shape {
 /// fast reading cannot decide (a line that is not a JSON object, a repeated
 /// member, an error where it looks): read the line the whole-line way.
 std::optional<nlohmann::json> object(std::string_view line, const Shape& shape);
+
+/// The members of `first` and then those of `rest`: a shape that differs from
+/// another by a few members is written as that difference.
+template <std::size_t N, std::size_t M>
+constexpr std::array<Shape::Member, N + M> joined(const std::array<Shape::Member, N>& first,
+                                                  const std::array<Shape::Member, M>& rest) {
+    std::array<Shape::Member, N + M> all{};
+    std::copy(first.begin(), first.end(), all.begin());
+    std::copy(rest.begin(), rest.end(), all.begin() + N);
+    return all;
+}
 
 /// The line's object with only the shape's members in the line's order, every
 /// value built from the skim itself: the first of a repeated member counts,

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -19,6 +20,19 @@ bool isProcessID(std::int64_t pid) {
     return pid > 0 && pid <= std::numeric_limits<pid_t>::max();
 }
 
+/// A process that ended but was not yet reaped by its parent still answers
+/// signal 0; its state in /proc says it is gone. Unreadable: not a zombie.
+bool isZombie(std::int64_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) {
+        return false;
+    }
+    const char state = text[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 }  // namespace
 
 bool isAlive(std::int64_t pid) {
@@ -26,7 +40,7 @@ bool isAlive(std::int64_t pid) {
         return false;
     }
     if (::kill(static_cast<pid_t>(pid), 0) == 0) {
-        return true;
+        return !isZombie(pid);
     }
     return errno != ESRCH;
 }

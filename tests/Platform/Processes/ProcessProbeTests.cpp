@@ -83,6 +83,17 @@ TEST(ProcessProbe, ASpinningChildGathersCPUTimeWhileASleepingOneAndAGoneOneDoNot
     ASSERT_EQ(done.wait(10s), 0);
     EXPECT_EQ(ProcessProbe::cpuTime(done.pid()), std::nullopt);
     EXPECT_FALSE(ProcessProbe::isAlive(done.pid()));
+
+    // Ended but not reaped: a zombie is no live owner.
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) {
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(ProcessProbe::isAlive(zombie));
+    ASSERT_EQ(::waitpid(zombie, nullptr, 0), zombie);
 }
 
 TEST(ProcessProbe, TwentyFiveMillisecondsOfWorkReadAsMoreThanTwenty) {

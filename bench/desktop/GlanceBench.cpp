@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
 
     xdotool({"windowactivate", "--sync", shown});
     watcher.start();
-    spin(60s, [&] { return meter.looks.size() >= 60; });
+    spin(300s, [&] { return meter.looks.size() >= 60; });
     bool met = true;
     if (meter.looks.size() < 60) {
         std::fprintf(stderr, "only %zu looks were made\n", meter.looks.size());

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ class GlanceWatcherTest : public ::testing::Test {
         // Read on background work while the test thread waits for it.
         made.hostedBy = [this](const std::vector<Session>& sessions, const RunningApplication& app,
                                const std::vector<RunningApplication>&) {
+            if (gate) {
+                gate->wait();
+            }
             std::vector<Session> hosted;
             for (const Session& session : sessions) {
                 auto owner = session.terminal.ownerPID;
@@ -158,6 +162,8 @@ class GlanceWatcherTest : public ::testing::Test {
     std::map<std::string, MultiplexerView::Reading> readingOf;
     Duration readingTakes{};
     std::atomic<int> resolutions{0};
+    /// While set, finding the hosted sessions waits for it.
+    std::optional<std::shared_future<void>> gate;
     int readings = 0;
     std::vector<std::string> readSessionIDs;
     /// What every look sees: one window and nothing else, so the one
@@ -253,6 +259,21 @@ TEST_F(GlanceWatcherTest, aFinishInAnotherApplicationEndsTheRunAtItsFirstLook) {
     EXPECT_FALSE(watcher->isPolling());
     EXPECT_TRUE(looks.empty()) << "the terminal in front hosts nothing unread";
     EXPECT_EQ(actor.activeTimerCount(), 0u);
+}
+
+TEST_F(GlanceWatcherTest, aFinishArrivingWhileALookFindsNothingIsLookedAtAgain) {
+    makeWatcher();
+    watcher->start();
+    std::promise<void> opened;
+    gate = opened.get_future().share();
+    finish("claude:elsewhere", 600);
+    actor.runPending();  // the look starts, and waits in the gate
+    ASSERT_TRUE(watcher->isPolling());
+    finish("claude:here", 500);
+    opened.set_value();
+    run(2s);
+    EXPECT_TRUE(isRead("claude:here")) << "the look that missed it looked again";
+    EXPECT_FALSE(isRead("claude:elsewhere"));
 }
 
 TEST_F(GlanceWatcherTest, aZeroIntervalStillSleepsFiftyMilliseconds) {

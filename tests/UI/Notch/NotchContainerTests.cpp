@@ -300,8 +300,8 @@ TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {
     settle();
     EXPECT_EQ(scene.all("sessionRow").size(), 2);
     const auto open = scene.grab("notch-open");
-    // Mid-column, clear of the rows' marks (drawn in their brands' tints).
-    EXPECT_LT(qGray(open.pixel(column->mapToScene({column->width() / 2, 60}).toPoint())), 60);
+    // Beside the rows, clear of their tiles (an asking card's is lit).
+    EXPECT_LT(qGray(open.pixel(column->mapToScene({18, 60}).toPoint())), 60);
     desk.model->setHoldOpen(false);
     settle();
 

@@ -1,0 +1,67 @@
+import QtQuick
+import Brimlatch.Latch
+
+// One grant of the Allow menu: its title, and under it a quieter subtitle
+// when there is one.
+Item {
+    id: root
+
+    property string title
+    property string subtitle
+
+    signal chosen
+
+    implicitWidth: Math.max(titleText.implicitWidth, subtitleText.visible ? subtitleText.implicitWidth : 0) + 20
+    implicitHeight: visible ? words.implicitHeight + 12 : 0
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.onPressAction: root.chosen()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: hover.hovered ? Latch.raised2 : "transparent"
+    }
+
+    Column {
+        id: words
+
+        x: 10
+        y: 6
+        width: root.width - 20
+        spacing: 1
+
+        LatchText {
+            id: titleText
+
+            objectName: "menuTitle"
+            width: parent.width
+            text: root.title
+            textStyle: TextStyle.Callout
+            weight: Font.Medium
+            color: Latch.text1
+        }
+
+        LatchText {
+            id: subtitleText
+
+            objectName: "menuSubtitle"
+            visible: root.subtitle !== ""
+            width: parent.width
+            text: root.subtitle
+            textStyle: TextStyle.Footnote
+            color: Latch.text3
+            wrapMode: Text.Wrap
+        }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.chosen()
+    }
+}

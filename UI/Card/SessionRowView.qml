@@ -87,8 +87,6 @@ Item {
     signal expandAsk
 
     implicitHeight: tiled ? body.implicitHeight + 28 : body.implicitHeight
-    // An open Allow menu draws over the cards below.
-    z: permission.menuOpen ? 1 : 0
     Accessible.role: Accessible.Grouping
     Accessible.name: root.entry.title || ""
 

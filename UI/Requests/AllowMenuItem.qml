@@ -12,7 +12,7 @@ Item {
     signal chosen
 
     implicitWidth: Math.max(titleText.implicitWidth, subtitleText.visible ? subtitleText.implicitWidth : 0) + 20
-    implicitHeight: visible ? words.implicitHeight + 12 : 0
+    implicitHeight: visible ? titleText.implicitHeight + (subtitleText.visible ? 1 + subtitleText.implicitHeight : 0) + 12 : 0
     Accessible.role: Accessible.MenuItem
     Accessible.name: title
     Accessible.description: subtitle
@@ -24,13 +24,10 @@ Item {
         color: hover.hovered ? Latch.raised2 : "transparent"
     }
 
-    Column {
-        id: words
-
+    Item {
         x: 10
         y: 6
         width: root.width - 20
-        spacing: 1
 
         LatchText {
             id: titleText
@@ -47,6 +44,7 @@ Item {
             id: subtitleText
 
             objectName: "menuSubtitle"
+            y: titleText.implicitHeight + 1
             visible: root.subtitle !== ""
             width: parent.width
             text: root.subtitle

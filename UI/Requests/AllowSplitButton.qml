@@ -23,6 +23,13 @@ Item {
     signal allowForSession
     signal allowAlways
 
+    // Under the button, in the coordinates of wherever the menu is drawn.
+    function placeMenu() {
+        const at = root.mapToItem(menu.parent, 0, root.height + 4);
+        menu.x = at.x;
+        menu.y = at.y;
+    }
+
     implicitWidth: row.implicitWidth
     implicitHeight: 30
     Accessible.role: Accessible.Grouping
@@ -102,17 +109,18 @@ Item {
     }
 
     // The menu, drawn in the panel (which never takes the focus, so no menu
-    // window can open) under the button; it joins the panel's clickable
-    // region while open.
+    // window can open) over everything else of the window while open, under
+    // the button; it joins the panel's clickable region while open.
     Rectangle {
         id: menu
 
         objectName: "allowMenu"
+        parent: root.menuOpen && root.Window.window ? root.Window.window.contentItem : root
         visible: root.menuOpen
-        y: root.height + 4
-        z: 10
-        width: Math.max(items.implicitWidth + 8, 200)
-        height: items.implicitHeight + 8
+        z: 1000
+        onParentChanged: root.placeMenu()
+        width: Math.max(Math.max(forSession.implicitWidth, always.implicitWidth) + 8, 200)
+        height: forSession.implicitHeight + always.implicitHeight + 8
         radius: 12
         color: Latch.raised
         border.width: 1
@@ -129,13 +137,13 @@ Item {
             onClose: root.menuOpen = false
         }
 
-        Column {
-            id: items
-
+        Item {
             x: 4
             y: 4
 
             AllowMenuItem {
+                id: forSession
+
                 objectName: "allowForSession"
                 visible: root.supportsSession
                 title: "Allow for this session"
@@ -148,7 +156,10 @@ Item {
             }
 
             AllowMenuItem {
+                id: always
+
                 objectName: "allowAlways"
+                y: forSession.implicitHeight
                 visible: root.supportsAlwaysAllow
                 title: "Always allow"
                 subtitle: "This request only; a rule covers this command later"

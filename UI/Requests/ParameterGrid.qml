@@ -19,44 +19,14 @@ Column {
         onItemAdded: (index, item) => {
             const row = item as ParameterRow;
             row.width = Qt.binding(() => root.width);
-            row.key = Qt.binding(() => root.rows[index].first);
-            row.value = Qt.binding(() => root.rows[index].second);
+            const entry = root.rows[index];
+            row.key = entry.first;
+            row.value = entry.second;
             row.keyWidth = Qt.binding(() => root.keyWidth);
             root.keyWidth = Math.max(root.keyWidth, row.keyNeeds);
         }
 
         delegate: ParameterRow {
-        }
-    }
-
-    component ParameterRow: Row {
-        id: parameter
-
-        property string key
-        property string value
-        property real keyWidth
-        readonly property real keyNeeds: keyText.implicitWidth
-
-        spacing: 10
-
-        LatchText {
-            id: keyText
-
-            objectName: "parameterKey"
-            width: parameter.keyWidth
-            text: parameter.key
-            textStyle: TextStyle.Code
-            color: Latch.text3
-            maximumLineCount: 1
-        }
-
-        MiddleText {
-            objectName: "parameterValue"
-            width: Math.max(0, parameter.width - parameter.keyWidth - 10)
-            text: parameter.value
-            lines: 2
-            textStyle: TextStyle.Code
-            color: Latch.text1
         }
     }
 }

@@ -108,6 +108,7 @@ Column {
         Item {
             id: buttons
 
+            objectName: "answerRow"
             width: parent.width
             height: root.compact ? flowing.height : 30
             opacity: root.armed ? 0.42 : 1

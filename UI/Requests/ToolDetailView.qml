@@ -43,92 +43,108 @@ Column {
         model: root.pieces
 
         delegate: Loader {
+            id: pieceLoader
+
             required property var modelData
 
             objectName: "detailPiece"
             width: parent ? parent.width : 0
             sourceComponent: modelData.type === "caption" ? caption : modelData.type === "code" ? codeBlock : modelData.type === "diff" ? diff : modelData.type === "options" ? options : modelData.type === "chip" ? chip : parameters
+            onLoaded: (pieceLoader.item as DetailPiece).piece = pieceLoader.modelData
         }
     }
 
     Component {
         id: caption
 
-        MiddleText {
-            required property var modelData
+        DetailPiece {
+            id: captionPiece
 
-            objectName: "detailCaption"
-            text: modelData.text
-            lines: 2
-            textStyle: TextStyle.Code
-            color: Latch.text3
+            implicitHeight: captionText.implicitHeight
+
+            MiddleText {
+                id: captionText
+
+                objectName: "detailCaption"
+                width: captionPiece.width
+                text: captionPiece.piece.text || ""
+                lines: 2
+                textStyle: TextStyle.Code
+                color: Latch.text3
+            }
         }
     }
 
     Component {
         id: codeBlock
 
-        Rectangle {
-            id: block
+        DetailPiece {
+            id: codePiece
 
-            required property var modelData
-            readonly property real textHeight: codeRow.implicitHeight + 18
-
-            objectName: "detailCode"
-            height: Math.min(textHeight, modelData.maxHeight)
-            radius: 12
-            color: Latch.sunken
-            border.width: 1
-            border.color: Latch.line
-            clip: true
-
-            Flickable {
-                id: scroller
-
-                objectName: "codeScroller"
-                anchors.fill: parent
-                contentHeight: block.textHeight
-                boundsBehavior: Flickable.StopAtBounds
-                interactive: contentHeight > height
-
-                Row {
-                    id: codeRow
-
-                    x: 12
-                    y: 9
-                    width: block.width - 24
-                    spacing: 8
-                    Latch.litTile: null
-
-                    LatchText {
-                        id: prompt
-
-                        visible: block.modelData.prompt
-                        width: visible ? implicitWidth : 0
-                        text: "$"
-                        textStyle: TextStyle.Code
-                        color: Latch.text3
-                        Accessible.ignored: true
-                    }
-
-                    CodeText {
-                        objectName: "codeText"
-                        width: codeRow.width - (prompt.visible ? prompt.width + 8 : 0)
-                        text: block.modelData.text
-                        textStyle: block.modelData.monospaced ? TextStyle.Code : TextStyle.Callout
-                    }
-                }
-            }
+            implicitHeight: block.height
 
             Rectangle {
-                objectName: "scrollIndicator"
-                visible: scroller.interactive
-                x: parent.width - 5
-                y: scroller.visibleArea.yPosition * parent.height
-                width: 3
-                height: scroller.visibleArea.heightRatio * parent.height
-                radius: 1.5
-                color: Latch.text4
+                id: block
+
+                readonly property real textHeight: codeRow.implicitHeight + 18
+
+                objectName: "detailCode"
+                width: codePiece.width
+                height: Math.min(textHeight, codePiece.piece.maxHeight || 0)
+                radius: 12
+                color: Latch.sunken
+                border.width: 1
+                border.color: Latch.line
+                clip: true
+
+                Flickable {
+                    id: scroller
+
+                    objectName: "codeScroller"
+                    anchors.fill: parent
+                    contentHeight: block.textHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: contentHeight > height + 0.5
+
+                    Row {
+                        id: codeRow
+
+                        x: 12
+                        y: 9
+                        width: block.width - 24
+                        spacing: 8
+                        Latch.litTile: null
+
+                        LatchText {
+                            id: prompt
+
+                            visible: codePiece.piece.prompt === true
+                            width: visible ? implicitWidth : 0
+                            text: "$"
+                            textStyle: TextStyle.Code
+                            color: Latch.text3
+                            Accessible.ignored: true
+                        }
+
+                        CodeText {
+                            objectName: "codeText"
+                            width: codeRow.width - (prompt.visible ? prompt.width + 8 : 0)
+                            text: codePiece.piece.text || ""
+                            textStyle: codePiece.piece.monospaced === false ? TextStyle.Callout : TextStyle.Code
+                        }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "scrollIndicator"
+                    visible: scroller.interactive
+                    x: parent.width - 5
+                    y: scroller.visibleArea.yPosition * parent.height
+                    width: 3
+                    height: scroller.visibleArea.heightRatio * parent.height
+                    radius: 1.5
+                    color: Latch.text4
+                }
             }
         }
     }
@@ -136,39 +152,51 @@ Column {
     Component {
         id: diff
 
-        DiffView {
-            required property var modelData
+        DetailPiece {
+            id: diffPiece
 
-            objectName: "detailDiff"
-            rows: modelData.rows
+            implicitHeight: diffView.implicitHeight
+
+            DiffView {
+                id: diffView
+
+                objectName: "detailDiff"
+                width: diffPiece.width
+                rows: diffPiece.piece.rows || []
+            }
         }
     }
 
     Component {
         id: options
 
-        OptionList {
-            required property var modelData
+        DetailPiece {
+            id: optionsPiece
 
-            objectName: "detailOptions"
-            rows: modelData.rows
+            implicitHeight: optionList.implicitHeight
+
+            OptionList {
+                id: optionList
+
+                objectName: "detailOptions"
+                width: optionsPiece.width
+                rows: optionsPiece.piece.rows || []
+            }
         }
     }
 
     Component {
         id: chip
 
-        Item {
-            id: chipItem
+        DetailPiece {
+            id: chipPiece
 
-            required property var modelData
-
-            objectName: "detailChip"
             implicitHeight: chipLabel.implicitHeight + 2
 
             Rectangle {
+                objectName: "detailChip"
                 width: chipLabel.implicitWidth + 10
-                height: parent.implicitHeight
+                height: chipPiece.implicitHeight
                 radius: 6
                 color: Latch.raised2
 
@@ -177,7 +205,7 @@ Column {
 
                     x: 5
                     y: 1
-                    text: chipItem.modelData.text
+                    text: chipPiece.piece.text || ""
                     textStyle: TextStyle.Footnote
                     color: Latch.text3
                 }
@@ -188,11 +216,18 @@ Column {
     Component {
         id: parameters
 
-        ParameterGrid {
-            required property var modelData
+        DetailPiece {
+            id: parametersPiece
 
-            objectName: "detailParameters"
-            rows: modelData.rows
+            implicitHeight: grid.implicitHeight
+
+            ParameterGrid {
+                id: grid
+
+                objectName: "detailParameters"
+                width: parametersPiece.width
+                rows: parametersPiece.piece.rows || []
+            }
         }
     }
 }

@@ -51,9 +51,9 @@ TEST(ConversationTime, StopwatchNeverRoundsUp) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "0:00"},        {7.9, "0:07"},          {59.9, "0:59"},      {60, "1:00"},
-        {754, "12:34"},     {3599.9, "59:59"},      {3600, "1:00:00"},   {100000, "27:46:40"},
-        {-3, "0:00"},       {std::nan(""), "0:00"}, {infinity, "0:00"},  {-infinity, "0:00"},
+        {0, "0:00"},     {7.9, "0:07"},          {59.9, "0:59"},     {60, "1:00"},
+        {754, "12:34"},  {3599.9, "59:59"},      {3600, "1:00:00"},  {100000, "27:46:40"},
+        {-3, "0:00"},    {std::nan(""), "0:00"}, {infinity, "0:00"}, {-infinity, "0:00"},
         {1e300, "0:00"},
     };
     for (const auto& c : cases)
@@ -98,8 +98,9 @@ TEST(ConversationTimeInItsOwnProcess, WritesDayAndTime) {
     in >> now;
     double date = 0;
     while (in >> date) {
-        std::cout << "@" << ConversationTime::dayAndTime(Date::fromUnixSeconds(date),
-                                                         Date::fromUnixSeconds(now))
+        std::cout << "@"
+                  << ConversationTime::dayAndTime(Date::fromUnixSeconds(date),
+                                                  Date::fromUnixSeconds(now))
                   << "\n";
     }
 }
@@ -115,10 +116,9 @@ std::vector<std::string> captionsIn(const std::string& zone, const std::string& 
         ::dup2(pipe[1], STDOUT_FILENO);
         ::close(pipe[0]);
         ::close(pipe[1]);
-        std::vector<std::string> environment = {
-            "TZ=" + zone, "LANG=" + locale, "LC_ALL=" + locale,
-            std::string(dayCaseVariable) + "=" + moments,
-            "ASAN_OPTIONS=detect_leaks=0"};
+        std::vector<std::string> environment = {"TZ=" + zone, "LANG=" + locale, "LC_ALL=" + locale,
+                                                std::string(dayCaseVariable) + "=" + moments,
+                                                "ASAN_OPTIONS=detect_leaks=0"};
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -174,32 +174,38 @@ TEST(ConversationTime, DayAndTimeFollowsTheZoneAndTheLocale) {
     const Zone berlin = {"Europe/Berlin", 1774857600, 1774821600, 1774821599,
                          1774695600,      1774823400, 1774744200};
     const Zone newYork = {"America/New_York", 1773064800, 1773028800, 1773028799,
-                          1772902800,          1773030600, 1772951400};
+                          1772902800,         1773030600, 1772951400};
     const struct {
         const Zone* zone;
         const char* locale;
         std::vector<std::string> captions;
     } cases[] = {
-        {&berlin, "en_GB.UTF-8",
+        {&berlin,
+         "en_GB.UTF-8",
          {"Today 00:00", "Yesterday 23:59", "Sat, 28 Mar 12:00", "Yesterday 01:30"}},
-        {&berlin, "de_DE.UTF-8",
+        {&berlin,
+         "de_DE.UTF-8",
          {"Today 00:00", "Yesterday 23:59", "Sa., 28. M\u00E4rz 12:00", "Yesterday 01:30"}},
-        {&berlin, "en_US.UTF-8",
+        {&berlin,
+         "en_US.UTF-8",
          {"Today 12:00\u202FAM", "Yesterday 11:59\u202FPM", "Sat, Mar 28 12:00\u202FPM",
           "Yesterday 1:30\u202FAM"}},
-        {&newYork, "en_US.UTF-8",
+        {&newYork,
+         "en_US.UTF-8",
          {"Today 12:00\u202FAM", "Yesterday 11:59\u202FPM", "Sat, Mar 7 12:00\u202FPM",
           "Yesterday 1:30\u202FAM"}},
-        {&newYork, "en_GB.UTF-8",
+        {&newYork,
+         "en_GB.UTF-8",
          {"Today 00:00", "Yesterday 23:59", "Sat, 7 Mar 12:00", "Yesterday 01:30"}},
-        {&newYork, "de_DE.UTF-8",
+        {&newYork,
+         "de_DE.UTF-8",
          {"Today 00:00", "Yesterday 23:59", "Sa., 7. M\u00E4rz 12:00", "Yesterday 01:30"}},
     };
     for (const auto& c : cases) {
         const Zone& zone = *c.zone;
-        auto first = captionsIn(zone.name, c.locale,
-                                momentsText(zone.now, {zone.midnight, zone.lateYesterday,
-                                                       zone.twoDaysBack}));
+        auto first = captionsIn(
+            zone.name, c.locale,
+            momentsText(zone.now, {zone.midnight, zone.lateYesterday, zone.twoDaysBack}));
         auto changeDay =
             captionsIn(zone.name, c.locale, momentsText(zone.changeDayNow, {zone.beforeTheChange}));
         first.insert(first.end(), changeDay.begin(), changeDay.end());

@@ -126,10 +126,10 @@ TEST(PathText, WritesTheHomeAsATildeOnlyForWholeComponents) {
         const char* home;
         const char* shown;
     } cases[] = {
-        {"/home/u/x", "/home/u", "~/x"},     {"/home/u", "/home/u", "~"},
-        {"/home/u/", "/home/u/", "~"},       {"/home/u2/x", "/home/u", "/home/u2/x"},
-        {"/home/u/x", "/home/u/", "~/x"},    {"/etc/x", "/home/u", "/etc/x"},
-        {"/home/u/x", "", "/home/u/x"},      {"/x", "/", "/x"},
+        {"/home/u/x", "/home/u", "~/x"},         {"/home/u", "/home/u", "~"},
+        {"/home/u/", "/home/u/", "~"},           {"/home/u2/x", "/home/u", "/home/u2/x"},
+        {"/home/u/x", "/home/u/", "~/x"},        {"/etc/x", "/home/u", "/etc/x"},
+        {"/home/u/x", "", "/home/u/x"},          {"/x", "/", "/x"},
         {"relative/x", "/home/u", "relative/x"},
     };
     for (const auto& c : cases) {

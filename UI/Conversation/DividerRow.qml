@@ -54,6 +54,8 @@ BlockRowBase {
                     anchors.fill: parent
                     cursorShape: root.hasSummary ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: root.flip()
+                    // A quick second press is a press too, not a lost one.
+                    onDoubleClicked: root.flip()
                 }
             }
 

@@ -73,5 +73,7 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.activated()
+        // A quick second press is a press too, not a lost one.
+        onDoubleClicked: root.activated()
     }
 }

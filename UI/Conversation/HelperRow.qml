@@ -135,6 +135,8 @@ Column {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: root.toggled()
+            // A quick second press is a press too, not a lost one.
+            onDoubleClicked: root.toggled()
         }
     }
 

@@ -107,6 +107,8 @@ Item {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: root.toggled()
+                        // A quick second press is a press too, not a lost one.
+                        onDoubleClicked: root.toggled()
                     }
                 }
             }

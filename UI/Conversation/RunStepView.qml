@@ -9,6 +9,7 @@ Item {
 
     required property var modelData
     property UnfoldedSet unfolded: null
+    property RowStateStore store: null
     readonly property bool isCall: root.modelData.kind === "call"
 
     implicitHeight: root.isCall ? callRow.implicitHeight : thinkingRow.implicitHeight
@@ -20,6 +21,7 @@ Item {
         width: root.width
         call: root.isCall ? root.modelData : ({})
         unfolded: root.unfolded
+        store: root.store
     }
 
     Row {

@@ -10,9 +10,15 @@ Column {
 
     property var call: ({})
     property UnfoldedSet unfolded: null
+    property RowStateStore store: null
     readonly property string rowId: root.call.id || ""
     readonly property bool hasDetail: root.call.hasDetail === true
     readonly property bool isOpen: root.unfolded !== null && root.unfolded.revision >= 0 && root.unfolded.contains(root.rowId)
+
+    function press() {
+        if (root.hasDetail && root.unfolded)
+            root.unfolded.toggle(root.rowId);
+    }
 
     spacing: 6
 
@@ -122,10 +128,9 @@ Column {
 
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: {
-                if (root.hasDetail && root.unfolded)
-                    root.unfolded.toggle(root.rowId);
-            }
+            onClicked: root.press()
+            // A quick second press is a press too, not a lost one.
+            onDoubleClicked: root.press()
         }
 
         ToolTip.text: root.call.tooltip || ""
@@ -146,6 +151,7 @@ Column {
             const view = detailLoader.item as ToolCallDetailView;
             view.width = Qt.binding(() => root.width - 22);
             view.call = Qt.binding(() => root.call);
+            view.store = Qt.binding(() => root.store);
         }
     }
 

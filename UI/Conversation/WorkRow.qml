@@ -19,6 +19,7 @@ BlockRowBase {
             width: rail.contentItem.width
             run: root.block
             unfolded: root.unfolded
+            store: root.store
         }
     }
 }

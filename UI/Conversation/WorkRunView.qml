@@ -9,6 +9,7 @@ Column {
 
     property var run: ({})
     property UnfoldedSet unfolded: null
+    property RowStateStore store: null
     readonly property string runId: root.run.id || ""
     readonly property bool isOpen: root.unfolded !== null && root.unfolded.revision >= 0 && root.unfolded.contains(root.runId)
 
@@ -61,6 +62,7 @@ Column {
                     const step = item as RunStepView;
                     step.width = Qt.binding(() => steps.width);
                     step.unfolded = Qt.binding(() => root.unfolded);
+                    step.store = Qt.binding(() => root.store);
                 }
             }
         }

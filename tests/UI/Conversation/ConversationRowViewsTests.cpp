@@ -48,6 +48,15 @@ QList<QQuickItem*> shown(QQuickItem* root, const char* name) {
     return testing::shownItems(root, QString::fromLatin1(name));
 }
 
+// Clicks `item` once the window has laid out its items: positioners place
+// newly shown rows when the window polishes, which a grab forces.
+void press(QmlScene& scene, QQuickItem* item) {
+    ASSERT_TRUE(item);
+    scene.window().grabWindow();
+    scene.click(item);
+    scene.window().grabWindow();
+}
+
 QString textOf(QQuickItem* item) {
     return item ? item->property("text").toString() : QString("<no item>");
 }
@@ -121,11 +130,11 @@ TEST_F(ConversationRowViewsTest, PromptsFoldPastSixLaidOutLines) {
         QQuickItem* text = testing::findItem(scene->root(), "promptText");
         const double folded = text->parentItem()->height();
         EXPECT_EQ(textOf(toggle), "Show more");
-        scene->click(toggle);
+        press(*scene, toggle);
         EXPECT_TRUE(unfolded(*scene)->contains("p"));
         EXPECT_EQ(textOf(toggle), "Show less");
         EXPECT_GT(text->parentItem()->height(), folded);
-        scene->click(toggle);
+        press(*scene, toggle);
         EXPECT_EQ(textOf(toggle), "Show more");
         EXPECT_FALSE(unfolded(*scene)->contains("p"));
         EXPECT_DOUBLE_EQ(text->parentItem()->height(), folded);
@@ -178,16 +187,16 @@ TEST_F(ConversationRowViewsTest, ThinkingWithoutTextCannotBeOpened) {
     EXPECT_TRUE(shown(views[0], "thinkingFold").isEmpty());
     EXPECT_EQ(textOf(shown(views[0], "thinkingLabel").value(0)), "Thought briefly");
     EXPECT_TRUE(shown(views[0], "thinkingText").isEmpty());
-    scene->click(views[0]);
+    press(*scene, views[0]);
     EXPECT_TRUE(shown(views[0], "thinkingText").isEmpty());
 
     QQuickItem* fold = shown(views[1], "thinkingFold").value(0);
     ASSERT_TRUE(fold);
     EXPECT_EQ(fold->property("text").toString(), "Thought for 12s");
-    scene->click(fold);
+    press(*scene, fold);
     EXPECT_TRUE(unfolded(*scene)->contains("u"));
     EXPECT_EQ(shown(views[1], "thinkingText").size(), 1);
-    scene->click(fold);
+    press(*scene, fold);
     EXPECT_FALSE(unfolded(*scene)->contains("u"));
 }
 
@@ -225,7 +234,7 @@ TEST_F(ConversationRowViewsTest, FoldLinesSayWhetherTheyAreOpenAndWhatPressingDo
               "viewed 1 image");
     EXPECT_EQ(spoken->text(QAccessible::Description), "Shows the steps");
     EXPECT_FALSE(spoken->state().checked);
-    scene->click(fold);
+    press(*scene, fold);
     EXPECT_EQ(spoken->text(QAccessible::Description), "Closes the steps");
     EXPECT_TRUE(spoken->state().checked);
 }
@@ -234,23 +243,34 @@ TEST_F(ConversationRowViewsTest, UnfoldedStepsStayOpenWhenTheRowsAreRebuilt) {
     auto blocks = ConversationFixture::blocks(now);
     auto scene = gallery(blocks);
     const QString run = ConversationFixture::runID;
-    scene->click(testing::findItem(scene->root(), "runFold"));
+    press(*scene, testing::findItem(scene->root(), "runFold"));
     ASSERT_TRUE(unfolded(*scene)->contains(run));
     auto lines = shown(scene->root(), "toolCallLine");
     ASSERT_EQ(lines.size(), 7);  // the run's seven calls; its two thinking steps are rows apart
     EXPECT_EQ(shown(scene->root(), "thinkingStep").size(), 2);
     // Step 3 is the edit (thinking counts as a step).
-    scene->click(lines[2]);
+    press(*scene, lines[2]);
     EXPECT_TRUE(unfolded(*scene)->contains(run + "-3"));
-    ASSERT_EQ(shown(scene->root(), "detailCode").size(), 1);
+    EXPECT_EQ(shown(scene->root(), "detailCode").size(), 1);
     // A call with nothing to show does not unfold.
-    scene->click(lines[0]);
+    press(*scene, lines[0]);
     EXPECT_FALSE(unfolded(*scene)->contains(run + "-0"));
+    // The test run's long output folds; showing all of it is kept by the page.
+    press(*scene, lines[3]);
+    ASSERT_TRUE(unfolded(*scene)->contains(run + "-4"));
+    auto showsAll = [&] {
+        auto codes = shown(scene->root(), "detailCode");
+        return codes.size() == 2 &&
+               codes[1]->property("layout").value<QObject*>()->property("showsAll").toBool();
+    };
+    EXPECT_FALSE(showsAll());
+    press(*scene, all(shown(scene->root(), "detailCode").value(1), "foldButton").value(0));
+    EXPECT_TRUE(showsAll());
 
     blocks.push_back(B{B::Prose{"9000-0", "appended"}});
     show(*scene, blocks);
     EXPECT_TRUE(unfolded(*scene)->contains(run + "-3"));
-    EXPECT_EQ(shown(scene->root(), "detailCode").size(), 1);
+    EXPECT_TRUE(showsAll());
     EXPECT_EQ(shown(scene->root(), "toolCallLine").size(), 7);
 }
 
@@ -261,7 +281,7 @@ TEST_F(ConversationRowViewsTest, HelperCardsWithTheSameHelperFoldApart) {
         gallery({B{B::Helpers{"helpers-1", {helper}}}, B{B::Helpers{"helpers-2", {helper}}}});
     auto headers = all(scene->root(), "helperHeader");
     ASSERT_EQ(headers.size(), 2);
-    scene->click(headers[0]);
+    press(*scene, headers[0]);
     EXPECT_EQ(unfolded(*scene)->ids(), QSet<QString>{"helpers-1-same"});
     EXPECT_EQ(shown(scene->root(), "helperStepsLoader").size(), 1);
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(headers[0]);
@@ -276,14 +296,14 @@ TEST_F(ConversationRowViewsTest, AWorkedCardDrawsItsInnerBlocksWithTheBlockView)
     ASSERT_TRUE(fold);
     EXPECT_EQ(textOf(fold), "Worked for 2m 5s \u00B7 read 1 file");
     EXPECT_TRUE(all(scene->root(), "workedInner").isEmpty());
-    scene->click(fold);
+    press(*scene, fold);
     auto inner = all(scene->root(), "workedInner");
     ASSERT_EQ(inner.size(), 3);
     QQuickItem* innerRun = inner[1]->property("item").value<QQuickItem*>();
     ASSERT_TRUE(innerRun);
     EXPECT_EQ(innerRun->property("kind").toString(), "work");
     // The inner run unfolds exactly as one on the page.
-    scene->click(testing::findItem(innerRun, "runFold"));
+    press(*scene, testing::findItem(innerRun, "runFold"));
     EXPECT_TRUE(unfolded(*scene)->contains("110-0"));
     EXPECT_EQ(shown(innerRun, "toolCallLine").size(), 1);
 }
@@ -322,8 +342,8 @@ TEST_F(ConversationRowViewsTest, OpenHelperRowsReadTheirStepsFromTheHelpersTrans
 
     auto headers = all(scene->root(), "helperHeader");
     ASSERT_EQ(headers.size(), 2);
-    scene->click(headers[0]);
-    scene->click(headers[1]);
+    press(*scene, headers[0]);
+    press(*scene, headers[1]);
     EXPECT_EQ(store(*scene)->helperStepsCount(), 2);
     EXPECT_EQ(textOf(shown(scene->root(), "helperStepsNote").value(0)), "Reading its steps…");
     actor.drainBackground();
@@ -401,7 +421,7 @@ TEST_F(ConversationRowViewsTest, HostileTextsDrawAsWritten) {
                           B{B::Helpers{"helpers-h", {helper}}}, B{B::Prompt{"p", markup, false}}});
     EXPECT_EQ(textOf(testing::findItem(scene->root(), "failureText")).toStdString(), huge);
     EXPECT_EQ(textOf(testing::findItem(scene->root(), "helperJob")).toStdString(), huge);
-    scene->click(testing::findItem(scene->root(), "runFold"));
+    press(*scene, testing::findItem(scene->root(), "runFold"));
     auto targets = shown(scene->root(), "toolTarget");
     ASSERT_EQ(targets.size(), 2);
     EXPECT_EQ(textOf(targets[0]).toStdString(), huge);

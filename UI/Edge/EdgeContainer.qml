@@ -14,6 +14,8 @@ Item {
     // The open panel's content (the header row and the sheet), laid out by
     // the host to the surface's size.
     default property alias openContent: contentHolder.data
+    // Builds the companion of the strip's companion slot.
+    property Component stripCompanion: null
     readonly property bool reduceMotion: Latch.reduceMotion
     readonly property int springKind: root.strip.collapsed ? NotchMotion.Close : NotchMotion.EdgeOpen
     readonly property real springResponse: NotchMotion.springResponse(springKind, LatchSettings.motionSpeed)
@@ -155,6 +157,7 @@ Item {
             width: parent.width
             height: parent.height
             strip: root.strip
+            companion: root.stripCompanion
             opacity: root.strip.collapsed ? 1 : 0
             enabled: root.strip.collapsed
             onMenuRequested: (x, y) => {

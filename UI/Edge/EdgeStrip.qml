@@ -12,6 +12,8 @@ Item {
     // The screen's EdgeStripModel.
     property var strip
     property real pressY: 0
+    // Builds the companion of the strip's companion slot, 40 by 26.
+    property Component companion: null
 
     // A right click asks for the menu at this point of the window.
     signal menuRequested(real x, real y)
@@ -147,12 +149,14 @@ Item {
             colour: Latch.text3
         }
 
-        // The companion's tile until the companions arrive: its place only.
-        Item {
+        // The companion, as the host builds it.
+        Loader {
             objectName: "companion"
             visible: root.strip.hasCompanion
             width: 40
             height: 26
+            active: visible && root.companion !== null
+            sourceComponent: root.companion
         }
     }
 

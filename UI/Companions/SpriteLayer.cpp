@@ -82,10 +82,17 @@ SpriteLayer::SpriteLayer(QQuickItem* parent) : QQuickItem(parent) {
     // Clicks go to whatever lies beneath.
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
+    // An item made with a parent already sits in a window, before this
+    // class's own handling of scene changes exists.
+    connect(this, &QQuickItem::windowChanged, this, &SpriteLayer::followWindow);
+    followWindow(window());
 }
 
 SpriteLayer::~SpriteLayer() {
-    followWindow(nullptr);
+    timer_.cancel();
+    if (window_) {
+        window_->removeEventFilter(this);
+    }
 }
 
 void SpriteLayer::setSource(CharacterSource* source) {
@@ -157,14 +164,16 @@ long long SpriteLayer::timerFires() {
 
 void SpriteLayer::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange) {
-        followWindow(value.window);
-    } else if (change == ItemVisibleHasChanged) {
+    if (change == ItemVisibleHasChanged) {
         refreshLiveness();
     }
 }
 
 void SpriteLayer::followWindow(QQuickWindow* window) {
+    if (window_ == window && (window || windowWatches_.empty())) {
+        refreshLiveness();
+        return;
+    }
     if (window_) {
         window_->removeEventFilter(this);
     }
@@ -224,8 +233,9 @@ void SpriteLayer::render() {
     }
     appliedToken_ = request_->token;
     appliedActive_ = effective;
-    const auto& intro = request_->intro;
-    const auto& main = request_->main;
+    playing_ = request_;
+    const auto& intro = playing_->intro;
+    const auto& main = playing_->main;
     const bool introPlays = effective && !sameToken && !intro.isEmpty() && intro.duration > 0;
     stop();
     stripStart_ = MainActor::current().now();
@@ -255,8 +265,8 @@ void SpriteLayer::show(bool intro, int frame) {
 }
 
 void SpriteLayer::arm() {
-    const auto& main = request_->main;
-    const auto& strip = inIntro_ ? request_->intro : main;
+    const auto& main = playing_->main;
+    const auto& strip = inIntro_ ? playing_->intro : main;
     std::optional<double> due;
     if (inIntro_) {
         const auto next = static_cast<std::size_t>(frame_ + 1);
@@ -265,7 +275,7 @@ void SpriteLayer::arm() {
         const auto next = static_cast<std::size_t>(frame_ + 1);
         if (next < main.frames.size()) {
             due = (pass_ + main.keyTimes[next]) * main.duration;
-        } else if (request_->loops) {
+        } else if (playing_->loops) {
             due = (pass_ + 1) * main.duration;
         }
     }
@@ -279,16 +289,16 @@ void SpriteLayer::arm() {
 
 void SpriteLayer::advance() {
     ++fires;
-    const auto& main = request_->main;
+    const auto& main = playing_->main;
     if (inIntro_) {
-        if (static_cast<std::size_t>(frame_ + 1) < request_->intro.frames.size()) {
+        if (static_cast<std::size_t>(frame_ + 1) < playing_->intro.frames.size()) {
             show(true, frame_ + 1);
         } else if (main.isEmpty()) {
             // Nothing after the intro: its last frame stays.
             return;
         } else {
             // The main strip begins exactly as the intro ends.
-            stripStart_ += seconds(request_->intro.duration);
+            stripStart_ += seconds(playing_->intro.duration);
             pass_ = 0;
             show(false, 0);
         }
@@ -302,10 +312,10 @@ void SpriteLayer::advance() {
 }
 
 std::optional<QImage> SpriteLayer::shownFrame() const {
-    if (!request_ || frame_ < 0) {
+    if (!playing_ || frame_ < 0) {
         return std::nullopt;
     }
-    const auto& frames = inIntro_ ? request_->intro.frames : request_->main.frames;
+    const auto& frames = inIntro_ ? playing_->intro.frames : playing_->main.frames;
     if (static_cast<std::size_t>(frame_) >= frames.size()) {
         return std::nullopt;
     }

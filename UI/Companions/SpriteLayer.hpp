@@ -126,7 +126,10 @@ class SpriteLayer : public QQuickItem {
     bool smooth_ = false;
     bool reduceMotion_ = false;
     bool isLive_ = false;
+    /// The latest request, and the one on screen: a request that keeps the
+    /// token and the activity is kept only as the latest.
     std::optional<SpriteRequest> request_;
+    std::optional<SpriteRequest> playing_;
     std::optional<std::string> appliedToken_;
     std::optional<bool> appliedActive_;
     /// Bumped whenever the strips change, so that the textures are made anew.

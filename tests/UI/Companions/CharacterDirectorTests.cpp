@@ -45,6 +45,10 @@ SessionStatus failedStatus() {
     return SessionStatus::failed(HostFailure{});
 }
 
+CardEvent failing() {
+    return CardEvent::failureReported(HostFailure{}, CardState::FailureSource::agent, true);
+}
+
 TEST(MoodResolver, theFirstPassThatFindsSomethingDecides) {
     struct Case {
         const char* name;
@@ -143,10 +147,11 @@ TEST_F(CharacterDirectorTest, anAttentionAlertCutsTheCelebrationShortAtOnce) {
 }
 
 TEST_F(CharacterDirectorTest, aFailureDuringACelebrationShowsOnlyWhenTheCelebrationEnds) {
-    addSession(store, "a", SessionStatus::done(), "/tmp/a");
+    addSession(store, "a", SessionStatus::working(), "/tmp/a");
     CharacterDirector director(store);
     alert(director, AlertSignal::doneFlash("a"));
-    addSession(store, "a", failedStatus(), "/tmp/a");
+    store.send(failing(), "a", true, currentDate());
+    ASSERT_EQ(MoodResolver::base(store.displaySessions()), CharacterMood::failed);
     alert(director, AlertSignal::failed("a"));
     alert(director, std::nullopt);
     EXPECT_EQ(director.mood(), CharacterMood::celebrating);
@@ -168,22 +173,24 @@ TEST_F(CharacterDirectorTest, theViewsDirectorFollowsTheStoresSessionsAndAlerts)
     addSession(store, "a", SessionStatus::working(), "/tmp/a");
     CharacterDirectorModel model(store);
     EXPECT_EQ(model.mood(), "active");
-    int told = 0;
-    QObject::connect(&model, &CharacterDirectorModel::moodChanged, [&] { ++told; });
+    std::vector<QString> told;
+    QObject::connect(&model, &CharacterDirectorModel::moodChanged,
+                     [&] { told.push_back(model.mood()); });
 
     // The turn ends loudly: the store raises a finished alert.
-    Session ended = store.sessions().at("a");
-    ended.status = SessionStatus::done();
-    store.upsert(ended, false, SessionStore::Admission::immediate);
+    store.send(CardEvent::turnEnded(CardEvent::TurnOutcome::finished("Done"),
+                                    CardEvent::Evidence::reported()),
+               "a", false, currentDate());
+    ASSERT_EQ(store.alertSignal()->kind, AlertSignal::Kind::doneFlash);
     EXPECT_EQ(model.mood(), "celebrating");
     actor.advance(3s);
     EXPECT_EQ(model.mood(), "resting");
 
-    Session asking = store.sessions().at("a");
-    asking.status = permissionStatus();
-    store.upsert(asking, false, SessionStore::Admission::immediate);
+    store.send(CardEvent::reported(permissionStatus()), "a", false, currentDate());
     EXPECT_EQ(model.mood(), "alert");
-    EXPECT_EQ(told, 3);
+    // The store tells of the finished session before its alert: the base
+    // mood comes first, within the same turn of the event loop.
+    EXPECT_EQ(told, (std::vector<QString>{"resting", "celebrating", "resting", "alert"}));
 }
 
 }  // namespace

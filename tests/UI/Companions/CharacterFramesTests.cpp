@@ -168,7 +168,7 @@ TEST_F(CharacterFramesTest, clipsNameTheMoodAskedForAndKeepWhatTheyLoaded) {
 
     const auto alert = CharacterClip::make(c, CharacterMood::alert, box, false, false);
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->token(), "c|alert|10");
+    EXPECT_EQ(alert->token(), "c|alert|8") << "4 + 0 + 2 frames and an intro of 2";
     ASSERT_EQ(alert->framesPerStep.size(), 3u);
     EXPECT_TRUE(alert->framesPerStep[1].empty()) << "a missing sheet keeps its place";
     const auto timing = CharacterClip::timing(alert->framesPerStep, alert->animation.steps);
@@ -178,7 +178,7 @@ TEST_F(CharacterFramesTest, clipsNameTheMoodAskedForAndKeepWhatTheyLoaded) {
 
     const auto question = CharacterClip::make(c, CharacterMood::question, box, false, false);
     ASSERT_TRUE(question);
-    EXPECT_EQ(question->token(), "c|question|10");
+    EXPECT_EQ(question->token(), "c|question|8");
     EXPECT_EQ(question->animation, alert->animation);
 
     const auto brief = CharacterClip::make(c, CharacterMood::alert, box, false, true);

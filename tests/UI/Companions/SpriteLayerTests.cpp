@@ -181,6 +181,7 @@ TEST_F(SpriteLayerTest, clicksReachTheItemBeneath) {
         }
     };
     auto* beneath = new Beneath;
+    beneath->setParent(&window);
     beneath->setParentItem(window.contentItem());
     beneath->setSize({40, 40});
     beneath->setZ(-1);

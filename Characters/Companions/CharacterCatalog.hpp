@@ -15,9 +15,9 @@ namespace brimlatch::CharacterCatalog {
 
 /// The order known characters are listed in; any other id comes after them.
 inline constexpr std::array<std::string_view, 24> displayOrder{
-    "wick",  "rufus", "bit",   "glim",     "mocha", "oko",   "lumen",  "nori",
-    "rover", "flick", "biscuit", "nova",   "orbit", "frost", "cat",    "ghost",
-    "bunny", "mushroom", "mochi", "luna",  "hazel", "stella", "poppy", "duke"};
+    "wick",  "rufus",    "bit",     "glim", "mocha", "oko",    "lumen", "nori",
+    "rover", "flick",    "biscuit", "nova", "orbit", "frost",  "cat",   "ghost",
+    "bunny", "mushroom", "mochi",   "luna", "hazel", "stella", "poppy", "duke"};
 
 /// Manifests above this size are refused unread.
 inline constexpr std::uintmax_t manifestLimit = 1024 * 1024;

@@ -65,8 +65,8 @@ std::vector<SpriteAnimator::Step> CharacterClip::timing(
     const std::vector<AnimationStep>& steps) {
     std::vector<SpriteAnimator::Step> timing;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const int frames = i < framesPerStep.size() ? static_cast<int>(framesPerStep[i].size())
-                                                    : steps[i].frames;
+        const int frames =
+            i < framesPerStep.size() ? static_cast<int>(framesPerStep[i].size()) : steps[i].frames;
         timing.push_back({frames, steps[i].fps, steps[i].plays});
     }
     return timing;

@@ -28,7 +28,9 @@ struct CompanionChoice {
     friend bool operator==(const CompanionChoice&, const CompanionChoice&) = default;
 
     static CompanionChoice noneChoice() { return {"none", "None", Kind::none, std::nullopt}; }
-    static CompanionChoice usageChoice() { return {"usage", "Usage ring", Kind::usage, std::nullopt}; }
+    static CompanionChoice usageChoice() {
+        return {"usage", "Usage ring", Kind::usage, std::nullopt};
+    }
     static CompanionChoice of(const NotchCharacter& character) {
         return {character.id, character.manifest.name, Kind::character, character};
     }

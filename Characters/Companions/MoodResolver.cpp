@@ -47,7 +47,9 @@ bool isQuestion(const Session& session) {
 }  // namespace
 
 CharacterMood base(const std::vector<Session>& sessions) {
-    const auto any = [&](auto&& test) { return std::any_of(sessions.begin(), sessions.end(), test); };
+    const auto any = [&](auto&& test) {
+        return std::any_of(sessions.begin(), sessions.end(), test);
+    };
     if (any(isAlert)) {
         return CharacterMood::alert;
     }

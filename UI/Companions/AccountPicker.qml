@@ -1,5 +1,4 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Pickers
 import Brimlatch.Companions
 
@@ -8,7 +7,8 @@ NotchPickerControl {
     id: root
 
     // Bound by the footer to the usage store's selection.
-    property AccountPickerModel model: AccountPickerModel {}
+    property AccountPickerModel model: AccountPickerModel {
+    }
 
     objectName: "accountPicker"
     pickerID: "account"

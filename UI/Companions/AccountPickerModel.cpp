@@ -17,8 +17,8 @@ void AccountPickerModel::setSelection(Selection selection) {
 
 NotchPicker<std::string> AccountPickerModel::picker() const {
     // Without a store the picker reads "-" and a choice goes nowhere.
-    Selection selection = selection_.value_or(
-        Selection{[] { return std::string(); }, [](const std::string&) {}});
+    Selection selection =
+        selection_.value_or(Selection{[] { return std::string(); }, [](const std::string&) {}});
     const auto set = selection.set;
     // The open popup's rows may outlive this picker.
     QPointer<AccountPickerModel> self(const_cast<AccountPickerModel*>(this));

@@ -1,5 +1,4 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Companions
 
 // The companion of the notch's right wing and of the edge strip: the chosen

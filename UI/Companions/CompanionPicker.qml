@@ -1,5 +1,4 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Pickers
 import Brimlatch.Companions
 

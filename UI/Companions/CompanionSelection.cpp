@@ -97,9 +97,10 @@ QString CompanionSelection::currentKind() const {
 QVariantList CompanionSelection::choices() const {
     QVariantList list;
     for (const auto& each : CompanionChoices::all(CharacterCatalog::bundled())) {
-        list.append(QVariantMap{{QStringLiteral("id"), text(each.id)},
-                                {QStringLiteral("name"), text(each.name)},
-                                {QStringLiteral("kind"), QString::fromLatin1(kindName(each.kind))}});
+        list.append(
+            QVariantMap{{QStringLiteral("id"), text(each.id)},
+                        {QStringLiteral("name"), text(each.name)},
+                        {QStringLiteral("kind"), QString::fromLatin1(kindName(each.kind))}});
     }
     return list;
 }

@@ -36,36 +36,6 @@ Item {
             playCount += 1;
     }
 
-    component Face: Item {
-        width: 32
-        height: 32
-
-        CharacterView {
-            objectName: "face"
-            anchors.centerIn: parent
-            visible: root.kind === "character"
-            characterId: visible ? root.choice.id : ""
-            mood: root.faceMood
-            box: 32
-            isActive: true
-            brief: true
-            restartKey: root.playCount
-        }
-
-        NoneFace {
-            objectName: "noneFace"
-            anchors.centerIn: parent
-            visible: root.kind === "none"
-        }
-
-        UsageFace {
-            objectName: "usageFace"
-            anchors.centerIn: parent
-            visible: root.kind === "usage"
-            store: root.usage
-        }
-    }
-
     // The notch look.
     Rectangle {
         objectName: "notchBackground"
@@ -82,8 +52,13 @@ Item {
             topPadding: 5
             spacing: 3
 
-            Face {
+            CompanionFace {
                 anchors.horizontalCenter: parent.horizontalCenter
+                kind: root.kind
+                characterId: root.choice.id
+                mood: root.faceMood
+                restartKey: root.playCount
+                usage: root.usage
             }
 
             LatchText {
@@ -140,8 +115,13 @@ Item {
                 border.color: Qt.rgba(0, 0, 0, 0.2)
             }
 
-            Face {
+            CompanionFace {
                 anchors.centerIn: parent
+                kind: root.kind
+                characterId: root.choice.id
+                mood: root.faceMood
+                restartKey: root.playCount
+                usage: root.usage
             }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Companions
 
 // The companion's place in the edge strip and the edge panel's header: the

@@ -26,9 +26,7 @@ Duration seconds(double value) {
 /// uploaded once per clip, on first show, and kept until the strips change.
 class SpriteNode : public QSGNode {
   public:
-    explicit SpriteNode(QSGImageNode* image) : image_(image) {
-        appendChildNode(image);
-    }
+    explicit SpriteNode(QSGImageNode* image) : image_(image) { appendChildNode(image); }
 
     QSGImageNode* image() const { return image_; }
 
@@ -340,8 +338,8 @@ QSGNode* SpriteLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     image->setMipmapFiltering(QSGTexture::None);
     // Scaled to fit the bounds with its aspect kept, centred.
     const QSizeF size = QSizeF(frame->size()).scaled(boundingRect().size(), Qt::KeepAspectRatio);
-    image->setRect(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                          size));
+    image->setRect(
+        QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(frame->size())));
     return node;
 }

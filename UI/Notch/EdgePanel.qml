@@ -14,9 +14,9 @@ EdgeContainer {
     objectName: "edgeContainer"
     stripCompanion: Component {
         EdgeCompanion {
-            director: root.viewModel.companionDirector
         }
     }
+    stripCompanionDirector: root.viewModel.companionDirector
     Latch.presence: presence
 
     // The panel's shared presence: where its cards and their parts were

@@ -102,16 +102,16 @@ enum class Eyes { open, closed, wide, sad, happy };
 enum class Mouth { smile, open, flat, frown };
 
 struct WickPose {
-    int bob = 0;          // rows the whole candle moves down (negative: up)
-    int flame = 6;        // flame height in rows
-    int sway = 0;         // columns the flame's tip leans
+    int bob = 0;    // rows the whole candle moves down (negative: up)
+    int flame = 6;  // flame height in rows
+    int sway = 0;   // columns the flame's tip leans
     QColor outer = flameOuter;
     QColor inner = flameInner;
     Eyes eyes = Eyes::open;
     Mouth mouth = Mouth::smile;
-    int question = -1;    // the question mark's bob, -1 for none
-    int sparkles = -1;    // the sparkles' phase, -1 for none
-    bool bang = false;    // an exclamation mark beside the flame
+    int question = -1;  // the question mark's bob, -1 for none
+    int sparkles = -1;  // the sparkles' phase, -1 for none
+    bool bang = false;  // an exclamation mark beside the flame
 };
 
 void drawFlame(const Pixels& p, const WickPose& pose, int baseY) {
@@ -339,18 +339,18 @@ bool drawWickFolder(const QDir& root) {
         return false;
     }
     const std::vector<std::pair<const char*, Poses>> base{
-        {"resting", wickResting()},       {"active", wickActive()},
-        {"alert-intro", wickAlertIntro()}, {"alert", wickAlert()},
-        {"question", wickQuestion()},     {"celebrating-jump", wickJump()},
+        {"resting", wickResting()},         {"active", wickActive()},
+        {"alert-intro", wickAlertIntro()},  {"alert", wickAlert()},
+        {"question", wickQuestion()},       {"celebrating-jump", wickJump()},
         {"celebrating-cheer", wickCheer()}, {"failed", wickFailed()}};
     for (const auto& [name, poses] : base) {
         if (!save(wickSheet(poses, 1), folder + "/" + name + ".png")) {
             return false;
         }
     }
-    const std::vector<std::pair<const char*, Poses>> large{
-        {"large-resting", wickResting()}, {"large-active", wickActive()},
-        {"large-alert", wickAlert()}};
+    const std::vector<std::pair<const char*, Poses>> large{{"large-resting", wickResting()},
+                                                           {"large-active", wickActive()},
+                                                           {"large-alert", wickAlert()}};
     for (const auto& [name, poses] : large) {
         if (!save(wickSheet(poses, 2), folder + "/" + name + ".png")) {
             return false;
@@ -461,12 +461,12 @@ bool drawBitFolder(const QDir& root) {
 // Glim: a soft glowing wisp, drawn with smooth edges.
 
 struct GlimPose {
-    double lift = 0;    // pixels up
+    double lift = 0;  // pixels up
     double radius = 11;
     QColor glow{150, 130, 255};
     QColor core{236, 232, 255};
-    double blink = 0;   // 0 open, 1 shut
-    double ring = -1;   // a widening ring's radius, -1 for none
+    double blink = 0;  // 0 open, 1 shut
+    double ring = -1;  // a widening ring's radius, -1 for none
 };
 
 void drawGlim(QPainter& painter, const GlimPose& pose) {

@@ -99,9 +99,8 @@ class ApplicationCompanionTest : public ::testing::Test {
 
     /// Sends one hook event of session "pal" through the helper.
     void hook(const std::string& event, json extra = json::object()) const {
-        json payload = {{"hook_event_name", event},
-                        {"session_id", "pal"},
-                        {"cwd", home.path().string()}};
+        json payload = {
+            {"hook_event_name", event}, {"session_id", "pal"}, {"cwd", home.path().string()}};
         payload.update(extra);
         RunOptions options;
         options.input = payload.dump();

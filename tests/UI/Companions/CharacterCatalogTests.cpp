@@ -34,7 +34,8 @@ CharacterManifest decoded(const std::string& text) {
     return result.value_or(CharacterManifest{});
 }
 
-TEST(CharacterCatalog, knownIdsTakeTheirPlaceAndOthersFollowByIdWhileReservedAndRestlessFoldersAreSkipped) {
+TEST(CharacterCatalog,
+     knownIdsTakeTheirPlaceAndOthersFollowByIdWhileReservedAndRestlessFoldersAreSkipped) {
     TempFolder folder;
     for (const char* id : {"zeta", "oko", "alpha", "wick", "usage", ".hidden"}) {
         writeText(folder / id / "manifest.json", manifest({"resting"}));
@@ -54,13 +55,20 @@ TEST(CharacterCatalog, aBrokenCharacterIsSkippedWithOneLineNamingItWhileTheRestL
     const std::string good = manifest({"resting"});
     const std::vector<Case> cases{
         {"notJSON", "{ name: Wick"},
-        {"noName", R"({"credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}}})"},
-        {"wrongWidthType", R"({"name": "n", "credit": "c", "frameWidth": "8", "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}}})"},
-        {"fractionalFrames", R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1.5, "fps": 1}}})"},
-        {"stepWithoutFile", R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"sequence": [{"frames": 1, "fps": 1}]}}})"},
-        {"badLoop", R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1, "loop": "yes"}}})"},
-        {"badUnusedMood", R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}, "dance": {"fps": 1}}})"},
-        {"largeWithoutHeight", R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}}, "large": {"frameWidth": 16, "animations": {}}})"},
+        {"noName",
+         R"({"credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}}})"},
+        {"wrongWidthType",
+         R"({"name": "n", "credit": "c", "frameWidth": "8", "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}}})"},
+        {"fractionalFrames",
+         R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1.5, "fps": 1}}})"},
+        {"stepWithoutFile",
+         R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"sequence": [{"frames": 1, "fps": 1}]}}})"},
+        {"badLoop",
+         R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1, "loop": "yes"}}})"},
+        {"badUnusedMood",
+         R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}, "dance": {"fps": 1}}})"},
+        {"largeWithoutHeight",
+         R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"file": "a.png", "frames": 1, "fps": 1}}, "large": {"frameWidth": 16, "animations": {}}})"},
         {"noResting", manifest({"alert"})},
         {"none", good},
     };
@@ -142,8 +150,9 @@ TEST(CharacterManifest, theInlineAndSequenceFormsReadAsTheirStepsWithIntroAndLoo
 
     // A "resting" with an empty sequence still admits the character.
     TempFolder folder;
-    writeText(folder / "blank" / "manifest.json",
-              R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"sequence": []}}})");
+    writeText(
+        folder / "blank" / "manifest.json",
+        R"({"name": "n", "credit": "c", "frameWidth": 8, "frameHeight": 8, "animations": {"resting": {"sequence": []}}})");
     EXPECT_EQ(ids(CharacterCatalog::load(folder.path())), std::vector<std::string>{"blank"});
 }
 
@@ -173,8 +182,8 @@ TEST(CharacterSettings, theStoredIdResolvesToItsCharacterElseWickElseTheFirst) {
         const char* expected;
     };
     const std::vector<NotchCharacter> none;
-    const Case cases[] = {{"", &withWick, "wick"},     {"glim", &withWick, "glim"},
-                          {"gone", &withWick, "wick"}, {"", &withoutWick, "bit"},
+    const Case cases[] = {{"", &withWick, "wick"},      {"glim", &withWick, "glim"},
+                          {"gone", &withWick, "wick"},  {"", &withoutWick, "bit"},
                           {"none", &withWick, nullptr}, {"usage", &withWick, nullptr},
                           {"", &none, nullptr}};
     for (const auto& c : cases) {

@@ -41,8 +41,7 @@ inline void writeSheet(const std::filesystem::path& file, int frames, int width,
 
 /// A manifest with one inline animation per given mood, each a sheet
 /// "<mood>.png" of `frames` frames.
-inline std::string manifest(const std::vector<std::string>& moods, int frames = 2,
-                            int size = 8) {
+inline std::string manifest(const std::vector<std::string>& moods, int frames = 2, int size = 8) {
     std::string text = R"({"name": "Test", "credit": "Tests", "frameWidth": )" +
                        std::to_string(size) + R"(, "frameHeight": )" + std::to_string(size) +
                        R"(, "animations": {)";
@@ -55,8 +54,8 @@ inline std::string manifest(const std::vector<std::string>& moods, int frames = 
 
 /// The characters the build drew into the bundle.
 inline const std::vector<NotchCharacter>& bundledArt() {
-    static const auto characters = CharacterCatalog::load(
-        bundlePath() / "Contents" / "Resources" / "Characters");
+    static const auto characters =
+        CharacterCatalog::load(bundlePath() / "Contents" / "Resources" / "Characters");
     return characters;
 }
 

@@ -132,8 +132,8 @@ TEST(SpriteAnimator, theFilmStripLaysFramesOutAtTheirFractionOfThePass) {
     const auto strip = SpriteAnimator::filmstrip(frames, {{4, 8, 2}, {2, 4, 1}});
     EXPECT_EQ(strip.frames.size(), 10u);
     EXPECT_DOUBLE_EQ(strip.duration, 1.5);
-    const double expected[] = {0, 1.0 / 12, 1.0 / 6, 1.0 / 4, 1.0 / 3,
-                               5.0 / 12, 1.0 / 2, 7.0 / 12, 2.0 / 3, 5.0 / 6};
+    const double expected[] = {0,        1.0 / 12, 1.0 / 6,  1.0 / 4, 1.0 / 3,
+                               5.0 / 12, 1.0 / 2,  7.0 / 12, 2.0 / 3, 5.0 / 6};
     ASSERT_EQ(strip.keyTimes.size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_NEAR(strip.keyTimes[i], expected[i], 1e-12) << i;
@@ -143,8 +143,8 @@ TEST(SpriteAnimator, theFilmStripLaysFramesOutAtTheirFractionOfThePass) {
     EXPECT_EQ(short4.frames.size(), 4u);
     EXPECT_DOUBLE_EQ(short4.duration, 1.0);
     // No frame rate, no frames or no list: nothing.
-    const auto none = SpriteAnimator::filmstrip({std::vector<QImage>(2, frame)},
-                                                {{2, 0, 1}, {2, 4, 1}});
+    const auto none =
+        SpriteAnimator::filmstrip({std::vector<QImage>(2, frame)}, {{2, 0, 1}, {2, 4, 1}});
     EXPECT_TRUE(none.frames.empty());
     EXPECT_DOUBLE_EQ(none.duration, 0);
     EXPECT_TRUE(SpriteAnimator::filmstrip({}, {}).frames.empty());
@@ -190,7 +190,8 @@ TEST_F(CharacterFramesTest, clipsNameTheMoodAskedForAndKeepWhatTheyLoaded) {
     EXPECT_TRUE(large->isLarge);
     EXPECT_EQ(large->token(), "c|resting|2|large");
     EXPECT_EQ(large->framesPerStep[0][0].size(), QSize(16, 16));
-    const auto fallback = CharacterClip::make(c, CharacterMood::alert, QRectF(1, 1, 6, 6), true, false);
+    const auto fallback =
+        CharacterClip::make(c, CharacterMood::alert, QRectF(1, 1, 6, 6), true, false);
     EXPECT_FALSE(fallback->isLarge) << "the large art has no alert";
     EXPECT_EQ(fallback->framesPerStep[0][0].size(), QSize(6, 6));
 

@@ -74,7 +74,8 @@ TEST_F(CharacterViewTest, scaledScreenChild) {
     auto* source = sprite->source();
     EXPECT_EQ(source->isLarge(), wanted == "2");
     ASSERT_TRUE(sprite->shownFrame());
-    EXPECT_EQ(sprite->shownFrame()->width(), wanted == "2" ? 64 : source->request().main.frames[0].width());
+    EXPECT_EQ(sprite->shownFrame()->width(),
+              wanted == "2" ? 64 : source->request().main.frames[0].width());
 }
 
 TEST_F(CharacterViewTest, largeArtFollowsTheScreensPixelRatio) {

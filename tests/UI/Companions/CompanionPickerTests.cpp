@@ -173,7 +173,8 @@ Item {
     EXPECT_EQ(barCharacter(), "bit");
 }
 
-TEST_F(CompanionPickerTest, eachChooseMomentRestartsTheClipAndACharacterWithoutCelebrationPlaysActive) {
+TEST_F(CompanionPickerTest,
+       eachChooseMomentRestartsTheClipAndACharacterWithoutCelebrationPlaysActive) {
     load(R"(
 Item {
     width: 200; height: 80
@@ -229,10 +230,11 @@ TEST(UsageFace, theArcAndNumberFollowTheWindowAndItsAccount) {
         double fraction;
         int number;
     };
-    const Case cases[] = {{30, UsageProvider::codex, 0.7, 70},   {0.5, UsageProvider::claude, 0.02, 0},
-                          {100, UsageProvider::claude, 1, 100},  {130, UsageProvider::claude, 1, 100},
-                          {-5, UsageProvider::codex, 1, 100},    {-5, UsageProvider::claude, 0.02, 0},
-                          {99.6, UsageProvider::claude, 0.996, 99}, {std::nullopt, UsageProvider::claude, 0.34, 0}};
+    const Case cases[] = {
+        {30, UsageProvider::codex, 0.7, 70},      {0.5, UsageProvider::claude, 0.02, 0},
+        {100, UsageProvider::claude, 1, 100},     {130, UsageProvider::claude, 1, 100},
+        {-5, UsageProvider::codex, 1, 100},       {-5, UsageProvider::claude, 0.02, 0},
+        {99.6, UsageProvider::claude, 0.996, 99}, {std::nullopt, UsageProvider::claude, 0.34, 0}};
     for (const auto& c : cases) {
         std::optional<QuotaWindow> window;
         if (c.percent) {
@@ -240,7 +242,8 @@ TEST(UsageFace, theArcAndNumberFollowTheWindowAndItsAccount) {
             window->usagePercent = *c.percent;
         }
         const auto display = UsageFace::display(c.provider);
-        EXPECT_NEAR(UsageFace::fraction(window, display), c.fraction, 1e-9) << c.percent.value_or(-1);
+        EXPECT_NEAR(UsageFace::fraction(window, display), c.fraction, 1e-9)
+            << c.percent.value_or(-1);
         if (window) {
             EXPECT_EQ(shownNumber(*window, display, UsageRounding::down), c.number) << *c.percent;
         }

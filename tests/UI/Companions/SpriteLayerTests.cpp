@@ -148,7 +148,8 @@ TEST_F(SpriteLayerTest, anIntroRestsOnASingleMainFrameAndAStripPlayedOnceHoldsIt
     EXPECT_EQ(layer->currentFrame(), 0);
     EXPECT_FALSE(layer->hasTimer());
     ASSERT_TRUE(layer->shownFrame());
-    EXPECT_EQ(layer->shownFrame()->pixelColor(0, 0).green(), 0) << "the main frame, not the intro's";
+    EXPECT_EQ(layer->shownFrame()->pixelColor(0, 0).green(), 0)
+        << "the main frame, not the intro's";
 
     start = actor.now();
     layer->setRequest(request("once", strip(3, 4), false, strip(2, 10)));
@@ -208,8 +209,10 @@ TEST(CompanionWindowFacts, aBackgroundSettingsWindowPausesAndAPanelNeverDoes) {
         CompanionWindowFacts facts;
         bool moves;
     };
-    const Case cases[] = {{{true, true, true}, true},   {{true, true, false}, false},
-                          {{true, false, false}, true}, {{false, false, true}, false},
+    const Case cases[] = {{{true, true, true}, true},
+                          {{true, true, false}, false},
+                          {{true, false, false}, true},
+                          {{false, false, true}, false},
                           {{false, true, true}, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.facts.allowsMotion(), c.moves)

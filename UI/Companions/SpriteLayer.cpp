@@ -93,6 +93,10 @@ SpriteLayer::~SpriteLayer() {
     }
 }
 
+CharacterSource* SpriteLayer::source() const {
+    return source_;
+}
+
 void SpriteLayer::setSource(CharacterSource* source) {
     if (source_ == source) {
         return;

@@ -68,7 +68,7 @@ class SpriteLayer : public QQuickItem {
     explicit SpriteLayer(QQuickItem* parent = nullptr);
     ~SpriteLayer() override;
 
-    CharacterSource* source() const { return source_; }
+    CharacterSource* source() const;
     void setSource(CharacterSource* source);
     bool isActive() const { return isActive_; }
     void setActive(bool active);

@@ -140,17 +140,14 @@ class ApplicationCompanionTest : public ::testing::Test {
     int runs = 0;
 };
 
-TEST_F(ApplicationCompanionTest, wickRestsAlertsOnAHeldPermissionThenCelebratesAndSettles) {
+TEST_F(ApplicationCompanionTest, wickAlertsOnAHeldPermissionThenCelebratesTheTurnAndRests) {
     auto app = start("");
     ASSERT_TRUE(eventually([&] { return socketIsThere(); }, 60s)) << app->errors();
     EXPECT_EQ(barPixels(wax), 0) << "no session, no companion";
 
-    hook("SessionStart", {{"source", "startup"}});
-    ASSERT_TRUE(eventually([&] { return barPixels(wax) > 20; }, 30s)) << app->errors();
-    EXPECT_EQ(barPixels(alertFlame), 0);
-    EXPECT_EQ(barPixels(sparkle), 0);
-
     json ask = {{"tool_name", "Bash"}, {"tool_input", {{"command", "make test"}}}};
+    // A session asking for permission is shown at once, even without a
+    // terminal of its own.
     hook("UserPromptSubmit", {{"prompt", "run the tests"}});
     hook("PreToolUse", ask);
     SpindrelRun held({"--engine", "claude", "--decide-on", "PermissionRequest"},
@@ -167,9 +164,31 @@ TEST_F(ApplicationCompanionTest, wickRestsAlertsOnAHeldPermissionThenCelebratesA
     // Answered in the terminal: the tool runs and the turn ends.
     hook("PostToolUse", ask);
     hook("Stop");
-    ASSERT_TRUE(eventually([&] { return barPixels(sparkle) > 0; }, 30s)) << app->errors();
+    // The bar announces the finished turn over its wings while Wick cheers,
+    // so the cheer is read from the clips the view loads: the celebration,
+    // then the base mood once its 3 s have passed.
+    const auto loaded = [&](const std::vector<std::string>& lines) {
+        const auto text = app->errors();
+        auto at = text.find("fired doneFlash");
+        for (const auto& line : lines) {
+            at = at == std::string::npos ? at : text.find(line, at);
+        }
+        return at != std::string::npos;
+    };
+    const std::string celebrating = "character.clip wick|celebrating|";
+    ASSERT_TRUE(eventually([&] { return loaded({celebrating}); }, 30s)) << app->errors();
     const auto cheering = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return barPixels(sparkle) == 0 && barPixels(wax) > 20; }, 30s))
+    ASSERT_TRUE(eventually(
+        [&] {
+            return loaded({celebrating, "character.clip wick|resting|"});
+        },
+        30s))
+        << app->errors();
+    // Then the base mood: the finished session is displayed and nothing
+    // happens, so Wick rests in the bar.
+    ASSERT_TRUE(eventually(
+        [&] { return barPixels(sparkle) == 0 && barPixels(wax, "panels-companion-rest") > 20; },
+        30s))
         << app->errors();
     EXPECT_GE(std::chrono::steady_clock::now() - cheering, 2s) << "the cheer lasts its 3 s";
     EXPECT_EQ(barPixels(alertFlame), 0);
@@ -181,9 +200,15 @@ TEST_F(ApplicationCompanionTest, noneAndTheUsageRingDrawNoCharacter) {
         SCOPED_TRACE(selected);
         auto app = start(selected);
         ASSERT_TRUE(eventually([&] { return socketIsThere(); }, 60s)) << app->errors();
-        hook("SessionStart", {{"source", "startup"}});
-        hook("UserPromptSubmit", {{"prompt", "go"}});
-        // The session shows (the working ring, or the marks) but no character.
+        hook("PreToolUse", {{"tool_name", "Bash"}, {"tool_input", {{"command", "ls"}}}});
+        SpindrelRun held({"--engine", "claude", "--decide-on", "PermissionRequest"},
+                         json({{"hook_event_name", "PermissionRequest"},
+                               {"session_id", "pal"},
+                               {"cwd", home.path().string()},
+                               {"tool_name", "Bash"},
+                               {"tool_input", {{"command", "ls"}}}})
+                             .dump());
+        // The session shows, but no character.
         std::this_thread::sleep_for(5s);
         EXPECT_EQ(barPixels(wax, std::string("panels-companion-") + selected), 0);
         EXPECT_EQ(app->terminate(), 0) << app->errors();

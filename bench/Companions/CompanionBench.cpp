@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     std::printf("wick, every clip warm: %.4f ms\n", milliseconds(Clock::now() - started) / rounds);
 
     QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     auto tiles = scene(engine, R"(
 Grid {
     width: 54 * 13; height: 56 * 2; columns: 13

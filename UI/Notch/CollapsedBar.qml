@@ -1,6 +1,7 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Companions
 import Brimlatch.Notch
 
 // The bar around the camera housing: while collapsed the left wing shows one
@@ -181,14 +182,12 @@ Item {
             colour: LatchPalette.text3
         }
 
-        Rectangle {
+        CharacterLayer {
             objectName: "companion"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.panel.showsCompanion
-            width: root.panel.barHeight * 0.6
-            height: width
-            radius: width / 2
-            color: LatchPalette.amber
+            director: root.panel.viewModel ? root.panel.viewModel.companionDirector : null
+            box: root.panel.barHeight
         }
     }
 }

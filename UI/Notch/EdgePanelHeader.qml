@@ -1,11 +1,11 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Companions
 import Brimlatch.Notch
 
 // The row above an open edge panel's sheet: the way back from a
-// conversation, the moon while snoozed, the companion's place. The session
-// filter bar and the companion itself belong to views still to come; until
-// then their places stay empty.
+// conversation, the moon while snoozed, the companion. The session filter
+// bar belongs to a view still to come; until then its place stays empty.
 Item {
     id: root
 
@@ -46,11 +46,11 @@ Item {
             height: 1
         }
 
-        // The companion's tile.
-        Item {
+        EdgeCompanion {
             objectName: "companion"
             width: 30
             height: 30
+            director: root.panel.viewModel ? root.panel.viewModel.companionDirector : null
         }
     }
 }

@@ -1,0 +1,125 @@
+#include "UI/List/ListOrder.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "Actions/Answers/AnswerFeedback.hpp"
+#include "UI/List/DeckRows.hpp"
+
+namespace brimlatch {
+
+std::vector<Session> HeldListOrder::apply(const std::vector<Session>& sessions,
+                                          const std::vector<std::string>& held) {
+    std::unordered_map<std::string, std::size_t> position;
+    position.reserve(held.size());
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        position.try_emplace(held[index], index);
+    }
+    std::vector<Session> fresh;
+    std::vector<std::pair<std::size_t, const Session*>> kept;
+    for (const auto& session : sessions) {
+        const auto found = position.find(session.id);
+        if (found == position.end()) {
+            fresh.push_back(session);
+        } else {
+            kept.emplace_back(found->second, &session);
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, session] : kept) {
+        fresh.push_back(*session);
+    }
+    return fresh;
+}
+
+SessionFilter sessionFilter(const std::optional<std::string>& stored) {
+    return stored && *stored == "unread" ? SessionFilter::unread : SessionFilter::all;
+}
+
+bool ListOrder::isUnread(const Session& session) {
+    return session.status.isAsking() || session.readness() == Session::Readness::unread;
+}
+
+bool ListOrder::passes(const Session& session, SessionFilter filter, const MachineFilter& machine) {
+    return (filter == SessionFilter::all || isUnread(session)) && machine.matches(session);
+}
+
+std::optional<SpotlightContent> ListOrder::spotlight() const {
+    if (!content.spotlight) {
+        return std::nullopt;
+    }
+    SpotlightContent made(*content.spotlight, display, filter, machine);
+    if (made.cards.empty()) {
+        return std::nullopt;
+    }
+    return made;
+}
+
+std::vector<Session> ListOrder::sortedRows() const {
+    if (content.spotlight || content.pinned.empty()) {
+        return display;
+    }
+    std::vector<Session> sorted;
+    sorted.reserve(display.size());
+    std::set<std::string> pinned(content.pinned.begin(), content.pinned.end());
+    std::set<std::string> taken;
+    for (const auto& id : content.pinned) {
+        if (taken.contains(id)) {
+            continue;
+        }
+        const auto found = std::find_if(display.begin(), display.end(),
+                                        [&](const Session& session) { return session.id == id; });
+        if (found != display.end()) {
+            sorted.push_back(*found);
+            taken.insert(id);
+        }
+    }
+    for (const auto& session : display) {
+        if (!pinned.contains(session.id)) {
+            sorted.push_back(session);
+        }
+    }
+    return sorted;
+}
+
+std::vector<Session> ListOrder::rows() const {
+    if (auto shown = spotlight()) {
+        return std::move(shown->cards);
+    }
+    std::set<std::string> exempt(content.pinned.begin(), content.pinned.end());
+    if (heldOrder) {
+        exempt.insert(heldOrder->begin(), heldOrder->end());
+    }
+    std::vector<Session> kept;
+    for (auto& session : sortedRows()) {
+        if (exempt.contains(session.id) || passes(session, filter, machine)) {
+            kept.push_back(std::move(session));
+        }
+    }
+    return heldOrder ? HeldListOrder::apply(kept, *heldOrder) : kept;
+}
+
+std::vector<std::string> ListOrder::openingOrder() const {
+    const std::set<std::string> pinned(content.pinned.begin(), content.pinned.end());
+    std::vector<std::string> order;
+    for (const auto& session : sortedRows()) {
+        if (pinned.contains(session.id) || passes(session, filter, machine)) {
+            order.push_back(session.id);
+        }
+    }
+    return order;
+}
+
+std::set<std::string> liveTileSet(const std::vector<Session>& display,
+                                  const AnswerFeedback& feedback) {
+    std::set<std::string> live;
+    for (const auto& session : display) {
+        if (DeckRows::kind(session, std::nullopt, feedback) != TileKind::earlier) {
+            live.insert(session.id);
+        }
+    }
+    return live;
+}
+
+}  // namespace brimlatch

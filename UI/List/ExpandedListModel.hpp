@@ -81,7 +81,7 @@ class ExpandedListModel {
     SessionFilter filter() const;
     MachineFilter machine() const;
     ListOrder order() const;
-    std::optional<SpotlightContent> spotlight() const { return order().spotlight(); }
+    std::optional<std::vector<Session>> spotlight() const { return order().spotlight(); }
     std::vector<Session> rows() const { return order().rows(); }
     bool isListShowing() const;
     ListRoom room() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UI/Latch/PanelPresence.hpp"
 #include "UI/List/ListOrder.hpp"
 
 namespace brimlatch {
@@ -40,6 +41,17 @@ bool FilterBarContent::canMarkRead() const {
     return std::any_of(scoped.begin(), scoped.end(), [](const Session& session) {
         return hasUnreadFinish(session) || closesTurnOnQuestion(session);
     });
+}
+
+void releaseMarkedTiles(latch::PanelPresence* presence, const SessionStore::MarkedRead& marked) {
+    if (!presence || !presence->heldTiles()) {
+        return;
+    }
+    auto held = *presence->heldTiles();
+    for (const auto& id : marked.ids) {
+        held.remove(QString::fromStdString(id));
+    }
+    presence->setHeldTiles(std::move(held));
 }
 
 std::vector<FilterBarFit> FilterBarFit::variants(bool hasMenu) {

@@ -14,9 +14,14 @@
 #include "Core/Session/Session.hpp"
 #include "Core/Store/MachineFilter.hpp"
 #include "Core/Store/MachineFilterMenu.hpp"
+#include "Core/Store/SessionStore.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 
 namespace brimlatch {
+
+namespace latch {
+class PanelPresence;
+}
 
 /// What one evaluation of the bar hands every variant.
 struct FilterBarContent {
@@ -52,6 +57,10 @@ struct FilterBarFit {
 
     friend bool operator==(const FilterBarFit&, const FilterBarFit&) = default;
 };
+
+/// After mark all read: the marked cards are no longer held in place, so
+/// they may fold into the earlier section at once.
+void releaseMarkedTiles(latch::PanelPresence* presence, const SessionStore::MarkedRead& marked);
 
 namespace FilterBarWords {
 

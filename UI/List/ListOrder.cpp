@@ -45,15 +45,25 @@ bool ListOrder::passes(const Session& session, SessionFilter filter, const Machi
     return (filter == SessionFilter::all || isUnread(session)) && machine.matches(session);
 }
 
-std::optional<SpotlightContent> ListOrder::spotlight() const {
+std::optional<std::vector<Session>> ListOrder::spotlight() const {
     if (!content.spotlight) {
         return std::nullopt;
     }
-    SpotlightContent made(*content.spotlight, display, filter, machine);
-    if (made.cards.empty()) {
+    std::vector<Session> cards;
+    for (const auto& id : *content.spotlight) {
+        if (cards.size() == spotlightCards) {
+            break;
+        }
+        const auto found = std::find_if(display.begin(), display.end(),
+                                        [&](const Session& session) { return session.id == id; });
+        if (found != display.end()) {
+            cards.push_back(*found);
+        }
+    }
+    if (cards.empty()) {
         return std::nullopt;
     }
-    return made;
+    return cards;
 }
 
 std::vector<Session> ListOrder::sortedRows() const {
@@ -84,8 +94,8 @@ std::vector<Session> ListOrder::sortedRows() const {
 }
 
 std::vector<Session> ListOrder::rows() const {
-    if (auto shown = spotlight()) {
-        return std::move(shown->cards);
+    if (auto cards = spotlight()) {
+        return std::move(*cards);
     }
     std::set<std::string> exempt(content.pinned.begin(), content.pinned.end());
     if (heldOrder) {

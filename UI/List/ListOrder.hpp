@@ -12,7 +12,6 @@
 #include "Core/Session/Session.hpp"
 #include "Core/Store/MachineFilter.hpp"
 #include "Core/Store/SessionFilter.hpp"
-#include "UI/Notch/SpotlightContent.hpp"
 
 namespace brimlatch {
 
@@ -66,8 +65,12 @@ struct ListOrder {
     static bool isUnread(const Session& session);
     static bool passes(const Session& session, SessionFilter filter, const MachineFilter& machine);
 
-    /// Only for spotlight content that still finds a card.
-    std::optional<SpotlightContent> spotlight() const;
+    /// A spotlight shows at most this many cards.
+    static constexpr std::size_t spotlightCards = 3;
+
+    /// The spotlight's cards: its listed sessions in the listed order, at
+    /// most three; only for spotlight content that still finds a card.
+    std::optional<std::vector<Session>> spotlight() const;
     /// The display order with the pinned sessions first.
     std::vector<Session> sortedRows() const;
     /// The sessions the list shows: the spotlight's cards, else the matching

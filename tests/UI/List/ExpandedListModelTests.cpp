@@ -10,6 +10,7 @@
 #include "Shared/Text/Diagnostics.hpp"
 #include "UI/Latch/PanelPresence.hpp"
 #include "UI/List/ExpandedListModel.hpp"
+#include "UI/List/FilterBar.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/List/ListFixtures.hpp"
@@ -282,4 +283,33 @@ TEST(ExpandedListModel, aNewFinishIsNotMarkedByTheOldSighting) {
     ASSERT_NE(world.store.sessions().at("done").finishMark(), list.shownFinishes()[0].mark);
     world.actor.advance(800ms);
     EXPECT_FALSE(world.isRead("done"));
+}
+
+TEST(ExpandedListModel, markingAllReadUnderAMachineFilterReleasesOnlyThoseTiles) {
+    ListWorld world;
+    world.add(listSession("here", doneStatus()));
+    world.add(listSession("far", doneStatus(), 1, "mini"));
+    world.add(listSession("ask", turnQuestion(true), 2, "mini"));
+    world.add(listSession("mid", turnQuestion(false), 3, "mini"));
+    world.open();
+    ASSERT_TRUE(world.presence.isHeld("far"));
+    ASSERT_TRUE(world.presence.isHeld("here"));
+
+    const auto machine = MachineFilter::machine("MINI");
+    const auto marked = world.store.markAllDoneRead(
+        [&](const Session& session) { return machine.matches(session); });
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->ids, (Ids{"ask", "far"}));
+    releaseMarkedTiles(&world.presence, *marked);
+    EXPECT_FALSE(world.presence.isHeld("far"));
+    EXPECT_FALSE(world.presence.isHeld("ask"));
+    EXPECT_TRUE(world.presence.isHeld("here"));
+    EXPECT_FALSE(world.isRead("here"));
+    EXPECT_TRUE(world.isRead("far"));
+    EXPECT_FALSE(world.store.sessions().at("ask").status.is(SessionStatus::Case::waitingForInput));
+
+    world.store.undo(*marked);
+    EXPECT_FALSE(world.isRead("far"));
+    EXPECT_TRUE(world.store.sessions().at("ask").status.is(SessionStatus::Case::waitingForInput));
+    EXPECT_TRUE(world.store.sessions().at("mid").status.is(SessionStatus::Case::waitingForInput));
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.List
 import Brimlatch.Notch
 
 // The bar around the camera housing: while collapsed the left wing shows one
@@ -121,24 +122,36 @@ Item {
         }
     }
 
-    LatchText {
+    SessionFilterBar {
         id: filter
 
         objectName: "filterBar"
         anchors.left: parent.left
         anchors.leftMargin: 24
         anchors.verticalCenter: parent.verticalCenter
+        // The left wing, up to the camera housing.
+        width: Math.max(0, (root.width - root.panel.gapWidth) / 2 - 24 - 8)
         visible: filterSwap.mounted
+        enabled: filterSwap.present
         opacity: filterSwap.opacity
         transform: Scale {
             origin.y: filter.height / 2
             xScale: filterSwap.scale
             yScale: filterSwap.scale
         }
-        text: "All sessions"
-        textStyle: TextStyle.Callout
-        weight: Font.Medium
-        color: LatchPalette.text2
+        allCount: root.panel.filterAllCount
+        unreadCount: root.panel.filterUnreadCount
+        unreadLit: root.panel.filterUnreadLit
+        showsUnread: root.panel.filterShowsUnread
+        hasMenu: root.panel.filterHasMenu
+        machineSelection: root.panel.machineSelection
+        machineOpen: root.panel.machineOpen
+        canMarkRead: root.panel.canMarkAllRead
+        markedCount: root.panel.markedCount
+        onChooseFilter: choice => root.panel.chooseFilter(choice)
+        onMarkAllRead: root.panel.markAllRead(Latch.presence)
+        onUndo: root.panel.undoMarkAllRead()
+        onToggleMachine: root.panel.toggleMachineMenu()
     }
 
     Row {

@@ -402,8 +402,8 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
         return image && dark(image->at(centre, barHeight / 2));
     })) << app->errors();
     std::this_thread::sleep_for(2s);
+    // The pointer stays on the panel from here on, which keeps it open.
     click(centre, barHeight / 2);
-    runOnDisplay(display->name(), "xdotool", {"mousemove", "100", "400"});
     // The left wing of the open bar, from the panel's edge to the camera.
     const int from = centre - 420;
     auto lightIn = [&](const ScreenImage& image, int y) {
@@ -424,6 +424,7 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     std::this_thread::sleep_for(1s);
     image = shot("list");
     ASSERT_TRUE(image);
+    ASSERT_TRUE(dark(image->at(centre, barHeight + 60))) << "the panel closed";
     // The segments' words lead the wing; the last light mark in it belongs to
     // the trailing control, mark all read while the mock sessions have unread
     // finishes.
@@ -437,7 +438,6 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     }
     ASSERT_GT(last, from + 60);
     click(last - 4, barHeight / 2);
-    runOnDisplay(display->name(), "xdotool", {"mousemove", "100", "400"});
     // The receipt's green check mark appears in the wing, which is the
     // panel's own dark ground from the first segment on.
     auto green = [](std::uint32_t colour) {
@@ -445,7 +445,7 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     };
     EXPECT_TRUE(eventually([&] {
         auto marked = shot("list-marked");
-        if (!marked) {
+        if (!marked || !dark(marked->at(centre, barHeight + 60))) {
             return false;
         }
         for (int y = barHeight / 2 - 6; y <= barHeight / 2 + 6; ++y) {

@@ -48,6 +48,15 @@ std::vector<std::string> idsOf(const std::vector<Session>& sessions) {
     return ids;
 }
 
+std::vector<std::string> idsOf(const std::vector<const Session*>& sessions) {
+    std::vector<std::string> ids;
+    ids.reserve(sessions.size());
+    for (const auto* session : sessions) {
+        ids.push_back(session->id);
+    }
+    return ids;
+}
+
 }  // namespace
 
 std::string ExpandedListModel::SightedFinish::key() const {
@@ -116,8 +125,7 @@ void ExpandedListModel::appear() {
     appeared_ = true;
     wasListShowing_ = isListShowing();
     holdOrder(wasListShowing_);
-    const auto shownRows = rows();
-    lastRowIDs_ = idsOf(shownRows);
+    lastRowIDs_ = idsOf(order().rowPointers());
     lastFilter_ = filter();
     lastMachine_ = machine();
     lastLiveTiles_ = liveTiles();
@@ -137,7 +145,7 @@ void ExpandedListModel::refresh() {
     for (int pass = 0; pass < 4; ++pass) {
         const bool showing = isListShowing();
         const auto sighted = sightedFinishes();
-        const auto ids = idsOf(rows());
+        const auto ids = idsOf(order().rowPointers());
         const auto nowFilter = filter();
         const auto nowMachine = machine();
         const auto live = liveTiles();
@@ -235,7 +243,7 @@ double ExpandedListModel::viewportHeight() const {
 }
 
 ListViewport::Frames ExpandedListModel::shownFrames() const {
-    auto ids = idsOf(rows());
+    auto ids = idsOf(order().rowPointers());
     if (!content_.spotlight && store_.silence().revealsHidden()) {
         const auto hidden = idsOf(store_.hiddenSessions());
         ids.insert(ids.end(), hidden.begin(), hidden.end());
@@ -290,7 +298,9 @@ std::vector<ExpandedListModel::SightedFinish> ExpandedListModel::sightedFinishes
     const double bottom = scrollOffset_ + viewportHeight();
     const bool overflows = room().overflows();
     std::vector<SightedFinish> sighted;
-    for (const auto& session : rows()) {
+    const auto list = order();
+    for (const auto* shown : list.rowPointers()) {
+        const Session& session = *shown;
         if (!session.status.is(SessionStatus::Case::done) ||
             session.readness() != Session::Readness::unread) {
             continue;
@@ -316,7 +326,7 @@ bool ExpandedListModel::showsNothingUnread() const {
     return !list.spotlight() &&
            (list.filter == SessionFilter::unread ||
             !std::holds_alternative<MachineFilter::All>(list.machine.value)) &&
-           list.rows().empty() && !store_.displaySessions().empty();
+           list.rowPointers().empty() && !store_.displaySessions().empty();
 }
 
 std::chrono::milliseconds ExpandedListModel::settleDelay() const {

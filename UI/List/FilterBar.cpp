@@ -30,16 +30,16 @@ FilterBarContent::FilterBarContent(const std::vector<std::string>& configured,
         if (!selection.matches(session)) {
             continue;
         }
-        scoped.push_back(session);
+        scoped.push_back(&session);
         if (ListOrder::isUnread(session)) {
-            unread.push_back(session);
+            unread.push_back(&session);
         }
     }
 }
 
 bool FilterBarContent::canMarkRead() const {
-    return std::any_of(scoped.begin(), scoped.end(), [](const Session& session) {
-        return hasUnreadFinish(session) || closesTurnOnQuestion(session);
+    return std::any_of(scoped.begin(), scoped.end(), [](const Session* session) {
+        return hasUnreadFinish(*session) || closesTurnOnQuestion(*session);
     });
 }
 

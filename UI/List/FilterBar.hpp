@@ -27,10 +27,11 @@ class PanelPresence;
 struct FilterBarContent {
     MachineFilterMenu menu;
     MachineFilter selection;
-    /// The display sessions the machine filter takes in, in display order.
-    std::vector<Session> scoped;
+    /// The display sessions the machine filter takes in, in display order;
+    /// they point into the given list.
+    std::vector<const Session*> scoped;
     /// Those of them asking the user or with an unread finish or failure.
-    std::vector<Session> unread;
+    std::vector<const Session*> unread;
 
     FilterBarContent(const std::vector<std::string>& configured,
                      const std::vector<Session>& display,

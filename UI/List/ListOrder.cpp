@@ -10,25 +10,41 @@ namespace brimlatch {
 
 std::vector<Session> HeldListOrder::apply(const std::vector<Session>& sessions,
                                           const std::vector<std::string>& held) {
+    std::vector<const Session*> pointers;
+    pointers.reserve(sessions.size());
+    for (const auto& session : sessions) {
+        pointers.push_back(&session);
+    }
+    std::vector<Session> ordered;
+    ordered.reserve(sessions.size());
+    for (const auto* session : HeldListOrder::apply(pointers, held)) {
+        ordered.push_back(*session);
+    }
+    return ordered;
+}
+
+std::vector<const Session*> HeldListOrder::apply(const std::vector<const Session*>& sessions,
+                                                 const std::vector<std::string>& held) {
     std::unordered_map<std::string, std::size_t> position;
     position.reserve(held.size());
     for (std::size_t index = 0; index < held.size(); ++index) {
         position.try_emplace(held[index], index);
     }
-    std::vector<Session> fresh;
+    std::vector<const Session*> fresh;
+    fresh.reserve(sessions.size());
     std::vector<std::pair<std::size_t, const Session*>> kept;
-    for (const auto& session : sessions) {
-        const auto found = position.find(session.id);
+    for (const auto* session : sessions) {
+        const auto found = position.find(session->id);
         if (found == position.end()) {
             fresh.push_back(session);
         } else {
-            kept.emplace_back(found->second, &session);
+            kept.emplace_back(found->second, session);
         }
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [place, session] : kept) {
-        fresh.push_back(*session);
+        fresh.push_back(session);
     }
     return fresh;
 }
@@ -66,13 +82,16 @@ std::optional<std::vector<Session>> ListOrder::spotlight() const {
     return cards;
 }
 
-std::vector<Session> ListOrder::sortedRows() const {
+std::vector<const Session*> ListOrder::sorted() const {
+    std::vector<const Session*> order;
+    order.reserve(display.size());
     if (content.spotlight || content.pinned.empty()) {
-        return display;
+        for (const auto& session : display) {
+            order.push_back(&session);
+        }
+        return order;
     }
-    std::vector<Session> sorted;
-    sorted.reserve(display.size());
-    std::set<std::string> pinned(content.pinned.begin(), content.pinned.end());
+    const std::set<std::string> pinned(content.pinned.begin(), content.pinned.end());
     std::set<std::string> taken;
     for (const auto& id : content.pinned) {
         if (taken.contains(id)) {
@@ -81,41 +100,71 @@ std::vector<Session> ListOrder::sortedRows() const {
         const auto found = std::find_if(display.begin(), display.end(),
                                         [&](const Session& session) { return session.id == id; });
         if (found != display.end()) {
-            sorted.push_back(*found);
+            order.push_back(&*found);
             taken.insert(id);
         }
     }
     for (const auto& session : display) {
         if (!pinned.contains(session.id)) {
-            sorted.push_back(session);
+            order.push_back(&session);
         }
     }
-    return sorted;
+    return order;
 }
 
-std::vector<Session> ListOrder::rows() const {
-    if (auto cards = spotlight()) {
-        return std::move(*cards);
+std::vector<Session> ListOrder::sortedRows() const {
+    std::vector<Session> copies;
+    for (const auto* session : sorted()) {
+        copies.push_back(*session);
+    }
+    return copies;
+}
+
+std::vector<const Session*> ListOrder::rowPointers() const {
+    if (content.spotlight) {
+        std::vector<const Session*> cards;
+        for (const auto& id : *content.spotlight) {
+            if (cards.size() == spotlightCards) {
+                break;
+            }
+            const auto found =
+                std::find_if(display.begin(), display.end(),
+                             [&](const Session& session) { return session.id == id; });
+            if (found != display.end()) {
+                cards.push_back(&*found);
+            }
+        }
+        if (!cards.empty()) {
+            return cards;
+        }
     }
     std::set<std::string> exempt(content.pinned.begin(), content.pinned.end());
     if (heldOrder) {
         exempt.insert(heldOrder->begin(), heldOrder->end());
     }
-    std::vector<Session> kept;
-    for (auto& session : sortedRows()) {
-        if (exempt.contains(session.id) || passes(session, filter, machine)) {
-            kept.push_back(std::move(session));
+    std::vector<const Session*> kept;
+    for (const auto* session : sorted()) {
+        if (exempt.contains(session->id) || passes(*session, filter, machine)) {
+            kept.push_back(session);
         }
     }
     return heldOrder ? HeldListOrder::apply(kept, *heldOrder) : kept;
 }
 
+std::vector<Session> ListOrder::rows() const {
+    std::vector<Session> copies;
+    for (const auto* session : rowPointers()) {
+        copies.push_back(*session);
+    }
+    return copies;
+}
+
 std::vector<std::string> ListOrder::openingOrder() const {
     const std::set<std::string> pinned(content.pinned.begin(), content.pinned.end());
     std::vector<std::string> order;
-    for (const auto& session : sortedRows()) {
-        if (pinned.contains(session.id) || passes(session, filter, machine)) {
-            order.push_back(session.id);
+    for (const auto* session : sorted()) {
+        if (pinned.contains(session->id) || passes(*session, filter, machine)) {
+            order.push_back(session->id);
         }
     }
     return order;

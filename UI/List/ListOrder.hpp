@@ -24,6 +24,9 @@ namespace HeldListOrder {
 /// without a session are ignored.
 std::vector<Session> apply(const std::vector<Session>& sessions,
                            const std::vector<std::string>& held);
+/// The same over sessions held elsewhere.
+std::vector<const Session*> apply(const std::vector<const Session*>& sessions,
+                                  const std::vector<std::string>& held);
 
 }  // namespace HeldListOrder
 
@@ -76,8 +79,13 @@ struct ListOrder {
     /// The sessions the list shows: the spotlight's cards, else the matching
     /// sessions (held and pinned ones always), in the held order when held.
     std::vector<Session> rows() const;
+    /// The same, pointing into `display`, valid as long as it is.
+    std::vector<const Session*> rowPointers() const;
     /// The order taken when the list opens: matching or pinned sessions.
     std::vector<std::string> openingOrder() const;
+
+  private:
+    std::vector<const Session*> sorted() const;
 };
 
 /// The ids of the sessions whose deck tile, without any hold, is live.

@@ -252,7 +252,7 @@ NotchContainerModel::State NotchContainerModel::read() const {
         state.filterAllCount = static_cast<int>(bar.scoped.size());
         state.filterUnreadCount = static_cast<int>(bar.unread.size());
         if (!bar.unread.empty()) {
-            state.filterUnreadLit = signalColor(bar.unread.front());
+            state.filterUnreadLit = signalColor(*bar.unread.front());
         }
         state.filterShowsUnread = defaults.optionalString("sessionFilter") == "unread";
         state.filterHasMenu = bar.hasMenu();

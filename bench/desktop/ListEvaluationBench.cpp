@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     std::size_t sink = 0;
     for (int round = 0; round < rounds; ++round) {
         const auto start = Clock::now();
-        const auto rows = list.rows();
-        const auto opening = list.order().openingOrder();
+        const auto order = list.order();
+        const auto rows = order.rowPointers();
+        const auto opening = order.openingOrder();
         const auto live = list.liveTiles();
         const FilterBarContent bar(list.configuredMachines(), store.displaySessions(),
                                    defaults.optionalString(sessionMachineFilterKey));
@@ -93,6 +94,25 @@ int main(int argc, char** argv) {
                 bar.menu.choices.size() + (bar.canMarkRead() ? 1 : 0);
         took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    // Where the time goes, part by part.
+    const auto part = [&](const char* name, const auto& work) {
+        const auto start = Clock::now();
+        for (int round = 0; round < 50; ++round) {
+            sink += work();
+        }
+        std::printf("  %s: %.3f ms\n", name,
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 50);
+    };
+    part("rows", [&] { return list.order().rowPointers().size(); });
+    part("opening order", [&] { return list.order().openingOrder().size(); });
+    part("live tiles", [&] { return list.liveTiles().size(); });
+    part("machine menu", [&] {
+        return MachineFilterMenu(list.configuredMachines(), store.displaySessions()).choices.size();
+    });
+    part("filter bar", [&] {
+        return FilterBarContent(list.configuredMachines(), store.displaySessions(), std::nullopt)
+            .unread.size();
+    });
     std::sort(took.begin(), took.end());
     const double median = took[took.size() / 2];
     const double p95 = took[took.size() * 95 / 100];

@@ -29,6 +29,14 @@ std::vector<std::string> ids(const std::vector<Session>& sessions) {
     return made;
 }
 
+std::vector<std::string> ids(const std::vector<const Session*>& sessions) {
+    std::vector<std::string> made;
+    for (const auto* session : sessions) {
+        made.push_back(session->id);
+    }
+    return made;
+}
+
 using Ids = std::vector<std::string>;
 
 }  // namespace

@@ -342,7 +342,7 @@ TEST_F(ApplicationOnADesktopTest, TheOpenPageKeepsToThePanelsRoundedCorners) {
     click(centre, barHeight / 2);
     ASSERT_TRUE(eventually([&] {
         auto image = shot("desktop-page-list");
-        return image && dark(image->at(centre, barHeight + 60));
+        return image && !nearColour(image->at(centre, barHeight + 60), beneath, 60);
     })) << app->errors();
     std::this_thread::sleep_for(1s);
     // The first card, just under the bar.
@@ -418,13 +418,13 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     std::optional<ScreenImage> image;
     ASSERT_TRUE(eventually([&] {
         image = shot("list");
-        return image && dark(image->at(centre, barHeight + 60)) &&
+        return image && !nearColour(image->at(centre, barHeight + 60), beneath, 60) &&
                !lightIn(*image, barHeight / 2).empty();
     })) << app->errors();
     std::this_thread::sleep_for(1s);
     image = shot("list");
     ASSERT_TRUE(image);
-    ASSERT_TRUE(dark(image->at(centre, barHeight + 60))) << "the panel closed";
+    ASSERT_FALSE(nearColour(image->at(centre, barHeight + 60), beneath, 60)) << "the panel closed";
     // The segments' words lead the wing; the last light mark in it belongs to
     // the trailing control, mark all read while the mock sessions have unread
     // finishes.
@@ -445,7 +445,7 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     };
     EXPECT_TRUE(eventually([&] {
         auto marked = shot("list-marked");
-        if (!marked || !dark(marked->at(centre, barHeight + 60))) {
+        if (!marked || nearColour(marked->at(centre, barHeight + 60), beneath, 60)) {
             return false;
         }
         for (int y = barHeight / 2 - 6; y <= barHeight / 2 + 6; ++y) {

@@ -65,6 +65,12 @@ class QmlScene {
     /// A mouse event at the centre of `item`, in window coordinates.
     void mouse(QEvent::Type type, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton,
                QPointF offset = {}) {
+        if (type == QEvent::MouseButtonPress) {
+            // Positioners and layouts place their children when the window
+            // polishes, which a loaded machine may not have reached yet: a
+            // press aimed from stale positions lands on a neighbour.
+            window_.grabWindow();
+        }
         const QPointF local = QPointF(item->width() / 2, item->height() / 2) + offset;
         const QPointF scene = item->mapToScene(local);
         const Qt::MouseButtons held =

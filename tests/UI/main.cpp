@@ -24,5 +24,9 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Items a view let go with deleteLater() (a repeater's removed delegates)
+    // go now, while the fonts their texts ask for still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
     {
         QGuiApplication app(argc, argv);
         status = RUN_ALL_TESTS();
+        // Items a view let go with deleteLater() go while the fonts their
+        // texts ask for still exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     desktop().reset();
     return status;

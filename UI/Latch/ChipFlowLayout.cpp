@@ -57,6 +57,13 @@ ChipFlowLayout::Placement ChipFlowLayout::place(
 
 ChipFlowLayout::ChipFlowLayout(QQuickItem* parent) : QQuickItem(parent) {}
 
+ChipFlowLayout::~ChipFlowLayout() {
+    // The children outlive this part of the object: a change of theirs while
+    // the item is torn down must not reach a layout that is gone.
+    for (QQuickItem* child : childItems())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 void ChipFlowLayout::setSpacing(double spacing) {
     if (spacing == spacing_) {
         return;
@@ -71,7 +78,7 @@ void ChipFlowLayout::setLineSpacing(double spacing) {
         return;
     }
     lineSpacing_ = spacing;
-    Q_EMIT spacingChanged();
+    Q_EMIT lineSpacingChanged();
     scheduleLayout();
 }
 

@@ -45,6 +45,10 @@ constexpr Entry table[] = {
     {"hourglass", "hourglass"},
     {"hourglass.bottomhalf.filled", "hourglass-bottomhalf-fill"},
     {"server.rack", "server-rack"},
+    // The plan and next-step cards.
+    {"arrow.up", "arrow-up"},
+    {"arrow.up.forward", "arrow-up-forward"},
+    {"pencil", "pencil"},
 };
 
 }  // namespace

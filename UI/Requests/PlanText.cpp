@@ -257,8 +257,13 @@ void PlanText::setMarkerColour(const QColor& colour) {
     Q_EMIT inputsChanged();
 }
 
+void PlanText::componentComplete() {
+    building_ = false;
+    rewrite();
+}
+
 void PlanText::rewrite() {
-    if (!document_)
+    if (!document_ || building_)
         return;
     code_ = write(*document_->textDocument(), PlanMarkdown::blocks(plan_.toStdString()), scale_,
                   magnification(), markerColour_);

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickTextDocument>
 #include <QRectF>
 #include <QString>
@@ -26,9 +27,10 @@ class QTextDocument;
 
 namespace brimlatch::requests {
 
-class PlanText : public QObject {
+class PlanText : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY inputsChanged)
     Q_PROPERTY(QString plan READ plan WRITE setPlan NOTIFY inputsChanged)
@@ -83,6 +85,10 @@ class PlanText : public QObject {
     int magnification() const { return magnificationFor(scale_); }
     QVariantList codeFrames() const { return codeFrames_; }
 
+    // A long plan is written once, when the view has set every input.
+    void classBegin() override { building_ = true; }
+    void componentComplete() override;
+
   Q_SIGNALS:
     void inputsChanged();
     void codeFramesChanged();
@@ -98,6 +104,7 @@ class PlanText : public QObject {
     CodeRanges code_;
     QVariantList codeFrames_;
     QMetaObject::Connection resized_;
+    bool building_ = false;
 };
 
 }  // namespace brimlatch::requests

@@ -3,7 +3,7 @@
 // text document from the plan (blocks read, document written and laid out
 // at the card's width) and the whole card taking the plan in an offscreen
 // window until its box has its height. Prints the median and the worst of
-// each; fails when the card's build passes 300 ms.
+// each; fails when the card's median build passes 300 ms.
 //
 //     plan_card_build [runs]      (default 7; offscreen, needs no display)
 #include <QElapsedTimer>
@@ -64,6 +64,17 @@ std::string hostilePlan() {
     return plan;
 }
 
+/// The item named `name` anywhere below `item` in the item tree.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 struct Figures {
     double median;
     double worst;
@@ -79,9 +90,13 @@ import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Requests
 Item {
+    property string planText
     width: 620; height: 420
     Latch.panelContentWidth: 620
-    PlanCard { objectName: "card"; width: parent.width; sessionID: "claude:bench"; requestID: "r" }
+    PlanCard {
+        objectName: "card"; width: parent.width; sessionID: "claude:bench"; requestID: "r"
+        plan: parent.planText
+    }
 }
 )";
 
@@ -109,32 +124,31 @@ int main(int argc, char** argv) {
         documentTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
-    // The whole card taking the plan in a window.
+    // The whole card made with the plan in a window, until it is laid out.
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl("qrc:/PlanCardBench.qml"));
     std::vector<double> cardTimes;
     for (int run = 0; run < runs; ++run) {
-        QQmlComponent component(&engine);
-        component.setData(scene, QUrl("qrc:/PlanCardBench.qml"));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QQuickWindow window;
+        window.resize(620, 420);
+        window.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{"planText", planText}})));
         if (!root) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return 2;
         }
-        QQuickWindow window;
-        window.resize(620, 420);
         root->setParentItem(window.contentItem());
-        window.show();
-        QCoreApplication::processEvents();
-        QQuickItem* card = root->findChild<QQuickItem*>("card");
-        QQuickItem* box = root->findChild<QQuickItem*>("planBox");
-        QElapsedTimer timer;
-        timer.start();
-        card->setProperty("plan", planText);
-        QQuickItem* edit = root->findChild<QQuickItem*>("planText");
+        QQuickItem* edit = itemNamed(root.get(), "planText");
         edit->property("textDocument").value<QQuickTextDocument*>()->textDocument()->size();
         QCoreApplication::processEvents();
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        QQuickItem* box = itemNamed(root.get(), "planBox");
         if (box->height() != 260) {
             std::fprintf(stderr, "the plan box is %.1f high, not 260\n", box->height());
             return 1;

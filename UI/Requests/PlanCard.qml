@@ -134,6 +134,7 @@ Item {
 
                         objectName: "planStyler"
                         document: edit.textDocument
+                        layoutWidth: edit.width
                         plan: root.plan
                         scale: Latch.textScale
                         markerColour: Latch.text3

@@ -188,6 +188,9 @@ PlanText::CodeRanges PlanText::write(QTextDocument& document, const std::vector<
         }
     }
     cursor.endEditBlock();
+    // The text is shaped once, for its layout, and drawn from that shaping.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     return code;
 }
 
@@ -246,7 +249,7 @@ void PlanText::setScale(double scale) {
         return;
     scale_ = scale;
     rewrite();
-    Q_EMIT inputsChanged();
+    Q_EMIT scaleChanged();
 }
 
 void PlanText::setMarkerColour(const QColor& colour) {
@@ -262,9 +265,21 @@ void PlanText::componentComplete() {
     rewrite();
 }
 
-void PlanText::rewrite() {
-    if (!document_ || building_)
+void PlanText::setLayoutWidth(double width) {
+    if (layoutWidth_ == width)
         return;
+    layoutWidth_ = width;
+    // A width change only lays the text out again, unless it was never written.
+    if (!written_)
+        rewrite();
+    Q_EMIT layoutWidthChanged();
+}
+
+void PlanText::rewrite() {
+    written_ = false;
+    if (!document_ || building_ || layoutWidth_ <= 0)
+        return;
+    written_ = true;
     code_ = write(*document_->textDocument(), PlanMarkdown::blocks(plan_.toStdString()), scale_,
                   magnification(), markerColour_);
     measureCode();

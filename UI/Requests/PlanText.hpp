@@ -34,10 +34,13 @@ class PlanText : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY inputsChanged)
     Q_PROPERTY(QString plan READ plan WRITE setPlan NOTIFY inputsChanged)
-    Q_PROPERTY(double scale READ scale WRITE setScale NOTIFY inputsChanged)
+    Q_PROPERTY(double scale READ scale WRITE setScale NOTIFY scaleChanged)
     // The ink of list markers.
     Q_PROPERTY(QColor markerColour READ markerColour WRITE setMarkerColour NOTIFY inputsChanged)
-    Q_PROPERTY(int magnification READ magnification NOTIFY inputsChanged)
+    Q_PROPERTY(int magnification READ magnification NOTIFY scaleChanged)
+    // The text item's width: nothing is written while it has none, so a long
+    // plan is never laid out a word to a line first.
+    Q_PROPERTY(double layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
     // The frames of the code blocks in the view's units (not magnified),
     // for the tiles drawn behind them.
     Q_PROPERTY(QVariantList codeFrames READ codeFrames NOTIFY codeFramesChanged)
@@ -83,6 +86,8 @@ class PlanText : public QObject, public QQmlParserStatus {
     QColor markerColour() const { return markerColour_; }
     void setMarkerColour(const QColor& colour);
     int magnification() const { return magnificationFor(scale_); }
+    double layoutWidth() const { return layoutWidth_; }
+    void setLayoutWidth(double width);
     QVariantList codeFrames() const { return codeFrames_; }
 
     // A long plan is written once, when the view has set every input.
@@ -91,6 +96,8 @@ class PlanText : public QObject, public QQmlParserStatus {
 
   Q_SIGNALS:
     void inputsChanged();
+    void scaleChanged();
+    void layoutWidthChanged();
     void codeFramesChanged();
 
   private:
@@ -105,6 +112,9 @@ class PlanText : public QObject, public QQmlParserStatus {
     QVariantList codeFrames_;
     QMetaObject::Connection resized_;
     bool building_ = false;
+    double layoutWidth_ = 0;
+    /// What the document holds was written for the inputs it has now.
+    bool written_ = false;
 };
 
 }  // namespace brimlatch::requests

@@ -57,13 +57,6 @@ ChipFlowLayout::Placement ChipFlowLayout::place(
 
 ChipFlowLayout::ChipFlowLayout(QQuickItem* parent) : QQuickItem(parent) {}
 
-ChipFlowLayout::~ChipFlowLayout() {
-    // The children outlive this part of the object: a change of theirs while
-    // the item is torn down must not reach a layout that is gone.
-    for (QQuickItem* child : childItems())
-        disconnect(child, nullptr, this, nullptr);
-}
-
 void ChipFlowLayout::setSpacing(double spacing) {
     if (spacing == spacing_) {
         return;
@@ -80,6 +73,12 @@ void ChipFlowLayout::setLineSpacing(double spacing) {
     lineSpacing_ = spacing;
     Q_EMIT lineSpacingChanged();
     scheduleLayout();
+}
+
+ChipFlowLayout::~ChipFlowLayout() {
+    for (QQuickItem* child : childItems()) {
+        disconnect(child, nullptr, this, nullptr);
+    }
 }
 
 void ChipFlowLayout::itemChange(ItemChange change, const ItemChangeData& data) {

@@ -12,7 +12,8 @@ Item {
     id: root
 
     property alias sessionID: planModel.sessionID
-    property string plan
+    // The request's plan, unless the caller gives one.
+    property string plan: planModel.sessionPlan
     // The request's id; null or undefined for none.
     property var requestID
     // The card is arming a request that has just replaced another.

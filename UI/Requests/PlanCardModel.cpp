@@ -6,7 +6,9 @@ namespace brimlatch::requests {
 
 using Control = ActionDispatcher::Control;
 
-PlanCardModel::PlanCardModel(QObject* parent) : CardSession(parent) {}
+PlanCardModel::PlanCardModel(QObject* parent) : CardSession(parent) {
+    connect(this, &CardSession::sessionChanged, this, &PlanCardModel::planChanged);
+}
 
 QVariant PlanCardModel::requestID() const {
     return requestID_ ? QVariant(QString::fromStdString(*requestID_)) : QVariant();
@@ -19,7 +21,10 @@ void PlanCardModel::setRequestID(const QVariant& id) {
     if (next == requestID_)
         return;
     requestID_ = std::move(next);
+    // A note written for one request never outlives it.
+    cancelFeedback();
     Q_EMIT requestIDChanged();
+    Q_EMIT planChanged();
 }
 
 void PlanCardModel::setArmed(bool armed) {
@@ -41,6 +46,35 @@ void PlanCardModel::setWriting(bool writing) {
         return;
     writing_ = writing;
     Q_EMIT isWritingFeedbackChanged();
+}
+
+std::optional<std::string> PlanCardModel::currentRequestID() const {
+    if (requestID_)
+        return requestID_;
+    const auto session = this->session();
+    if (session && (session->status.is(SessionStatus::Case::needsPermission) ||
+                    session->status.is(SessionStatus::Case::waitingForInput)))
+        return session->pendingRequestID;
+    return std::nullopt;
+}
+
+QString PlanCardModel::sessionPlan() const {
+    const auto session = this->session();
+    if (!session)
+        return QString();
+    auto planOf = [](const SessionStatus& status) -> std::optional<std::string> {
+        const auto* asking = status.as<SessionStatus::NeedsPermission>();
+        const auto* plan =
+            asking && asking->request.tool ? asking->request.tool->as<ToolDetail::Plan>() : nullptr;
+        return plan ? std::optional(plan->markdown) : std::nullopt;
+    };
+    if (requestID_ && session->pendingAsks) {
+        for (const PendingAsk& ask : *session->pendingAsks) {
+            if (ask.id == *requestID_)
+                return QString::fromStdString(planOf(ask.status).value_or(""));
+        }
+    }
+    return QString::fromStdString(planOf(session->status).value_or(""));
 }
 
 QVariantList PlanCardModel::menuItems() const {
@@ -65,7 +99,8 @@ void PlanCardModel::approve(const QString& mode) {
     std::optional<std::string> switchTo;
     if (!mode.isEmpty())
         switchTo = mode.toStdString();
-    ActionDispatcher::perform(Control::approvePlan(std::move(switchTo)), *session, requestID_);
+    ActionDispatcher::perform(Control::approvePlan(std::move(switchTo)), *session,
+                              currentRequestID());
 }
 
 void PlanCardModel::requestChanges() {
@@ -82,7 +117,8 @@ void PlanCardModel::send() {
     const auto session = this->session();
     if (note.isEmpty() || !session)
         return;
-    ActionDispatcher::perform(Control::denyWithMessage(note.toStdString()), *session, requestID_);
+    ActionDispatcher::perform(Control::denyWithMessage(note.toStdString()), *session,
+                              currentRequestID());
     setFeedback(QString());
     setWriting(false);
 }

@@ -24,8 +24,12 @@ class PlanCardModel : public brimlatch::requests::CardSession {
     Q_OBJECT
     QML_ELEMENT
 
-    // The id of the request being answered; null or undefined for none.
+    // The id of the request being answered (the card's shown ask); null or
+    // undefined for none, when the session's own request is answered while
+    // it waits on one.
     Q_PROPERTY(QVariant requestID READ requestID WRITE setRequestID NOTIFY requestIDChanged)
+    // The plan of that request as the agent wrote it, or "".
+    Q_PROPERTY(QString sessionPlan READ sessionPlan NOTIFY planChanged)
     Q_PROPERTY(bool isArmed READ isArmed WRITE setArmed NOTIFY isArmedChanged)
     Q_PROPERTY(bool isWritingFeedback READ isWritingFeedback NOTIFY isWritingFeedbackChanged)
     Q_PROPERTY(QString feedback READ feedback WRITE setFeedback NOTIFY feedbackChanged)
@@ -37,7 +41,11 @@ class PlanCardModel : public brimlatch::requests::CardSession {
 
     QVariant requestID() const;
     void setRequestID(const QVariant& id);
-    std::optional<std::string> currentRequestID() const { return requestID_; }
+    /// The request id an answer carries, read at the moment of the press:
+    /// the given one, else the session's pending request while the session
+    /// waits for permission or input.
+    std::optional<std::string> currentRequestID() const;
+    QString sessionPlan() const;
     bool isArmed() const { return armed_; }
     void setArmed(bool armed);
     bool isWritingFeedback() const { return writing_; }
@@ -63,6 +71,7 @@ class PlanCardModel : public brimlatch::requests::CardSession {
 
   Q_SIGNALS:
     void requestIDChanged();
+    void planChanged();
     void isArmedChanged();
     void isWritingFeedbackChanged();
     void feedbackChanged();

@@ -29,6 +29,7 @@
 
 // The panels' views are static QML modules linked into the program.
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_BridgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_CardPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)

@@ -79,8 +79,14 @@ Item {
     property Component hostPromptControls: null
     property Component handedBackContent: null
     property Component questionForm: null
-    property Component planCard: null
-    property Component nextStepCard: null
+    property Component planCard: Component {
+        PlanCard {
+        }
+    }
+    property Component nextStepCard: Component {
+        NextStepCard {
+        }
+    }
 
     signal opened(string sessionID)
     // A tap on a compact ask: the list expands it.
@@ -433,6 +439,15 @@ Item {
                     sourceComponent: root.planCard
                     active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Plan
                     visible: active
+                    onLoaded: {
+                        const plan = item as PlanCard;
+                        if (!plan)
+                            return;
+                        plan.sessionID = Qt.binding(() => root.entry.id || "");
+                        plan.requestID = Qt.binding(() => model.shownAskID !== "" ? model.shownAskID : undefined);
+                        plan.isArmed = Qt.binding(() => model.isArmed);
+                        plan.signalColour = Qt.binding(() => model.signalColor);
+                    }
                 }
 
                 Loader {
@@ -441,6 +456,13 @@ Item {
                     sourceComponent: root.nextStepCard
                     active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.NextStep
                     visible: active
+                    onLoaded: {
+                        const box = item as NextStepCard;
+                        if (!box)
+                            return;
+                        box.sessionID = Qt.binding(() => root.entry.id || "");
+                        box.sessionSignal = Qt.binding(() => model.signalColor);
+                    }
                 }
 
                 Loader {

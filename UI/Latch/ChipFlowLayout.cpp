@@ -71,7 +71,7 @@ void ChipFlowLayout::setLineSpacing(double spacing) {
         return;
     }
     lineSpacing_ = spacing;
-    Q_EMIT spacingChanged();
+    Q_EMIT lineSpacingChanged();
     scheduleLayout();
 }
 

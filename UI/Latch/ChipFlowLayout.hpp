@@ -21,7 +21,7 @@ class ChipFlowLayout : public QQuickItem {
     QML_ELEMENT
 
     Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
-    Q_PROPERTY(double lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY spacingChanged)
+    Q_PROPERTY(double lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY lineSpacingChanged)
     // A label for the region; not used in layout.
     Q_PROPERTY(QString probe MEMBER probe_ NOTIFY probeChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY laidOut)
@@ -52,6 +52,7 @@ class ChipFlowLayout : public QQuickItem {
 
   Q_SIGNALS:
     void spacingChanged();
+    void lineSpacingChanged();
     void probeChanged();
     void laidOut();
 

@@ -65,6 +65,8 @@ constexpr Entry table[] = {
     {"terminal", "terminal"},
     {"wrench.and.screwdriver", "wrench-and-screwdriver"},
     {"xmark.circle", "xmark-circle"},
+    // The plan and next-step cards.
+    {"arrow.up", "arrow-up"},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "UI/Card/PeekContent.hpp"
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Latch/MotionSpeed.hpp"
 #include "UI/Latch/NotchMotion.hpp"
@@ -51,7 +52,14 @@ NotchContainerModel::NotchContainerModel(QObject* parent)
       tally_(std::make_unique<KeyedListModel>(QList<QByteArray>{"count", "word", "colour"})),
       rows_(std::make_unique<SessionListModel>()),
       changes_(std::make_unique<PropertyChanges>(*this)),
-      cardSource_(std::make_unique<card::SessionCardSource>()) {}
+      cardSource_(std::make_unique<card::SessionCardSource>()) {
+    peekClock_.setInterval(std::chrono::minutes(1));
+    connect(&peekClock_, &QTimer::timeout, this, [this] {
+        if (state_.sheetContent == AttentionPeek)
+            refresh();
+    });
+    peekClock_.start();
+}
 
 NotchContainerModel::~NotchContainerModel() = default;
 
@@ -279,6 +287,8 @@ NotchContainerModel::State NotchContainerModel::read() const {
     state.sheetContent = static_cast<int>(PanelSheetChoice::choose(inputs));
     const auto& attention = store.attentionSession();
     state.peekTitle = attention ? text(attention->displayTitle()) : QString();
+    if (attention)
+        state.peek = PeekContent::of(*attention, currentDate()).toMap();
     if (const auto content = spotlight()) {
         state.showsSpotlight = true;
         state.showAllLabel = text(content->label());

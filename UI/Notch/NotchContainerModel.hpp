@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -76,6 +77,8 @@ class NotchContainerModel : public QObject {
     // PanelSheetChoice::Content as its index.
     Q_PROPERTY(int sheetContent READ sheetContent NOTIFY sheetContentChanged)
     Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY peekTitleChanged)
+    // The peek of the session that calls for the user (PeekContent's members).
+    Q_PROPERTY(QVariantMap peek READ peek NOTIFY peekChanged)
     Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY showsSpotlightChanged)
     // The spotlight's cards: sessionID, title, brand, rowState, stateLabel,
     // stateWords.
@@ -145,6 +148,7 @@ class NotchContainerModel : public QObject {
     QStringList sessionIDs() const { return state_.sessionIDs; }
     int sheetContent() const { return state_.sheetContent; }
     QString peekTitle() const { return state_.peekTitle; }
+    QVariantMap peek() const { return state_.peek; }
     bool showsSpotlight() const { return state_.showsSpotlight; }
     QAbstractItemModel* spotlightCards() const;
     QString showAllLabel() const { return state_.showAllLabel; }
@@ -206,6 +210,7 @@ class NotchContainerModel : public QObject {
     void sessionIDsChanged();
     void sheetContentChanged();
     void peekTitleChanged();
+    void peekChanged();
     void showsSpotlightChanged();
     void showAllLabelChanged();
     void rowCountChanged();
@@ -238,6 +243,7 @@ class NotchContainerModel : public QObject {
         QStringList sessionIDs;
         int sheetContent = Nothing;
         QString peekTitle;
+        QVariantMap peek;
         bool showsSpotlight = false;
         QString showAllLabel;
     };
@@ -265,6 +271,8 @@ class NotchContainerModel : public QObject {
     std::unique_ptr<PropertyChanges> changes_;
     std::unique_ptr<PanelLifecycle> lifecycle_;
     std::unique_ptr<card::SessionCardSource> cardSource_;
+    // The peek's elapsed time is read again every minute while it shows.
+    QTimer peekClock_;
     std::vector<Connection> connections_;
 };
 

@@ -179,14 +179,13 @@ Item {
                 color: LatchPalette.text1
             }
 
-            LatchText {
+            // The peek frames itself with its own padding across the sheet.
+            PeekView {
                 objectName: "attentionPeek"
                 visible: root.content === NotchContainerModel.AttentionPeek
-                width: parent.width
-                text: root.panel.peekTitle
-                textStyle: TextStyle.Body
-                weight: Font.DemiBold
-                color: LatchPalette.text1
+                x: -root.bodyInset
+                Latch.panelContentWidth: root.width
+                content: root.panel.peek
             }
 
             Column {

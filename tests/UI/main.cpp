@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_BridgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_CardPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)

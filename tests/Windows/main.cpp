@@ -12,6 +12,7 @@
 #include "tests/Windows/PanelDesktop.hpp"
 
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
+Q_IMPORT_QML_PLUGIN(Brimlatch_BridgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_CardPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_EdgePlugin)

@@ -21,7 +21,8 @@ using namespace brimlatch::halo::testing;
 
 namespace {
 
-std::chrono::milliseconds ms(long long count) {
+// Named apart from the test worlds' own helper, which a unity group may bring in.
+std::chrono::milliseconds haloMs(long long count) {
     return std::chrono::milliseconds(count);
 }
 
@@ -85,14 +86,14 @@ TEST_F(BarHaloViewTest, reportsItsScheduleCoverReachAndEndOnTheClock) {
     EXPECT_TRUE(view.isVisible());
 
     // The bar is covered once the resting mask has faded in, at 0.16 s.
-    actor.advance(ms(159));
+    actor.advance(haloMs(159));
     EXPECT_TRUE(covered.empty());
-    actor.advance(ms(2));
+    actor.advance(haloMs(2));
     ASSERT_EQ(covered.size(), 1U);
     EXPECT_NEAR(covered[0], 0.16, 0.002);
 
     while (elapsed() < plan.end() + 1) {
-        actor.advance(ms(10));
+        actor.advance(haloMs(10));
     }
     // The body opens, the chin drops, the chin retracts at out while the
     // body stays open, and the closing body leaves only the resting bar.
@@ -111,22 +112,22 @@ TEST_F(BarHaloViewTest, reportsItsScheduleCoverReachAndEndOnTheClock) {
 
 TEST_F(BarHaloViewTest, pausingStopsThePlanTimeAndItsTimers) {
     const auto plan = play(barSetup());
-    actor.advance(ms(500));
+    actor.advance(haloMs(500));
     view.setPaused(true);
     actor.advance(std::chrono::seconds(20));
     EXPECT_TRUE(ends.empty());
     EXPECT_NEAR(view.now(), 0.5, 1e-6);
     view.setPaused(false);
-    actor.advance(ms(static_cast<long long>((plan.end() - 0.5) * 1000) - 5));
+    actor.advance(haloMs(static_cast<long long>((plan.end() - 0.5) * 1000) - 5));
     EXPECT_TRUE(ends.empty());
-    actor.advance(ms(10));
+    actor.advance(haloMs(10));
     ASSERT_EQ(ends.size(), 1U);
     EXPECT_NEAR(ends[0], 20 + plan.end(), 0.002);
 }
 
 TEST_F(BarHaloViewTest, withdrawingWhilePausedResumesAndFadesOverTwoTenths) {
     play(barSetup());
-    actor.advance(ms(1000));
+    actor.advance(haloMs(1000));
     ASSERT_EQ(view.reach(), HaloReach::bar);
     view.setPaused(true);
     actor.advance(std::chrono::seconds(3));
@@ -140,16 +141,16 @@ TEST_F(BarHaloViewTest, withdrawingWhilePausedResumesAndFadesOverTwoTenths) {
     EXPECT_FALSE(view.contains({274, 16}));
     // The clock runs again under the fade.
     const double resumedAt = view.now();
-    actor.advance(ms(100));
+    actor.advance(haloMs(100));
     EXPECT_NEAR(view.now(), resumedAt + 0.1, 1e-6);
     EXPECT_GT(view.opacityNow(), 0);
     EXPECT_LT(view.opacityNow(), 1);
 
     view.withdraw();
     view.setPaused(true);
-    actor.advance(ms(99));
+    actor.advance(haloMs(99));
     EXPECT_TRUE(ends.empty());
-    actor.advance(ms(2));
+    actor.advance(haloMs(2));
     ASSERT_EQ(ends.size(), 1U);
     EXPECT_NEAR(ends[0], 4.2, 0.002);
     EXPECT_EQ(view.opacityNow(), 0);
@@ -163,18 +164,18 @@ TEST_F(BarHaloViewTest, aFasterMotionSpeedShortensTheWithdrawal) {
     auto setup = barSetup();
     setup.speed = latch::MotionSpeed::clamped(2);
     play(setup);
-    actor.advance(ms(200));
+    actor.advance(haloMs(200));
     view.withdraw();
     // 0.2 s at 1.25² times the speed.
-    actor.advance(ms(127));
+    actor.advance(haloMs(127));
     EXPECT_TRUE(ends.empty());
-    actor.advance(ms(2));
+    actor.advance(haloMs(2));
     EXPECT_EQ(ends.size(), 1U);
 }
 
 TEST_F(BarHaloViewTest, afterTearDownNothingMoreIsTold) {
     play(barSetup());
-    actor.advance(ms(100));
+    actor.advance(haloMs(100));
     // A re-plan still being built when the view goes.
     view.shorten(true);
     view.tearDown();
@@ -188,7 +189,7 @@ TEST_F(BarHaloViewTest, afterTearDownNothingMoreIsTold) {
 
 TEST_F(BarHaloViewTest, aRePlanTellsPastReachAtOnceAndPendingOnesOnce) {
     const auto plan = play(barSetup());
-    actor.advance(ms(1000));
+    actor.advance(haloMs(1000));
     ASSERT_EQ(reachSequence(), std::vector<HaloReach>{HaloReach::bar});
     // Another announcement waits: out moves to 1.76 and the end with it.
     view.shorten(true);
@@ -204,7 +205,7 @@ TEST_F(BarHaloViewTest, aRePlanTellsPastReachAtOnceAndPendingOnesOnce) {
     EXPECT_EQ(scheduled.size(), 2U);
 
     while (elapsed() < 10) {
-        actor.advance(ms(10));
+        actor.advance(haloMs(10));
     }
     EXPECT_EQ(reachSequence(), (std::vector<HaloReach>{HaloReach::bar, {}}));
     ASSERT_EQ(ends.size(), 1U);
@@ -213,7 +214,7 @@ TEST_F(BarHaloViewTest, aRePlanTellsPastReachAtOnceAndPendingOnesOnce) {
 
 TEST_F(BarHaloViewTest, restingReplansOnlyForARealWidthChange) {
     const auto plan = play(barSetup());
-    actor.advance(ms(500));
+    actor.advance(haloMs(500));
     view.rest(restWidth + 0.4);
     actor.drainBackground();
     EXPECT_EQ(scheduled.size(), 1U);
@@ -233,7 +234,7 @@ TEST_F(BarHaloViewTest, claimsTheRestingBarAndOnlyTheAreasWithinReach) {
     const QPointF underTheBody(274, 60);
     EXPECT_TRUE(view.claims(onTheBar));
     EXPECT_FALSE(view.claims(onTheOpenedBody));
-    actor.advance(ms(400));
+    actor.advance(haloMs(400));
     ASSERT_EQ(view.reach(), HaloReach::bar);
     EXPECT_TRUE(view.claims(onTheOpenedBody));
     EXPECT_FALSE(view.claims(underTheBody));
@@ -256,7 +257,7 @@ TEST_F(BarHaloViewTest, theLineFadesOutOverTwelvePointsAtTheEndsOfItsBox) {
         shown += 0.01;
     }
     ASSERT_LT(shown, plan.end());
-    actor.advance(ms(static_cast<long long>(shown * 1000) + 20));
+    actor.advance(haloMs(static_cast<long long>(shown * 1000) + 20));
     ASSERT_GE(plan.lineAlpha(view.now()), 0.999);
 
     QImage picture(548, 87, QImage::Format_RGB32);
@@ -288,7 +289,7 @@ TEST_F(BarHaloViewTest, aFramePaintedOnTheRenderThreadShowsTheMomentItWasAskedFo
     auto setup = barSetup();
     setup.reduceMotion = true;
     const HaloPlan plan = play(setup);
-    actor.advance(ms(static_cast<long long>(plan.end() * 500)));
+    actor.advance(haloMs(static_cast<long long>(plan.end() * 500)));
     QImage onMain(548, 87, QImage::Format_RGB32);
     onMain.fill(Qt::black);
     {

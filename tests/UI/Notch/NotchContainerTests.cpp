@@ -230,6 +230,27 @@ TEST(NotchContainer, aUsageNoticeTakesThePeekBeforeTheAskingSession) {
     EXPECT_FALSE(scene.find("attentionPeek")->isVisible());
 }
 
+TEST(NotchContainer, thePeekIsOfTheSessionThatCallsForTheUserAndSpansTheSheet) {
+    Desk desk;
+    NotchContainerScene scene(*desk.bridge);
+    auto* peek = scene.find("attentionPeek");
+    ASSERT_TRUE(peek);
+    const QVariantMap content = peek->property("content").toMap();
+    EXPECT_EQ(content.value("folder"), "brim");
+    EXPECT_EQ(content.value("headline"), "Run ls");
+    EXPECT_EQ(content.value("badgeWord"), "Needs you");
+    EXPECT_TRUE(content.value("isLit").toBool());
+
+    // The session's request changes: so does its peek.
+    desk.world.add("brim", ViewModelWorld::question());
+    settle();
+    EXPECT_EQ(peek->property("content").toMap().value("headline"), "Which one?");
+    EXPECT_EQ(peek->property("content").toMap().value("badgeWord"), "Question");
+    auto* sheet = scene.find("NotchSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_DOUBLE_EQ(peek->width(), sheet->width() + 2 * sheet->x());
+}
+
 TEST(NotchContainer, aSpotlightOfFourShowsThreeCardsAndTheRowToTheRest) {
     Desk desk;
     for (const auto* id : {"c", "d", "e"}) {

@@ -392,6 +392,11 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
         return ((colour >> 16) & 0xff) < 0x40 && ((colour >> 8) & 0xff) < 0x40 &&
                (colour & 0xff) < 0x40;
     };
+    // The open list under the bar: the sheet's near-black, or the amber of
+    // a card lit by the request it waits on.
+    auto listed = [&dark](std::uint32_t colour) {
+        return dark(colour) || (((colour >> 16) & 0xff) > 0xd0 && (colour & 0xff) < 0x90);
+    };
     auto light = [](std::uint32_t colour) {
         return ((colour >> 16) & 0xff) > 0x90 && ((colour >> 8) & 0xff) > 0x90 &&
                (colour & 0xff) > 0x90;
@@ -418,13 +423,13 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     std::optional<ScreenImage> image;
     ASSERT_TRUE(eventually([&] {
         image = shot("list");
-        return image && !nearColour(image->at(centre, barHeight + 60), beneath, 60) &&
+        return image && listed(image->at(centre, barHeight + 60)) &&
                !lightIn(*image, barHeight / 2).empty();
     })) << app->errors();
     std::this_thread::sleep_for(1s);
     image = shot("list");
     ASSERT_TRUE(image);
-    ASSERT_FALSE(nearColour(image->at(centre, barHeight + 60), beneath, 60)) << "the panel closed";
+    ASSERT_TRUE(listed(image->at(centre, barHeight + 60))) << "the panel closed";
     // The segments' words lead the wing; the last light mark in it belongs to
     // the trailing control, mark all read while the mock sessions have unread
     // finishes.
@@ -445,7 +450,7 @@ TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
     };
     EXPECT_TRUE(eventually([&] {
         auto marked = shot("list-marked");
-        if (!marked || nearColour(marked->at(centre, barHeight + 60), beneath, 60)) {
+        if (!marked || !listed(marked->at(centre, barHeight + 60))) {
             return false;
         }
         for (int y = barHeight / 2 - 6; y <= barHeight / 2 + 6; ++y) {

@@ -377,5 +377,46 @@ TEST_F(PanelScreenshotTest, anEdgeOpeningGrowsItsContentFromBeyondTheEdge) {
     EXPECT_NE(frames.front(), frames.back()) << file;
 }
 
+TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsItsRequestsWithTheirDetails) {
+    ASSERT_TRUE(showDemoSessions().isValid());
+    // The two demo requests are held under request ids, as a hook helper's
+    // are, so that the notch can answer them.
+    for (const auto& [id, session] : std::map(store.sessions())) {
+        if (id.ends_with("mock-auth") || id.ends_with("mock-mcp")) {
+            store.send(CardEvent::asked(session.status, "held-" + id), id, true, currentDate());
+        }
+    }
+    controller(0).model().handleCollapsedClick();
+    QQuickItem* root = controller(0).root();
+    auto cardOf = [&](const QString& id) -> QQuickItem* {
+        for (QQuickItem* row : testing::shownItems(root, "sessionRow")) {
+            if (row->property("entry").toMap()["id"].toString().endsWith(id)) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem* edit = nullptr;
+    QQuickItem* mcp = nullptr;
+    ASSERT_TRUE(until([&] {
+        edit = cardOf("mock-auth");
+        mcp = cardOf("mock-mcp");
+        return edit && mcp &&
+               testing::findItem(edit, "detailDiff", testing::ItemVisibility::shownOnly) &&
+               testing::findItem(mcp, "detailChip", testing::ItemVisibility::shownOnly);
+    })) << "the demo requests show no details; see "
+        << save(grab(), "panels-ask.png");
+    EXPECT_TRUE(testing::findItem(mcp, "detailParameters", testing::ItemVisibility::shownOnly));
+    // The pointer on the edit request's "Allow" lights it.
+    QQuickItem* allow = testing::findItem(edit, "allowButton", testing::ItemVisibility::shownOnly);
+    ASSERT_TRUE(allow);
+    const QPointF at = allow->mapToGlobal(QPointF(allow->width() / 2, allow->height() / 2));
+    tool("xdotool", {"mousemove", std::to_string(int(at.x())), std::to_string(int(at.y()))});
+    pass(600);
+    const QImage shot = grab();
+    const auto file = save(shot, "panels-ask.png");
+    EXPECT_TRUE(controller(0).model().presentation() == PanelPresentation::expanded) << file;
+}
+
 }  // namespace
 }  // namespace brimlatch

@@ -298,26 +298,40 @@ TEST_F(HostViews, aWidePanelPutsDenyFirstAndEachButtonAnswersTheHost) {
     auto scene = load(body, hostID);
     ASSERT_TRUE(scene->root());
     QQuickItem* root = scene->root();
-    polish(root);
-    QQuickItem* deny = one(root, "host_deny");
-    QQuickItem* allow = one(root, "host_allow");
-    QQuickItem* more = one(root, "host_more");
-    QQuickItem* open = one(root, "host_open");
-    ASSERT_TRUE(deny && allow && more && open);
-    auto left = [](QQuickItem* item) { return item->mapToScene({0, 0}).x(); };
-    EXPECT_LT(left(deny), left(allow));
-    EXPECT_LT(left(allow), left(more));
-    EXPECT_LT(left(more), left(open));
-    EXPECT_EQ(open->property("label").toString(), "Open in Codex");
+    // The buttons in reading order, once the flow has placed them.
+    auto order = [&] {
+        QmlScene::settle();
+        polish(root);
+        QmlScene::settle();
+        std::vector<std::pair<QPointF, std::string>> placed;
+        for (const char* name : {"host_deny", "host_allow", "host_more", "host_open"}) {
+            if (QQuickItem* item = one(root, name)) {
+                const QPointF at = item->mapToScene({0, 0});
+                placed.emplace_back(QPointF(at.y(), at.x()), name);
+            }
+        }
+        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+            return a.first.x() != b.first.x() ? a.first.x() < b.first.x()
+                                              : a.first.y() < b.first.y();
+        });
+        std::vector<std::string> names;
+        for (const auto& [at, name] : placed) {
+            names.push_back(name);
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(order(), (Names{"host_deny", "host_allow", "host_more", "host_open"}));
+    EXPECT_EQ(one(root, "host_open")->property("label").toString(), "Open in Codex");
     EXPECT_EQ(one(root, "hostCommand")->property("text").toString(), "rm -rf build");
 
     state->setCompactWidth(true);
-    QmlScene::settle();
-    polish(root);
-    deny = one(root, "host_deny");
-    allow = one(root, "host_allow");
-    EXPECT_LT(left(allow), left(deny)) << "a narrow panel puts the allow control first";
+    EXPECT_EQ(order(), (Names{"host_allow", "host_more", "host_deny", "host_open"}))
+        << "a narrow panel puts the allow control first";
 
+    QQuickItem* deny = one(root, "host_deny");
+    QQuickItem* allow = one(root, "host_allow");
+    QQuickItem* open = one(root, "host_open");
     scene->click(deny);
     scene->click(allow);
     settle();

@@ -98,7 +98,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 card: root.card
-                pipColour: root.line.dotColour
+                pipColour: root.line.shownDotColour
             }
         }
 

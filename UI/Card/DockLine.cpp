@@ -64,6 +64,10 @@ QColor DockLine::dotColour() const {
     return signalColor(*session);
 }
 
+QColor DockLine::shownDotColour() const {
+    return card_ && card_->session() ? dotColor(card_->shownStatus()) : SessionSignal::endedGrey();
+}
+
 bool DockLine::isLit() const {
     const QColor dot = dotColour();
     return card_ && card_->session() &&

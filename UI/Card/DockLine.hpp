@@ -25,6 +25,8 @@ class DockLine : public QObject {
     Q_PROPERTY(brimlatch::requests::AskCardState* card READ card WRITE setCard NOTIFY changed)
     Q_PROPERTY(QString label READ label NOTIFY changed)
     Q_PROPERTY(QColor dotColour READ dotColour NOTIFY changed)
+    // The colour of the status on screen, for the cluster's dots.
+    Q_PROPERTY(QColor shownDotColour READ shownDotColour NOTIFY changed)
     Q_PROPERTY(bool isLit READ isLit NOTIFY changed)
     // The dot colour when lit, else transparent.
     Q_PROPERTY(QColor litColour READ litColour NOTIFY changed)
@@ -46,6 +48,7 @@ class DockLine : public QObject {
 
     QString label() const;
     QColor dotColour() const;
+    QColor shownDotColour() const;
     bool isLit() const;
     QColor litColour() const;
     QString badgeSymbol() const;

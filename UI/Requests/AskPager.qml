@@ -34,7 +34,8 @@ Rectangle {
 
         width: 22
         height: 20
-        Accessible.ignored: true
+        Accessible.role: Accessible.Button
+        Accessible.name: button.help
 
         LatchSymbol {
             anchors.centerIn: parent

@@ -141,6 +141,16 @@ TEST_F(DockEntry, anAnsweredAskKeepsItsWordsAndColourWhileItsReceiptLasts) {
     EXPECT_DOUBLE_EQ(line.statusOpacity(), 1);
 }
 
+TEST_F(DockEntry, theDotsTakeTheColourOfTheAskOnScreen) {
+    put(id,
+        {permissionAsk("a", "Run make"), questionAsk("q", {choiceQuestion("Go?", {"Yes", "No"})})});
+    EXPECT_EQ(line.shownDotColour(), SessionSignal::approval());
+    card.pageTo("q");
+    EXPECT_EQ(line.shownDotColour(), SessionSignal::question());
+    EXPECT_EQ(line.label().toStdString(), "A question for you");
+    EXPECT_EQ(line.dotColour(), SessionSignal::approval()) << "the session's own colour";
+}
+
 TEST_F(DockEntry, aWorkingSessionHasAPlainStateWord) {
     addSession(*store, id, SessionStatus::working(), "/work/shop");
     card.setSessionID(id);

@@ -161,6 +161,19 @@ TEST_F(AskControls, anAskThatReplacesAnotherUnaskedIsArmedFor064Seconds) {
     EXPECT_EQ(resolver->calls[0].requestID, "b");
 }
 
+TEST_F(AskControls, aCardGoneWhileArmedLeavesNothingBehind) {
+    put(id, {permissionAsk("a", "Run make"), permissionAsk("b", "Run ls")});
+    auto other = std::make_unique<AskCardState>();
+    other->attach(store, feedback);
+    other->setSessionID(id);
+    put(id, {permissionAsk("b", "Run ls")});
+    ASSERT_TRUE(other->isArmed());
+    other.reset();
+    actor.advance(640ms);
+    put(id, {permissionAsk("c", "Run pwd")});
+    EXPECT_TRUE(card.isArmed());
+}
+
 TEST_F(AskControls, aPageNamingAGoneAskFallsBackToTheDefaultAsk) {
     put(id, threeAsks());
     cluster.step(0, +1);

@@ -124,19 +124,26 @@ QString HostPromptModel::openLabel() const {
     return shown ? QStringLiteral("Open in ") + QString::fromStdString(shown->hostName) : QString();
 }
 
-bool HostPromptModel::isHandedBack() const {
+std::optional<SessionStatus> HostPromptModel::handedBackStatus() const {
     if (!card_ || !card_->session() || card_->showsAnsweredRequest()) {
-        return false;
+        return std::nullopt;
     }
-    return card_->shownStatus().isAnswerableAsk() && !card_->notchCanStillAnswer();
+    SessionStatus shown = card_->shownStatus();
+    if (shown.isAnswerableAsk() && !card_->notchCanStillAnswer()) {
+        return shown;
+    }
+    if (auto quiet = card_->session()->quietAsk()) {
+        return quiet->status;
+    }
+    return std::nullopt;
 }
 
 QString HostPromptModel::handedBackDetail() const {
-    if (!isHandedBack()) {
+    const auto status = handedBackStatus();
+    if (!status) {
         return {};
     }
-    const SessionStatus shown = card_->shownStatus();
-    const auto* permission = shown.as<SessionStatus::NeedsPermission>();
+    const auto* permission = status->as<SessionStatus::NeedsPermission>();
     if (!permission || !permission->request.tool) {
         return {};
     }

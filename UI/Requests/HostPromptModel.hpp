@@ -78,8 +78,11 @@ class HostPromptModel : public QObject {
     bool isArmed() const { return card_ && card_->isArmed(); }
 
     /// The permission (or question) on screen can no longer be answered in
-    /// the notch and no answered request is shown.
-    bool isHandedBack() const;
+    /// the notch and no answered request is shown; or the session, busy or
+    /// resting, still mentions a quiet ask.
+    bool isHandedBack() const { return handedBackStatus().has_value(); }
+    /// The status whose request went back to the agent's own window.
+    std::optional<SessionStatus> handedBackStatus() const;
     QString handedBackDetail() const;
     bool isRemote() const;
     /// "Answer in <host>" or "Answer on <machine>".

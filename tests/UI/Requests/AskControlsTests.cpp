@@ -452,6 +452,17 @@ TEST_F(HostPrompts, aRequestNoLongerLiveIsAnsweredInItsHost) {
     EXPECT_EQ(jumps.size(), 1u) << "another machine offers no jump";
 }
 
+TEST_F(HostPrompts, aBusySessionsQuietAskIsAnsweredInItsHost) {
+    PendingAsk quiet = permissionAsk("a", "Run make", false);
+    quiet.mayNoLongerAsk = true;
+    put(id, {quiet});
+    ASSERT_TRUE(session(id).status.is(SessionStatus::Case::working));
+    EXPECT_TRUE(host.isHandedBack());
+    EXPECT_EQ(host.handedBackDetail(), "Run make");
+    host.answerInHost();
+    EXPECT_EQ(jumps, std::vector<std::string>{id});
+}
+
 TEST_F(HostPrompts, aHandedBackQuestionShowsNoDetail) {
     put(id, {questionAsk("q", {choiceQuestion("Which?", {"One", "Two"})}, false)});
     EXPECT_TRUE(host.isHandedBack());

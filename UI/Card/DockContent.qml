@@ -11,7 +11,7 @@ import Brimlatch.Requests
 Item {
     id: root
 
-    required property AskCardState card
+    property AskCardState card: null
     // The card's status text, handed over from one ask to the next; a plain
     // line when none is given.
     property Component statusText: null
@@ -112,7 +112,7 @@ Item {
             visible: root.statusText !== null
             width: parent.width
             height: visible && currentItem ? currentItem.implicitHeight : 0
-            key: root.card.askKey
+            key: root.card ? root.card.askKey : ""
             opacity: root.line.statusOpacity
             content: root.statusText
         }

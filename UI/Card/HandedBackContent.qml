@@ -9,7 +9,7 @@ import Brimlatch.Requests
 Column {
     id: root
 
-    required property AskCardState card
+    property AskCardState card: null
     property color signalColour: LatchPalette.amber
     // What shows the request's tool call, given its line as `summary`; a
     // plain line when none is given.

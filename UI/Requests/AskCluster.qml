@@ -8,7 +8,7 @@ import Brimlatch.Requests
 Item {
     id: root
 
-    required property AskCardState card
+    property AskCardState card: null
     // The shown status's dot colour, given by the card.
     property color pipColour: "white"
     readonly property AskClusterModel model: AskClusterModel {

@@ -10,7 +10,7 @@ import Brimlatch.Requests
 Row {
     id: root
 
-    required property AskCardState card
+    property AskCardState card: null
     readonly property BulkAnswersModel model: BulkAnswersModel {
         card: root.card
     }

@@ -10,7 +10,7 @@ import Brimlatch.Requests
 Item {
     id: root
 
-    required property AskCardState card
+    property AskCardState card: null
     // The session's signal colour.
     property color signalColour: LatchPalette.amber
     // What shows the command, given it as `command`; a plain code line when

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Latch as Kit
 import Brimlatch.Requests
 
 // Answers an agent's questions from the card: each question's first four
@@ -9,7 +10,7 @@ import Brimlatch.Requests
 Item {
     id: root
 
-    required property AskCardState card
+    property AskCardState card: null
     // The session's signal colour.
     property color signalColour: LatchPalette.azure
     readonly property QuestionFormModel model: QuestionFormModel {
@@ -93,7 +94,8 @@ Item {
                                     color: Latch.line
                                 }
 
-                                OptionRow {
+                                // The design system's pressable row, not this module's line.
+                                Kit.OptionRow {
                                     objectName: "optionRow"
                                     width: parent.width
                                     height: rowContent.implicitHeight + 16

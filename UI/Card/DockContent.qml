@@ -11,7 +11,8 @@ import Brimlatch.Requests
 Item {
     id: root
 
-    property AskCardState card: null
+    // The card's ask side (an AskCardState).
+    property var card: null
     // The card's status text, handed over from one ask to the next; a plain
     // line when none is given.
     property Component statusText: null

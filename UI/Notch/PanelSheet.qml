@@ -294,6 +294,7 @@ Item {
                 height: implicitHeight
                 entry: root.pageEntry
                 revealDuration: transition.revealDuration
+                cardSource: root.panel.cardSource
             }
         }
 

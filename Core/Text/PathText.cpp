@@ -76,4 +76,16 @@ std::string standardized(std::string_view path, std::string_view home) {
     return result;
 }
 
+std::string abbreviatingWithTilde(std::string_view path, std::string_view home) {
+    home = withoutTrailingSlashes(home);
+    if (home.empty() || home == "/" || !path.starts_with(home))
+        return std::string(path);
+    std::string_view rest = path.substr(home.size());
+    if (!rest.empty() && rest.front() != '/')
+        return std::string(path);
+    if (rest == "/")
+        rest = {};
+    return "~" + std::string(rest);
+}
+
 }  // namespace brimlatch::PathText

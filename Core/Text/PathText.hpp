@@ -21,4 +21,9 @@ std::string appending(std::string_view folder, std::string_view component);
 /// components removed; ".." applied; a trailing "/" removed.
 std::string standardized(std::string_view path, std::string_view home);
 
+/// `path` with `home` at its start written as "~": "/home/u/x" gives "~/x"
+/// and "/home/u" gives "~"; "/home/u2/x" is not under "/home/u" and stays.
+/// A trailing "/" of `home` is ignored; an empty or "/" home changes nothing.
+std::string abbreviatingWithTilde(std::string_view path, std::string_view home);
+
 }  // namespace brimlatch::PathText

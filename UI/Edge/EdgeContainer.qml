@@ -14,6 +14,10 @@ Item {
     // The open panel's content (the header row and the sheet), laid out by
     // the host to the surface's size.
     default property alias openContent: contentHolder.data
+    // Builds the companion of the strip's companion slot, and the director
+    // it is given.
+    property Component stripCompanion: null
+    property var stripCompanionDirector: null
     readonly property bool reduceMotion: Latch.reduceMotion
     readonly property int springKind: root.strip.collapsed ? NotchMotion.Close : NotchMotion.EdgeOpen
     readonly property real springResponse: NotchMotion.springResponse(springKind, LatchSettings.motionSpeed)
@@ -155,6 +159,8 @@ Item {
             width: parent.width
             height: parent.height
             strip: root.strip
+            companion: root.stripCompanion
+            companionDirector: root.stripCompanionDirector
             opacity: root.strip.collapsed ? 1 : 0
             enabled: root.strip.collapsed
             onMenuRequested: (x, y) => {

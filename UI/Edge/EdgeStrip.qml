@@ -12,6 +12,10 @@ Item {
     // The screen's EdgeStripModel.
     property var strip
     property real pressY: 0
+    // Builds the companion of the strip's companion slot, 40 by 26, and
+    // the director it is given as its "director".
+    property Component companion: null
+    property var companionDirector: null
 
     // A right click asks for the menu at this point of the window.
     signal menuRequested(real x, real y)
@@ -147,12 +151,23 @@ Item {
             colour: Latch.text3
         }
 
-        // The companion's tile until the companions arrive: its place only.
-        Item {
+        // The companion, as the host builds it.
+        Loader {
+            id: companionLoader
+
             objectName: "companion"
             visible: root.strip.hasCompanion
             width: 40
             height: 26
+            active: visible && root.companion !== null
+            sourceComponent: root.companion
+        }
+
+        Binding {
+            target: companionLoader.item
+            property: "director"
+            value: root.companionDirector
+            when: companionLoader.item !== null
         }
     }
 

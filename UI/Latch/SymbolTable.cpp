@@ -47,6 +47,24 @@ constexpr Entry table[] = {
     {"hourglass", "hourglass"},
     {"hourglass.bottomhalf.filled", "hourglass-bottomhalf-fill"},
     {"server.rack", "server-rack"},
+    // The conversation's tool glyphs, rails, plan marks and helper states.
+    {"circle", "circle"},
+    {"clock", "clock"},
+    {"doc", "doc"},
+    {"doc.badge.plus", "doc-badge-plus"},
+    {"doc.text", "doc-text"},
+    {"globe", "globe"},
+    {"list.bullet", "list-bullet"},
+    {"magnifyingglass", "magnifyingglass"},
+    {"pencil", "pencil"},
+    {"person.2", "person-2"},
+    {"photo", "photo"},
+    {"puzzlepiece.extension", "puzzlepiece-extension"},
+    {"questionmark.bubble", "questionmark-bubble"},
+    {"smallcircle.filled.circle", "smallcircle-filled-circle"},
+    {"terminal", "terminal"},
+    {"wrench.and.screwdriver", "wrench-and-screwdriver"},
+    {"xmark.circle", "xmark-circle"},
 };
 
 }  // namespace

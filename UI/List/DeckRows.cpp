@@ -5,6 +5,14 @@
 
 namespace brimlatch {
 
+DeckRows::DeckRows(const std::vector<Session>& sessions,
+                   const std::optional<std::set<std::string>>& holding,
+                   const AnswerFeedback& feedback) {
+    for (const auto& session : sessions) {
+        (kind(session, holding, feedback) == TileKind::earlier ? earlier : live).push_back(session);
+    }
+}
+
 TileKind DeckRows::kind(const Session& of, const std::optional<std::set<std::string>>& holding,
                         const AnswerFeedback& feedback) {
     const auto receipt = feedback.receipt(of.id);

@@ -1,6 +1,8 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Companions
+import Brimlatch.List
 import Brimlatch.Notch
 
 // The bar around the camera housing: while collapsed the left wing shows one
@@ -137,14 +139,17 @@ Item {
         }
     }
 
-    LatchText {
+    SessionFilterBar {
         id: filter
 
         objectName: "filterBar"
         anchors.left: parent.left
         anchors.leftMargin: 24
         anchors.verticalCenter: parent.verticalCenter
+        // The left wing, up to the camera housing.
+        width: Math.max(0, (root.width - root.panel.gapWidth) / 2 - 24 - 8)
         visible: filterSwap.mounted
+        enabled: filterSwap.present
         opacity: filterSwap.opacity
         layer.enabled: root.shadersRun && filterSwap.blur > 0.05
         layer.sourceRect: Qt.rect(-8, -8, filter.width + 16, filter.height + 16)
@@ -157,10 +162,19 @@ Item {
             xScale: filterSwap.scale
             yScale: filterSwap.scale
         }
-        text: "All sessions"
-        textStyle: TextStyle.Callout
-        weight: Font.Medium
-        color: LatchPalette.text2
+        allCount: root.panel.filterAllCount
+        unreadCount: root.panel.filterUnreadCount
+        unreadLit: root.panel.filterUnreadLit
+        showsUnread: root.panel.filterShowsUnread
+        hasMenu: root.panel.filterHasMenu
+        machineSelection: root.panel.machineSelection
+        machineOpen: root.panel.machineOpen
+        canMarkRead: root.panel.canMarkAllRead
+        markedCount: root.panel.markedCount
+        onChooseFilter: choice => root.panel.chooseFilter(choice)
+        onMarkAllRead: root.panel.markAllRead(Latch.presence)
+        onUndo: root.panel.undoMarkAllRead()
+        onToggleMachine: root.panel.toggleMachineMenu()
     }
 
     Row {
@@ -181,14 +195,12 @@ Item {
             colour: LatchPalette.text3
         }
 
-        Rectangle {
+        CharacterLayer {
             objectName: "companion"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.panel.showsCompanion
-            width: root.panel.barHeight * 0.6
-            height: width
-            radius: width / 2
-            color: LatchPalette.amber
+            director: root.panel.viewModel ? root.panel.viewModel.companionDirector : null
+            box: root.panel.barHeight
         }
     }
 }

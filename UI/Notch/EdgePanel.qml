@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Companions
 import Brimlatch.Edge
 import Brimlatch.Notch
 
@@ -11,6 +12,11 @@ EdgeContainer {
     required property NotchViewModelBridge viewModel
 
     objectName: "edgeContainer"
+    stripCompanion: Component {
+        EdgeCompanion {
+        }
+    }
+    stripCompanionDirector: root.viewModel.companionDirector
     Latch.presence: presence
 
     // The panel's shared presence: where its cards and their parts were

@@ -1,11 +1,12 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Companions
+import Brimlatch.List
 import Brimlatch.Notch
 
 // The row above an open edge panel's sheet: the way back from a
-// conversation, the moon while snoozed, the companion's place. The session
-// filter bar and the companion itself belong to views still to come; until
-// then their places stay empty.
+// conversation or the session filter bar, the moon while snoozed, the
+// companion.
 Item {
     id: root
 
@@ -22,6 +23,27 @@ Item {
         opacity: visible ? 1 : 0
         count: root.panel.displayCount
         onActivated: root.panel.closeConversation()
+    }
+
+    SessionFilterBar {
+        objectName: "filterBar"
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, root.width - 12 - 12 - 30 - 8 - (root.snoozed ? 19 : 0))
+        visible: root.panel.showsSessionFilter && !root.panel.showsConversation
+        allCount: root.panel.filterAllCount
+        unreadCount: root.panel.filterUnreadCount
+        unreadLit: root.panel.filterUnreadLit
+        showsUnread: root.panel.filterShowsUnread
+        hasMenu: root.panel.filterHasMenu
+        machineSelection: root.panel.machineSelection
+        machineOpen: root.panel.machineOpen
+        canMarkRead: root.panel.canMarkAllRead
+        markedCount: root.panel.markedCount
+        onChooseFilter: choice => root.panel.chooseFilter(choice)
+        onMarkAllRead: root.panel.markAllRead(Latch.presence)
+        onUndo: root.panel.undoMarkAllRead()
+        onToggleMachine: root.panel.toggleMachineMenu()
     }
 
     Row {
@@ -46,11 +68,11 @@ Item {
             height: 1
         }
 
-        // The companion's tile.
-        Item {
+        EdgeCompanion {
             objectName: "companion"
             width: 30
             height: 30
+            director: root.panel.viewModel ? root.panel.viewModel.companionDirector : null
         }
     }
 }

@@ -11,9 +11,12 @@
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "UI/Card/SessionSignal.hpp"
 #include "UI/Latch/MotionSpeed.hpp"
 #include "UI/Latch/NotchMotion.hpp"
 #include "UI/Latch/Palette.hpp"
+#include "UI/Latch/PanelPresence.hpp"
+#include "UI/List/FilterBar.hpp"
 #include "UI/Models/PropertyChanges.hpp"
 #include "UI/Notch/BarMenuSources.hpp"
 #include "UI/Notch/BarSwell.hpp"
@@ -77,6 +80,7 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
                 case P::isPointerOnBar:
                 case P::isHovering:  // an idle bar shows again under the pointer
                 case P::showsAnnouncement:
+                case P::markedRead:
                     refresh();
                     break;
                 default:
@@ -92,6 +96,8 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
         connections_.push_back(model->store().sessionsChanged().connect(
             [this](const SessionsChange& change) { refresh(&change); }));
         connections_.push_back(model->coordinator().changed().connect(tell));
+        connections_.push_back(
+            NotchPickerState::shared().openIDChanged.connect([this] { refresh(); }));
         connections_.push_back(UserDefaults::standard().changed().connect(tell));
         connections_.push_back(
             AccessibilityAsk::shared().changed().connect([this] { Q_EMIT askChanged(); }));
@@ -240,6 +246,24 @@ NotchContainerModel::State NotchContainerModel::read() const {
     state.displayCount = static_cast<int>(sessions.size());
     state.showsConversation = PanelChrome::showsConversation(*model, false);
     state.showsSessionFilter = PanelChrome::showsSessionFilter(*model, false);
+    {
+        auto& defaults = UserDefaults::standard();
+        const FilterBarContent bar(
+            model->configuredMachines ? model->configuredMachines() : std::vector<std::string>{},
+            sessions, defaults.optionalString(sessionMachineFilterKey));
+        state.filterAllCount = static_cast<int>(bar.scoped.size());
+        state.filterUnreadCount = static_cast<int>(bar.unread.size());
+        if (!bar.unread.empty()) {
+            state.filterUnreadLit = signalColor(*bar.unread.front());
+        }
+        state.filterShowsUnread = defaults.optionalString("sessionFilter") == "unread";
+        state.filterHasMenu = bar.hasMenu();
+        state.machineSelection = text(bar.selection.storedForm());
+        state.machineOpen = NotchPickerState::shared().openID() == "machine";
+        state.canMarkAllRead = bar.canMarkRead();
+        state.markedCount =
+            model->markedRead() ? static_cast<int>(model->markedRead()->ids.size()) : 0;
+    }
     if (state.showsConversation) {
         state.conversationTitle =
             text(store.sessions().at(*store.openConversationID()).displayTitle());
@@ -291,6 +315,44 @@ double NotchContainerModel::listCeiling() const {
 
 double NotchContainerModel::markSize() const {
     return CollapsedBarMetrics::markSize(barHeight());
+}
+
+void NotchContainerModel::chooseFilter(const QString& filter) {
+    if (auto* model = this->model()) {
+        model->chooseFilter(filter == QLatin1String("unread") ? SessionFilter::unread
+                                                              : SessionFilter::all);
+    }
+}
+
+void NotchContainerModel::markAllRead(QObject* presence) {
+    auto* model = this->model();
+    if (!model) {
+        return;
+    }
+    model->markAllRead();
+    if (model->markedRead()) {
+        releaseMarkedTiles(qobject_cast<latch::PanelPresence*>(presence), *model->markedRead());
+    }
+}
+
+void NotchContainerModel::undoMarkAllRead() {
+    if (auto* model = this->model()) {
+        model->undoMarkAllRead();
+    }
+}
+
+void NotchContainerModel::toggleMachineMenu() {
+    auto* model = this->model();
+    if (!model) {
+        return;
+    }
+    const MachineFilterMenu menu(
+        model->configuredMachines ? model->configuredMachines() : std::vector<std::string>{},
+        model->store().displaySessions());
+    auto rows = MachineFilterControl::rows(
+        menu, model->machineFilter(),
+        [model](const MachineFilter& machine) { model->chooseMachine(machine); });
+    NotchPickerState::shared().toggle("machine", NotchPickerState::list{std::move(rows)});
 }
 
 std::unique_ptr<SpotlightContent> NotchContainerModel::spotlight() const {

@@ -58,6 +58,17 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY showsConversationChanged)
     Q_PROPERTY(bool showsSessionFilter READ showsSessionFilter NOTIFY showsSessionFilterChanged)
     Q_PROPERTY(QString conversationTitle READ conversationTitle NOTIFY conversationTitleChanged)
+    // The filter bar: its counts (under the machine filter), the stored
+    // filters, the machine menu and what mark all read can do or did.
+    Q_PROPERTY(int filterAllCount READ filterAllCount NOTIFY filterBarChanged)
+    Q_PROPERTY(int filterUnreadCount READ filterUnreadCount NOTIFY filterBarChanged)
+    Q_PROPERTY(QVariant filterUnreadLit READ filterUnreadLit NOTIFY filterBarChanged)
+    Q_PROPERTY(bool filterShowsUnread READ filterShowsUnread NOTIFY filterBarChanged)
+    Q_PROPERTY(bool filterHasMenu READ filterHasMenu NOTIFY filterBarChanged)
+    Q_PROPERTY(QString machineSelection READ machineSelection NOTIFY filterBarChanged)
+    Q_PROPERTY(bool machineOpen READ machineOpen NOTIFY filterBarChanged)
+    Q_PROPERTY(bool canMarkAllRead READ canMarkAllRead NOTIFY filterBarChanged)
+    Q_PROPERTY(int markedCount READ markedCount NOTIFY filterBarChanged)
     // The store's open conversation ("" for none) and every session it
     // holds, for the sheet's page transition.
     Q_PROPERTY(QString openConversationID READ openConversationID NOTIFY openConversationIDChanged)
@@ -113,6 +124,23 @@ class NotchContainerModel : public QObject {
     bool showsConversation() const { return state_.showsConversation; }
     bool showsSessionFilter() const { return state_.showsSessionFilter; }
     QString conversationTitle() const { return state_.conversationTitle; }
+    int filterAllCount() const { return state_.filterAllCount; }
+    int filterUnreadCount() const { return state_.filterUnreadCount; }
+    QVariant filterUnreadLit() const { return state_.filterUnreadLit; }
+    bool filterShowsUnread() const { return state_.filterShowsUnread; }
+    bool filterHasMenu() const { return state_.filterHasMenu; }
+    QString machineSelection() const { return state_.machineSelection; }
+    bool machineOpen() const { return state_.machineOpen; }
+    bool canMarkAllRead() const { return state_.canMarkAllRead; }
+    int markedCount() const { return state_.markedCount; }
+
+    /// The filter bar's actions, through the screen's view model: "all" or
+    /// "unread"; mark all read (letting the marked cards go from the
+    /// panel's held tiles) and its undo; opening or closing the machine menu.
+    Q_INVOKABLE void chooseFilter(const QString& filter);
+    Q_INVOKABLE void markAllRead(QObject* presence);
+    Q_INVOKABLE void undoMarkAllRead();
+    Q_INVOKABLE void toggleMachineMenu();
     QString openConversationID() const { return state_.openConversationID; }
     QStringList sessionIDs() const { return state_.sessionIDs; }
     int sheetContent() const { return state_.sheetContent; }
@@ -173,6 +201,7 @@ class NotchContainerModel : public QObject {
     void showsConversationChanged();
     void showsSessionFilterChanged();
     void conversationTitleChanged();
+    void filterBarChanged();
     void openConversationIDChanged();
     void sessionIDsChanged();
     void sheetContentChanged();
@@ -195,6 +224,15 @@ class NotchContainerModel : public QObject {
         int displayCount = 0;
         bool showsConversation = false;
         bool showsSessionFilter = false;
+        int filterAllCount = 0;
+        int filterUnreadCount = 0;
+        QVariant filterUnreadLit;
+        bool filterShowsUnread = false;
+        bool filterHasMenu = false;
+        QString machineSelection;
+        bool machineOpen = false;
+        bool canMarkAllRead = false;
+        int markedCount = 0;
         QString conversationTitle;
         QString openConversationID;
         QStringList sessionIDs;

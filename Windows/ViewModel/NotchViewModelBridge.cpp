@@ -5,6 +5,7 @@ namespace brimlatch {
 NotchViewModelBridge::NotchViewModelBridge(NotchViewModel& model, QObject* parent)
     : QObject(parent),
       model_(model),
+      companionDirector_(new CharacterDirectorModel(model.store(), this)),
       toldStripState_(stripState()),
       toldStripPosition_(stripPosition()) {
     connection_ =

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "Core/Runtime/Signal.hpp"
+#include "UI/Companions/CharacterDirectorModel.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 
 namespace brimlatch {
@@ -48,6 +49,8 @@ class NotchViewModelBridge : public QObject {
     // The strip's live position: the drag's while dragging.
     Q_PROPERTY(double stripPosition READ stripPosition NOTIFY stripPositionChanged)
     Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
+    // The companion's director, following this panel's sessions.
+    Q_PROPERTY(brimlatch::CharacterDirectorModel* companionDirector READ companionDirector CONSTANT)
 
   public:
     enum class Presentation { Collapsed, Peeking, Expanded };
@@ -58,6 +61,7 @@ class NotchViewModelBridge : public QObject {
     explicit NotchViewModelBridge(NotchViewModel& model, QObject* parent = nullptr);
 
     NotchViewModel& model() const { return model_; }
+    CharacterDirectorModel* companionDirector() const { return companionDirector_; }
 
     Presentation presentation() const;
     double collapsedWidth() const { return model_.collapsedWidth(); }
@@ -121,6 +125,7 @@ class NotchViewModelBridge : public QObject {
     void told(NotchViewModel::Property property);
 
     NotchViewModel& model_;
+    CharacterDirectorModel* companionDirector_;
     // Values several model changes feed; told only when they differ.
     StripState toldStripState_;
     double toldStripPosition_;

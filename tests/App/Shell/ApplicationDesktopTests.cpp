@@ -384,6 +384,82 @@ TEST_F(ApplicationOnADesktopTest, TheOpenPageKeepsToThePanelsRoundedCorners) {
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 
+TEST_F(ApplicationOnADesktopTest, TheOpenListsFilterBarCountsAndMarksAllRead) {
+    auto app = start();
+    ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();
+    runOnDisplay(display->name(), "xdotool", {"mousemove", "100", "400"});
+    auto dark = [](std::uint32_t colour) {
+        return ((colour >> 16) & 0xff) < 0x40 && ((colour >> 8) & 0xff) < 0x40 &&
+               (colour & 0xff) < 0x40;
+    };
+    auto light = [](std::uint32_t colour) {
+        return ((colour >> 16) & 0xff) > 0x90 && ((colour >> 8) & 0xff) > 0x90 &&
+               (colour & 0xff) > 0x90;
+    };
+    const int centre = screenWidth / 2;
+    ASSERT_TRUE(eventually([&] {
+        auto image = grabScreen(display->name());
+        return image && dark(image->at(centre, barHeight / 2));
+    })) << app->errors();
+    std::this_thread::sleep_for(2s);
+    // The pointer stays on the panel from here on, which keeps it open.
+    click(centre, barHeight / 2);
+    // The left wing of the open bar, from the panel's edge to the camera.
+    const int from = centre - 420;
+    auto lightIn = [&](const ScreenImage& image, int y) {
+        std::vector<int> xs;
+        for (int x = from; x < centre - 60; ++x) {
+            if (light(image.at(x, y))) {
+                xs.push_back(x);
+            }
+        }
+        return xs;
+    };
+    std::optional<ScreenImage> image;
+    ASSERT_TRUE(eventually([&] {
+        image = shot("list");
+        return image && dark(image->at(centre, barHeight + 60)) &&
+               !lightIn(*image, barHeight / 2).empty();
+    })) << app->errors();
+    std::this_thread::sleep_for(1s);
+    image = shot("list");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(dark(image->at(centre, barHeight + 60))) << "the panel closed";
+    // The segments' words lead the wing; the last light mark in it belongs to
+    // the trailing control, mark all read while the mock sessions have unread
+    // finishes.
+    int first = centre;
+    int last = 0;
+    for (int y = barHeight / 2 - 6; y <= barHeight / 2 + 6; ++y) {
+        for (const int x : lightIn(*image, y)) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    ASSERT_GT(last, from + 60);
+    click(last - 4, barHeight / 2);
+    // The receipt's green check mark appears in the wing, which is the
+    // panel's own dark ground from the first segment on.
+    auto green = [](std::uint32_t colour) {
+        return ((colour >> 8) & 0xff) > 0x90 && ((colour >> 16) & 0xff) < 0x80;
+    };
+    EXPECT_TRUE(eventually([&] {
+        auto marked = shot("list-marked");
+        if (!marked || !dark(marked->at(centre, barHeight + 60))) {
+            return false;
+        }
+        for (int y = barHeight / 2 - 6; y <= barHeight / 2 + 6; ++y) {
+            for (int x = first; x < centre - 60; ++x) {
+                if (green(marked->at(x, y))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    })) << app->errors();
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+}
+
 TEST_F(ApplicationOnADesktopTest, LosingTheDisplaySavesReleasesHeldRequestsAndRemovesTheSocket) {
     auto app = start({});
     ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();

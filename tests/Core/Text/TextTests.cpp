@@ -120,5 +120,23 @@ TEST(PathText, ReadsPathsAsThePlatformDoes) {
     EXPECT_EQ(PathText::appending("/a/", "/b"), "/a/b");
 }
 
+TEST(PathText, WritesTheHomeAsATildeOnlyForWholeComponents) {
+    const struct {
+        const char* path;
+        const char* home;
+        const char* shown;
+    } cases[] = {
+        {"/home/u/x", "/home/u", "~/x"},         {"/home/u", "/home/u", "~"},
+        {"/home/u/", "/home/u/", "~"},           {"/home/u2/x", "/home/u", "/home/u2/x"},
+        {"/home/u/x", "/home/u/", "~/x"},        {"/etc/x", "/home/u", "/etc/x"},
+        {"/home/u/x", "", "/home/u/x"},          {"/x", "/", "/x"},
+        {"relative/x", "/home/u", "relative/x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathText::abbreviatingWithTilde(c.path, c.home), c.shown)
+            << c.path << " under " << c.home;
+    }
+}
+
 }  // namespace
 }  // namespace brimlatch

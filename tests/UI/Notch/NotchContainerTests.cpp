@@ -541,3 +541,37 @@ TEST(NotchContainer, theColumnFollowsItsSpringsThroughTheMiddleOfAMove) {
     EXPECT_GE(lowest, -0.01) << "closing never passes the bar";
     EXPECT_EQ(sheetFrame->height(), 0);
 }
+
+TEST(NotchContainer, theOpenBarCarriesTheFilterBarAndItsActionsReachTheViewModel) {
+    Desk desk;
+    desk.world.add("fin", SessionStatus::done());
+    NotchContainerScene scene(*desk.bridge);
+    desk.model->handleCollapsedClick();
+    settle();
+    ASSERT_EQ(desk.model->presentation(), PanelPresentation::expanded);
+    auto* bar = scene.find("filterBar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("allCount").toInt(), 3);
+    // The permission request and the unread finish.
+    EXPECT_EQ(bar->property("unreadCount").toInt(), 2);
+    EXPECT_TRUE(bar->property("canMarkRead").toBool());
+    EXPECT_FALSE(bar->property("hasMenu").toBool());
+
+    QMetaObject::invokeMethod(bar, "chooseFilter", Q_ARG(QString, "unread"));
+    settle();
+    EXPECT_TRUE(bar->property("showsUnread").toBool());
+    QMetaObject::invokeMethod(bar, "markAllRead");
+    settle();
+    ASSERT_TRUE(desk.model->markedRead());
+    EXPECT_EQ(desk.model->markedRead()->ids, std::vector<std::string>{"fin"});
+    EXPECT_EQ(bar->property("markedCount").toInt(), 1);
+    EXPECT_FALSE(bar->property("canMarkRead").toBool());
+    EXPECT_EQ(bar->property("unreadCount").toInt(), 1);
+    QMetaObject::invokeMethod(bar, "undo");
+    settle();
+    EXPECT_FALSE(desk.model->markedRead());
+    EXPECT_EQ(bar->property("unreadCount").toInt(), 2);
+    QMetaObject::invokeMethod(bar, "chooseFilter", Q_ARG(QString, "all"));
+    settle();
+}

@@ -1,0 +1,37 @@
+#include "Characters/Companions/SpriteAnimator.hpp"
+
+#include <algorithm>
+
+namespace brimlatch::SpriteAnimator {
+
+Filmstrip filmstrip(const std::vector<std::vector<QImage>>& framesPerStep,
+                    const std::vector<Step>& steps) {
+    Filmstrip strip;
+    double t = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& step = steps[i];
+        if (step.frames <= 0 || step.fps <= 0 || i >= framesPerStep.size()) {
+            continue;
+        }
+        const auto& frames = framesPerStep[i];
+        for (int play = 0; play < std::max(step.plays, 1); ++play) {
+            for (int j = 0; j < step.frames; ++j) {
+                if (static_cast<std::size_t>(j) >= frames.size()) {
+                    continue;
+                }
+                strip.frames.push_back(frames[static_cast<std::size_t>(j)]);
+                strip.keyTimes.push_back(t);
+                t += 1 / step.fps;
+            }
+        }
+    }
+    if (t > 0) {
+        for (auto& time : strip.keyTimes) {
+            time /= t;
+        }
+        strip.duration = t;
+    }
+    return strip;
+}
+
+}  // namespace brimlatch::SpriteAnimator

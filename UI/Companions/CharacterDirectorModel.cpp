@@ -1,0 +1,29 @@
+#include "UI/Companions/CharacterDirectorModel.hpp"
+
+#include "Core/Store/SessionStore.hpp"
+
+namespace brimlatch {
+
+CharacterDirectorModel::CharacterDirectorModel(SessionStore& store, QObject* parent)
+    : QObject(parent), store_(store), director_(store), shown_(store.displaySessions()) {
+    connections_.push_back(director_.moodChanged().connect([this] { Q_EMIT moodChanged(); }));
+    connections_.push_back(store_.changed().connect([this](SessionStore::Property property) {
+        if (property == SessionStore::Property::alert) {
+            director_.handleAlert(store_.alertRevision(), store_.alertSignal());
+            return;
+        }
+        const auto& shown = store_.displaySessions();
+        if (shown != shown_) {
+            shown_ = shown;
+            director_.recompute();
+        }
+    }));
+}
+
+CharacterDirectorModel::~CharacterDirectorModel() = default;
+
+QString CharacterDirectorModel::mood() const {
+    return QString::fromLatin1(rawValue(director_.mood()));
+}
+
+}  // namespace brimlatch

@@ -1,0 +1,46 @@
+// The companion's director as the views see it: its mood, kept up to date
+// from the session store's displayed sessions and alerts.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "Characters/Companions/CharacterDirector.hpp"
+#include "Core/Session/Session.hpp"
+
+namespace brimlatch {
+
+class SessionStore;
+
+class CharacterDirectorModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the panel with its session store")
+
+    // The mood's raw value.
+    Q_PROPERTY(QString mood READ mood NOTIFY moodChanged)
+
+  public:
+    explicit CharacterDirectorModel(SessionStore& store, QObject* parent = nullptr);
+    ~CharacterDirectorModel() override;
+
+    QString mood() const;
+    CharacterDirector& director() { return director_; }
+
+  Q_SIGNALS:
+    void moodChanged();
+
+  private:
+    SessionStore& store_;
+    CharacterDirector director_;
+    /// The displayed sessions last seen, so that a change elsewhere in the
+    /// store recomputes nothing.
+    std::vector<Session> shown_;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace brimlatch

@@ -1,0 +1,28 @@
+import QtQuick
+import Brimlatch.Latch
+import Brimlatch.Conversation
+
+// A turn that ended on an error: its text in red beside a red triangle.
+BlockRowBase {
+    id: root
+
+    implicitHeight: rail.implicitHeight
+
+    Rail {
+        id: rail
+
+        width: root.width
+        glyph: "exclamationmark.triangle"
+        glyphColor: LatchPalette.red
+        firstLineHeight: TextStyle.viewLineStep(TextStyle.Callout, Latch.textScale)
+
+        LatchText {
+            objectName: "failureText"
+            width: rail.contentItem.width
+            text: root.block.text || ""
+            textStyle: TextStyle.Callout
+            color: LatchPalette.red
+            wrapMode: Text.Wrap
+        }
+    }
+}

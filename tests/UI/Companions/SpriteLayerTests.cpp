@@ -1,0 +1,235 @@
+// The sprite layer on the virtual clock: frames change at their key times
+// through one re-armed timer, the intro leads into the main strip, the same
+// token never restarts, and the layer stops while its window cannot be
+// seen, is a background settings window, or motion is reduced.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <memory>
+
+#include "UI/Companions/SpriteLayer.hpp"
+#include "tests/Support/ManualMainActor.hpp"
+
+namespace brimlatch {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A strip of `count` frames at `fps`, frame i filled with red = 10 × (i + 1).
+Filmstrip strip(int count, double fps, int tint = 0) {
+    Filmstrip made;
+    for (int i = 0; i < count; ++i) {
+        QImage frame(4, 4, QImage::Format_RGBA8888_Premultiplied);
+        frame.fill(QColor(10 * (i + 1), tint, 0));
+        made.frames.push_back(frame);
+        made.keyTimes.push_back(double(i) / count);
+    }
+    made.duration = count / fps;
+    return made;
+}
+
+SpriteRequest request(const std::string& token, Filmstrip main, bool loops = true,
+                      Filmstrip intro = {}) {
+    return SpriteRequest{std::move(main), loops, token, std::move(intro)};
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+class SpriteLayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A panel: never a settings window that pauses in the background.
+        window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        window.resize(40, 40);
+        layer = new SpriteLayer(window.contentItem());
+        layer->setSize({32, 32});
+        window.show();
+        settle();
+        ASSERT_TRUE(layer->isLive());
+    }
+
+    /// Advances the clock to `at` seconds after the start.
+    void at(double seconds) {
+        actor.advance(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)) -
+                      (actor.now() - start));
+    }
+
+    testing::ManualMainActor actor;
+    Instant start = actor.now();
+    QQuickWindow window;
+    SpriteLayer* layer = nullptr;
+};
+
+TEST_F(SpriteLayerTest, framesChangeAtTheirKeyTimesAndTheSameTokenDoesNotRestart) {
+    const auto fired = SpriteLayer::timerFires();
+    layer->setRequest(request("three", strip(3, 4)));
+    const std::vector<std::pair<double, int>> expected{{0.1, 0}, {0.35, 1}, {0.6, 2}, {0.85, 0}};
+    for (const auto& [time, frame] : expected) {
+        at(time);
+        EXPECT_EQ(layer->currentFrame(), frame) << "at " << time << " s";
+    }
+    EXPECT_EQ(SpriteLayer::timerFires() - fired, 3) << "one wake-up per frame change";
+    EXPECT_EQ(actor.activeTimerCount(), 1u);
+    // The same token with other frames changes nothing, and the beat goes on.
+    layer->setRequest(request("three", strip(5, 20)));
+    EXPECT_EQ(layer->currentFrame(), 0);
+    at(1.1);
+    EXPECT_EQ(layer->currentFrame(), 1);
+    layer->setRequest(request("four", strip(4, 4)));
+    EXPECT_EQ(layer->currentFrame(), 0) << "a new token starts over";
+}
+
+TEST_F(SpriteLayerTest, aHiddenWindowFreezesOnTheFirstFrameAndResumesWithoutTheIntro) {
+    layer->setRequest(request("t", strip(3, 4), true, strip(2, 10, 200)));
+    EXPECT_TRUE(layer->inIntro());
+    at(0.5);
+    ASSERT_FALSE(layer->inIntro());
+    window.hide();
+    settle();
+    EXPECT_FALSE(layer->isLive());
+    EXPECT_EQ(layer->currentFrame(), 0);
+    EXPECT_FALSE(layer->inIntro());
+    EXPECT_FALSE(layer->hasTimer());
+    EXPECT_EQ(actor.activeTimerCount(), 0u);
+    window.show();
+    settle();
+    EXPECT_TRUE(layer->isLive());
+    EXPECT_FALSE(layer->inIntro()) << "the same token plays no intro";
+    EXPECT_EQ(layer->currentFrame(), 0);
+    actor.advance(260ms);
+    EXPECT_EQ(layer->currentFrame(), 1);
+}
+
+TEST_F(SpriteLayerTest, reducedMotionShowsStillsAndTurningItOffResumesAtOnce) {
+    layer->setReduceMotion(true);
+    layer->setRequest(request("t", strip(3, 4), true, strip(2, 10)));
+    EXPECT_FALSE(layer->inIntro());
+    EXPECT_EQ(layer->currentFrame(), 0);
+    EXPECT_FALSE(layer->hasTimer());
+    at(2);
+    EXPECT_EQ(layer->currentFrame(), 0);
+    layer->setReduceMotion(false);
+    EXPECT_TRUE(layer->hasTimer());
+    EXPECT_FALSE(layer->inIntro()) << "it first appeared still: no intro";
+    at(2.3);
+    EXPECT_EQ(layer->currentFrame(), 1);
+}
+
+TEST_F(SpriteLayerTest, aRestartPlaysTheIntroThenTheMainStripFromItsStart) {
+    // Intro: 2 frames at 10 fps (0.2 s); main: 3 frames at 4 fps.
+    layer->setRequest(request("t|0", strip(3, 4), true, strip(2, 10, 200)));
+    EXPECT_TRUE(layer->inIntro());
+    at(0.15);
+    EXPECT_TRUE(layer->inIntro());
+    EXPECT_EQ(layer->currentFrame(), 1);
+    at(0.2);
+    EXPECT_FALSE(layer->inIntro()) << "the main strip starts as the intro ends";
+    EXPECT_EQ(layer->currentFrame(), 0);
+    at(0.45);
+    EXPECT_EQ(layer->currentFrame(), 1);
+    layer->setRequest(request("t|1", strip(3, 4), true, strip(2, 10, 200)));
+    EXPECT_TRUE(layer->inIntro());
+    EXPECT_EQ(layer->currentFrame(), 0);
+}
+
+TEST_F(SpriteLayerTest, anIntroRestsOnASingleMainFrameAndAStripPlayedOnceHoldsItsLast) {
+    layer->setRequest(request("single", strip(1, 4), true, strip(3, 10, 200)));
+    at(0.31);
+    EXPECT_FALSE(layer->inIntro());
+    EXPECT_EQ(layer->currentFrame(), 0);
+    EXPECT_FALSE(layer->hasTimer());
+    ASSERT_TRUE(layer->shownFrame());
+    EXPECT_EQ(layer->shownFrame()->pixelColor(0, 0).green(), 0)
+        << "the main frame, not the intro's";
+
+    start = actor.now();
+    layer->setRequest(request("once", strip(3, 4), false, strip(2, 10)));
+    at(0.2 + 0.6);
+    EXPECT_EQ(layer->currentFrame(), 2);
+    EXPECT_FALSE(layer->hasTimer());
+    at(5);
+    EXPECT_EQ(layer->currentFrame(), 2);
+}
+
+TEST_F(SpriteLayerTest, anInactiveLayerShowsTheFirstMainFrameAndAnEmptyOneNothing) {
+    layer->setActive(false);
+    layer->setRequest(request("t", strip(3, 4), true, strip(2, 10, 200)));
+    EXPECT_FALSE(layer->inIntro());
+    EXPECT_EQ(layer->currentFrame(), 0);
+    EXPECT_FALSE(layer->hasTimer());
+    layer->setRequest(request("empty", {}, true, {}));
+    EXPECT_FALSE(layer->shownFrame());
+    EXPECT_FALSE(layer->hasTimer());
+}
+
+TEST_F(SpriteLayerTest, clicksReachTheItemBeneath) {
+    class Beneath : public QQuickItem {
+      public:
+        int presses = 0;
+        Beneath() { setAcceptedMouseButtons(Qt::LeftButton); }
+        void mousePressEvent(QMouseEvent* event) override {
+            ++presses;
+            event->accept();
+        }
+    };
+    auto* beneath = new Beneath;
+    beneath->setParent(&window);
+    beneath->setParentItem(window.contentItem());
+    beneath->setSize({40, 40});
+    beneath->setZ(-1);
+    layer->setRequest(request("t", strip(3, 4)));
+    const QPointF point(16, 16);
+    QMouseEvent press(QEvent::MouseButtonPress, point, point, window.mapToGlobal(point),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    EXPECT_EQ(beneath->presses, 1);
+}
+
+TEST(CompanionWindowFacts, aBackgroundSettingsWindowPausesAndAPanelNeverDoes) {
+    QWindow settings;
+    settings.setFlags(Qt::Window);
+    QWindow panel;
+    panel.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowDoesNotAcceptFocus);
+    EXPECT_FALSE(CompanionWindowFacts::of(nullptr));
+    const auto hidden = CompanionWindowFacts::of(&settings);
+    EXPECT_FALSE(hidden->isShowing);
+    EXPECT_TRUE(hidden->canBecomeMain);
+    EXPECT_FALSE(CompanionWindowFacts::of(&panel)->canBecomeMain);
+    struct Case {
+        CompanionWindowFacts facts;
+        bool moves;
+    };
+    const Case cases[] = {{{true, true, true}, true},
+                          {{true, true, false}, false},
+                          {{true, false, false}, true},
+                          {{false, false, true}, false},
+                          {{false, true, true}, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.facts.allowsMotion(), c.moves)
+            << c.facts.isShowing << c.facts.canBecomeMain << c.facts.isKeyOrMain;
+    }
+}
+
+TEST(SpriteLayerAlone, withoutAWindowItIsNotLiveAndCountsTwoPixelsAPoint) {
+    testing::ManualMainActor actor;
+    SpriteLayer layer;
+    EXPECT_FALSE(layer.isLive());
+    EXPECT_EQ(layer.displayScale(), 2);
+    layer.setRequest(request("t", strip(3, 4), true, strip(2, 10)));
+    EXPECT_EQ(layer.currentFrame(), 0);
+    EXPECT_FALSE(layer.inIntro());
+    EXPECT_FALSE(layer.hasTimer());
+}
+
+}  // namespace
+}  // namespace brimlatch

@@ -1,0 +1,147 @@
+// Every kind of conversation row from one realistic conversation, with a
+// run, a call and a helper unfolded, photographed on the tests' own desktop
+// for people to look at; the prompt bubble's azure is checked in pixels.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "UI/Conversation/ConversationRows.hpp"
+#include "UI/Conversation/UnfoldedSet.hpp"
+#include "UI/Latch/Palette.hpp"
+#include "tests/Support/BuildPaths.hpp"
+#include "tests/Support/ConversationFixture.hpp"
+#include "tests/Support/Fixtures.hpp"
+#include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/TempHome.hpp"
+#include "tests/Support/X11Peers.hpp"
+#include "tests/Windows/PanelDesktop.hpp"
+
+namespace brimlatch {
+namespace {
+
+using testing::ConversationFixture;
+
+QQuickItem* findNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (auto* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string helperTranscript() {
+    const char* files[] = {"src/reader.rs", "src/chunk.rs", "src/lib.rs", "tests/blank.rs"};
+    std::string text;
+    int n = 0;
+    for (const char* file : files) {
+        const std::string id = "t" + std::to_string(n++);
+        text += R"({"type":"assistant","isSidechain":true,"uuid":"u)" + id +
+                R"(","message":{"content":[{"type":"tool_use","id":")" + id +
+                R"(","name":"Read","input":{"file_path":"/work/reader/)" + file + R"("}}]}})" +
+                "\n";
+    }
+    text +=
+        R"({"type":"assistant","isSidechain":true,"uuid":"g","message":{"content":[{"type":"tool_use","id":"g1","name":"Grep","input":{"pattern":"parse_line("}}]}})"
+        "\n";
+    return text;
+}
+
+class ConversationRowsDesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (testing::panelDisplay().empty())
+            GTEST_SKIP() << testing::panelDisplayFailure();
+        windowManager = testing::startWindowManager(testing::panelDisplay());
+        ASSERT_TRUE(windowManager) << "openbox did not take the display";
+        engine.addImportPath("qrc:/qt/qml");
+        actor.setWallDate(now);
+    }
+
+    void pass(int milliseconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            actor.runPending();
+        }
+    }
+
+    const Date now = Date::fromUnixSeconds(1'781'172'000);  // a Thursday in June 2026, 10:00 UTC
+    testing::ManualMainActor actor;
+    std::unique_ptr<testing::X11Peer> windowManager;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+TEST_F(ConversationRowsDesktopTest, everyKindOfRowIsPhotographed) {
+    testing::TempFolder folder;
+    testing::writeFixture(folder / "abc.jsonl", "");
+    testing::writeFixture(folder / "abc" / "subagents" / "x.meta.json",
+                          R"({"toolUseId":"toolu_01"})");
+    testing::writeFixture(folder / "abc" / "subagents" / "x.jsonl", helperTranscript());
+
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Brimlatch.Latch\nimport Brimlatch.Conversation\n"
+        "ConversationRowsGallery { cwd: \"/work/reader\"; transcriptPath: \"" +
+            QByteArray::fromStdString((folder / "abc.jsonl").string()) + "\" }",
+        QUrl("qrc:/ConversationRowsDesktop.qml"));
+    root.reset(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    conversation::RowContext context{"/work/reader", "/home/u", now};
+    root->setProperty(
+        "rows", conversation::ConversationRows::rows(ConversationFixture::blocks(now), context));
+    auto* unfolded = root->property("unfolded").value<conversation::UnfoldedSet*>();
+    ASSERT_TRUE(unfolded);
+    const QString run = ConversationFixture::runID;
+    unfolded->setOpen(run, true);
+    unfolded->setOpen(run + "-4", true);  // the test run with its long output
+    unfolded->setOpen(QString(ConversationFixture::helpersID) + "-toolu_01", true);
+    unfolded->setOpen("1536-0", true);  // the thinking
+    window.setColor(Qt::black);
+    window.setPosition(20, 20);
+    root->setParentItem(window.contentItem());
+    window.resize(int(root->width()), int(root->height()));
+    window.show();
+    pass(300);
+    actor.drainBackground();
+    pass(300);
+    window.resize(int(root->width()), int(root->height()));
+    pass(500);
+
+    const QImage shot = window.grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    const auto screenshots = testing::bundlePath().parent_path() / "screenshots";
+    std::filesystem::create_directories(screenshots);
+    const auto file = screenshots / "conversation-rows.png";
+    EXPECT_TRUE(shot.save(QString::fromStdString(file.string()))) << file;
+    std::cout << "the conversation rows: " << file.string() << "\n";
+
+    // The prompt bubble: azure at its leading edge, beside the text.
+    QQuickItem* bubble = findNamed(root.get(), "promptBubble");
+    ASSERT_TRUE(bubble);
+    const QPointF point = bubble->mapToScene(QPointF(7, bubble->height() / 2));
+    const double ratio = shot.devicePixelRatio();
+    const QColor pixel = shot.pixelColor(int(point.x() * ratio), int(point.y() * ratio));
+    const QColor azure = latch::Palette::azure();
+    EXPECT_NEAR(pixel.red(), azure.red(), 3);
+    EXPECT_NEAR(pixel.green(), azure.green(), 3);
+    EXPECT_NEAR(pixel.blue(), azure.blue(), 3);
+    EXPECT_GT(pixel.blue(), pixel.red());
+}
+
+}  // namespace
+}  // namespace brimlatch

@@ -74,11 +74,22 @@ Item {
     property Component failedContent: null
     property Component doneContent: null
     property Component earlierContent: null
-    property Component askCluster: null
-    property Component bulkButtons: null
-    property Component hostPromptControls: null
-    property Component handedBackContent: null
-    property Component questionForm: null
+    // The ask side of the card, as the request controls read it.
+    readonly property CardAskState asks: CardAskState {
+        model: root.card
+    }
+    // The request controls fill their slots; each is handed the card's
+    // ask side when loaded.
+    property Component askCluster: AskCluster {
+    }
+    property Component bulkButtons: BulkButtons {
+    }
+    property Component hostPromptControls: HostPromptControls {
+    }
+    property Component handedBackContent: HandedBackContent {
+    }
+    property Component questionForm: QuestionForm {
+    }
     property Component planCard: Component {
         PlanCard {
         }
@@ -380,6 +391,10 @@ Item {
                 anchors.right: parent.right
                 y: 12
                 sourceComponent: root.askCluster
+                onLoaded: {
+                    item.card = root.asks;
+                    item.pipColour = Qt.binding(() => root.asks.shownDotColour);
+                }
                 active: sourceComponent !== null
                 visible: active
                 onWidthChanged: model.clusterWidth = width
@@ -421,6 +436,10 @@ Item {
                     objectName: "handedBackContentSlot"
                     width: parent.width
                     sourceComponent: root.handedBackContent
+                    onLoaded: {
+                        item.card = root.asks;
+                        item.signalColour = Qt.binding(() => model.signalColor);
+                    }
                     active: sourceComponent !== null && (model.attention === SessionCardModel.HandedBackQuiet || (model.attention === SessionCardModel.RequestPart && (model.request === SessionCardModel.HandedBack || model.request === SessionCardModel.AnswerInHost)))
                     visible: active
                 }
@@ -429,6 +448,10 @@ Item {
                     objectName: "questionFormSlot"
                     width: parent.width
                     sourceComponent: root.questionForm
+                    onLoaded: {
+                        item.card = root.asks;
+                        item.signalColour = Qt.binding(() => model.signalColor);
+                    }
                     active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Question
                     visible: active
                 }
@@ -469,6 +492,10 @@ Item {
                     objectName: "hostPromptControlsSlot"
                     width: parent.width
                     sourceComponent: root.hostPromptControls
+                    onLoaded: {
+                        item.card = root.asks;
+                        item.signalColour = Qt.binding(() => model.signalColor);
+                    }
                     active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.HostPrompt
                     visible: active
                 }
@@ -498,6 +525,7 @@ Item {
                     compact: root.compactWidth
                     presentationName: root.presentation === SessionCardModel.Dock ? "dock" : "list"
                     bulkButtons: root.bulkButtons
+                    askCard: root.asks
                     onAllowOnce: model.allow()
                     onAllowForSession: model.allowForSession()
                     onAllowAlways: model.allowAlways()

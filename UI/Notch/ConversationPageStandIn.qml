@@ -15,8 +15,18 @@ Item {
     required property var entry
     // How the latest change of the page's reveal animates, in milliseconds.
     property int revealDuration: 0
+    // Where the docked card reads its session and receipts; no dock without.
+    property SessionCardSource cardSource: null
 
-    implicitHeight: 160
+    implicitHeight: dock.visible ? Math.max(160, dock.y + dock.height + 14) : 160
+
+    SessionCardModel {
+        id: dockModel
+
+        source: root.cardSource
+        sessionID: root.entry.id || ""
+        presentation: SessionCardModel.Dock
+    }
 
     MorphPartReport {
         id: mark
@@ -74,6 +84,20 @@ Item {
             width: root.width - 28
             height: 1
             color: Latch.line
+        }
+    }
+
+    // The session's card, docked under the header.
+    DockContent {
+        id: dock
+
+        objectName: "pageDock"
+        x: 14
+        y: 62
+        width: root.width - 28
+        visible: root.cardSource !== null && dockModel.present
+        card: CardAskState {
+            model: dockModel
         }
     }
 }

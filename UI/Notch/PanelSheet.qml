@@ -293,6 +293,7 @@ Item {
                 height: implicitHeight
                 entry: root.pageEntry
                 revealDuration: transition.revealDuration
+                cardSource: root.panel.cardSource
             }
         }
 

@@ -33,6 +33,8 @@ Column {
     property string presentationName: "list"
     // The bulk buttons a card places after the answers, or null.
     property Component bulkButtons: null
+    // The card's ask side, handed to the bulk buttons.
+    property var askCard: null
     readonly property bool menuOpen: allow.menuOpen || allowFlowing.menuOpen
 
     signal allowOnce
@@ -162,6 +164,7 @@ Column {
                         anchors.verticalCenter: answers.verticalCenter
                         sourceComponent: root.bulkButtons
                         active: !root.compact && sourceComponent !== null
+                        onLoaded: item.card = root.askCard
                     }
 
                     LatchText {
@@ -216,6 +219,7 @@ Column {
                     objectName: "bulkButtonsSlot"
                     sourceComponent: root.bulkButtons
                     active: root.compact && sourceComponent !== null
+                    onLoaded: item.card = root.askCard
                     visible: active
                 }
             }

@@ -266,3 +266,46 @@ TEST_F(CardView, anImageTagInASummaryIsTextAndNothingIsFetched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CardView, theSlotsHoldTheClusterTheBulkButtonsAndTheQuestionForm) {
+    asking({ask("a", "Run make"), ask("b", "Run ls"), ask("c", "Run pwd")});
+    show();
+    EXPECT_EQ(item("pagerText")->property("text").toString(), "1 of 3");
+    EXPECT_EQ(item("bulkDeny")->property("label").toString(), "Deny all 3");
+    press(item("nextRequest"));
+    EXPECT_EQ(model()->shownAskID(), "b");
+    EXPECT_FALSE(model()->isArmed()) << "a page the user turned is not armed";
+    press(item("bulkDeny"));
+    EXPECT_EQ(resolver->calls.size(), 3u);
+
+    PendingAsk question;
+    question.id = "q";
+    AgentQuestion asked;
+    asked.question = "Which deployment target?";
+    asked.options = {
+        {"Production", std::nullopt}, {"Staging", std::nullopt}, {"Local only", std::nullopt}};
+    question.status = SessionStatus::waitingForInput(AgentInquiry{{asked}, std::nullopt});
+    question.isLive = true;
+    resolver->calls.clear();
+    world.advance(2s);
+    asking({question}, "claude:one");
+    // It took the place of the request on screen: armed, it swallows a press.
+    ASSERT_TRUE(model()->isArmed());
+    press(named(card(), "optionRow").value(0));
+    EXPECT_TRUE(resolver->calls.empty());
+    world.advance(640ms);
+    QmlScene::settle();
+    auto rows = named(card(), "optionRow");
+    ASSERT_EQ(rows.size(), 3);
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    press(rows[1]);
+    ASSERT_EQ(resolver->calls.size(), 1u);
+    EXPECT_EQ(resolver->calls[0].first, Control::answer({{1}}));
+    EXPECT_EQ(resolver->calls[0].second, "q");
+}
+
+}  // namespace

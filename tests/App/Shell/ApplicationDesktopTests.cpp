@@ -348,17 +348,24 @@ TEST_F(ApplicationOnADesktopTest, TheOpenPageKeepsToThePanelsRoundedCorners) {
     // The first card, just under the bar.
     click(centre, barHeight + 22);
 
-    // The page's bottom row: the last dark pixel down the middle.
+    // The panel's own pixels, whatever their colour: only the window beneath
+    // is green, under the panel's shadow too.
+    auto drawn = [](std::uint32_t colour) {
+        return !(((colour >> 8) & 0xff) > 0x60 && ((colour >> 16) & 0xff) < 0x40 &&
+                 (colour & 0xff) < 0x40);
+    };
+    // The page's bottom row: the last of the panel's pixels down the middle.
     auto bottomOf = [&](const ScreenImage& image) {
         int y = barHeight + 2;
-        while (y + 1 < screenHeight && dark(image.at(centre, y + 1))) {
+        while (y + 1 < screenHeight && drawn(image.at(centre, y + 1))) {
             ++y;
         }
         return y;
     };
     auto leftEdgeAt = [&](const ScreenImage& image, int y) {
-        int x = 0;
-        while (x < centre && !dark(image.at(x, y))) {
+        // From the panel window's left edge: the window beneath has a frame.
+        int x = (screenWidth - 840) / 2;
+        while (x < centre && !drawn(image.at(x, y))) {
             ++x;
         }
         return x;
@@ -380,7 +387,7 @@ TEST_F(ApplicationOnADesktopTest, TheOpenPageKeepsToThePanelsRoundedCorners) {
     const int side = leftEdgeAt(*image, bottom - 45);
     const int corner = leftEdgeAt(*image, bottom - 1);
     EXPECT_GE(corner - side, 8) << "side at x " << side << ", bottom row from x " << corner;
-    EXPECT_FALSE(dark(image->at(side + 2, bottom - 1)));
+    EXPECT_FALSE(drawn(image->at(side + 2, bottom - 1)));
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 

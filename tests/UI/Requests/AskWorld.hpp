@@ -18,31 +18,13 @@
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Requests/AskCardState.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/RecordingResolver.hpp"
 #include "tests/Support/SessionFixtures.hpp"
 
 namespace brimlatch::testing {
 
 using Control = ActionDispatcher::Control;
 using Scope = ActionDispatcher::GrantScope;
-
-/// Takes every answer and remembers it.
-class RecordingResolver : public DecisionResolver {
-  public:
-    struct Call {
-        Control control;
-        std::string sessionID;
-        std::optional<std::string> requestID;
-    };
-    std::vector<Call> calls;
-
-    ActionDispatcher::DecisionOutcome resolveDecision(
-        const Control& control, const std::string& sessionID,
-        const std::optional<std::string>& requestID) override {
-        calls.push_back({control, sessionID, requestID});
-        return ActionDispatcher::DecisionOutcome::resolved;
-    }
-    void userIsLookingAtHost(const std::string&) override {}
-};
 
 struct HostAnswer {
     std::string conversation;

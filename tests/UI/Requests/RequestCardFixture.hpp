@@ -20,6 +20,7 @@
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Requests/CardSession.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/RecordingResolver.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
 
@@ -41,25 +42,6 @@ inline QQuickItem* treeItem(QQuickItem* root, const QString& name) {
     const auto found = treeItems(root, name);
     return found.isEmpty() ? nullptr : found.first();
 }
-
-/// Resolves every answer and remembers it.
-class RecordingResolver : public DecisionResolver {
-  public:
-    struct Call {
-        ActionDispatcher::Control control;
-        std::string sessionID;
-        std::optional<std::string> requestID;
-    };
-    std::vector<Call> calls;
-
-    ActionDispatcher::DecisionOutcome resolveDecision(
-        const ActionDispatcher::Control& control, const std::string& sessionID,
-        const std::optional<std::string>& requestID) override {
-        calls.push_back({control, sessionID, requestID});
-        return ActionDispatcher::DecisionOutcome::resolved;
-    }
-    void userIsLookingAtHost(const std::string&) override {}
-};
 
 class RequestCardFixture : public ::testing::Test {
   protected:

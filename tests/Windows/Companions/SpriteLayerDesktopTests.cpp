@@ -71,12 +71,24 @@ TEST(SpriteLayerOnADesktop, aBackgroundSettingsWindowPausesItsCompanionAndAPanel
     settings.show();
     settings.requestActivate();
     panel.present();
-    ASSERT_TRUE(settles([&] { return inSettings->isLive() && inPanel->isLive(); }));
+    // Asked again while the window manager may still be starting, which
+    // drops an early request.
+    ASSERT_TRUE(settles([&] {
+        if (!settings.isActive()) {
+            settings.requestActivate();
+        }
+        return inSettings->isLive() && inPanel->isLive();
+    }));
     EXPECT_TRUE(inSettings->hasTimer());
 
     other.show();
     other.requestActivate();
-    ASSERT_TRUE(settles([&] { return other.isActive(); }));
+    ASSERT_TRUE(settles([&] {
+        if (!other.isActive()) {
+            other.requestActivate();
+        }
+        return other.isActive();
+    }));
     ASSERT_TRUE(settles([&] { return !inSettings->isLive(); }));
     EXPECT_FALSE(inSettings->hasTimer());
     EXPECT_EQ(inSettings->currentFrame(), 0);

@@ -45,6 +45,15 @@ constexpr Entry table[] = {
     {"hourglass", "hourglass"},
     {"hourglass.bottomhalf.filled", "hourglass-bottomhalf-fill"},
     {"server.rack", "server-rack"},
+    // The card's header, hover buttons, feet and notes.
+    {"arrow.up.forward", "arrow-up-forward"},
+    {"checkmark.shield", "checkmark-shield"},
+    {"exclamationmark.circle", "exclamationmark-circle"},
+    {"eye", "eye"},
+    {"eye.slash", "eye-slash"},
+    {"list.bullet", "list-bullet"},
+    {"person.2.fill", "person-2-fill"},
+    {"questionmark.circle", "questionmark-circle"},
 };
 
 }  // namespace

@@ -1,0 +1,53 @@
+import QtQuick
+import Brimlatch.Latch
+import Brimlatch.Card
+
+// A card's title row: the title, a machine badge for a session on another
+// machine, a "Demo" pill for a demo session; 8 pt apart, centred. The
+// badge keeps its room before the title does.
+Item {
+    id: root
+
+    property string title
+    property string machine
+    property bool isDemo
+    property int textStyle: TextStyle.WorkTitle
+    readonly property alias titleItem: titleText
+
+    implicitWidth: titleText.implicitWidth + (badge.visible ? 8 + badge.implicitWidth : 0) + (pill.visible ? 8 + pill.implicitWidth : 0)
+    implicitHeight: Math.max(titleText.implicitHeight, badge.visible ? badge.implicitHeight : 0)
+
+    LatchText {
+        id: titleText
+
+        objectName: "cardTitle"
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, Math.min(implicitWidth, root.width - (badge.visible ? 8 + badge.width : 0) - (pill.visible ? 8 + pill.implicitWidth : 0)))
+        text: root.title
+        textStyle: root.textStyle
+        color: Latch.text1
+        maximumLineCount: 1
+        elide: Text.ElideRight
+    }
+
+    MachineBadge {
+        id: badge
+
+        objectName: "machineBadge"
+        visible: root.machine !== ""
+        x: titleText.width + 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, Math.max(0, root.width - (pill.visible ? 8 + pill.implicitWidth : 0)))
+        name: root.machine
+    }
+
+    MetaPill {
+        id: pill
+
+        objectName: "demoPill"
+        visible: root.isDemo
+        x: titleText.width + (badge.visible ? 8 + badge.width : 0) + 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: "Demo"
+    }
+}

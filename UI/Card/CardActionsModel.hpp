@@ -17,7 +17,7 @@
 
 namespace brimlatch::card {
 
-class CardActionsModel : public CardSessionFeed {
+class CardActionsModel : public brimlatch::card::CardSessionFeed {
     Q_OBJECT
     QML_ELEMENT
 

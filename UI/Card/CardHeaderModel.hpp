@@ -15,7 +15,7 @@
 
 namespace brimlatch::card {
 
-class CardHeaderModel : public CardSessionFeed {
+class CardHeaderModel : public brimlatch::card::CardSessionFeed {
     Q_OBJECT
     QML_ELEMENT
 

@@ -13,16 +13,17 @@ Item {
     property bool isDemo
     property int textStyle: TextStyle.WorkTitle
     readonly property alias titleItem: titleText
+    readonly property bool hasBadge: machine !== ""
 
-    implicitWidth: titleText.implicitWidth + (badge.visible ? 8 + badge.implicitWidth : 0) + (pill.visible ? 8 + pill.implicitWidth : 0)
-    implicitHeight: Math.max(titleText.implicitHeight, badge.visible ? badge.implicitHeight : 0)
+    implicitWidth: titleText.implicitWidth + (hasBadge ? 8 + badge.implicitWidth : 0) + (isDemo ? 8 + pill.implicitWidth : 0)
+    implicitHeight: Math.max(titleText.implicitHeight, hasBadge ? badge.implicitHeight : 0)
 
     LatchText {
         id: titleText
 
         objectName: "cardTitle"
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(implicitWidth, root.width - (badge.visible ? 8 + badge.width : 0) - (pill.visible ? 8 + pill.implicitWidth : 0)))
+        width: Math.max(0, Math.min(implicitWidth, root.width - (root.hasBadge ? 8 + badge.width : 0) - (root.isDemo ? 8 + pill.implicitWidth : 0)))
         text: root.title
         textStyle: root.textStyle
         color: Latch.text1
@@ -34,10 +35,10 @@ Item {
         id: badge
 
         objectName: "machineBadge"
-        visible: root.machine !== ""
+        visible: root.hasBadge
         x: titleText.width + 8
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, Math.max(0, root.width - (pill.visible ? 8 + pill.implicitWidth : 0)))
+        width: Math.min(implicitWidth, Math.max(0, root.width - (root.isDemo ? 8 + pill.implicitWidth : 0)))
         name: root.machine
     }
 
@@ -46,7 +47,7 @@ Item {
 
         objectName: "demoPill"
         visible: root.isDemo
-        x: titleText.width + (badge.visible ? 8 + badge.width : 0) + 8
+        x: titleText.width + (root.hasBadge ? 8 + badge.width : 0) + 8
         anchors.verticalCenter: parent.verticalCenter
         text: "Demo"
     }

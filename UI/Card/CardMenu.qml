@@ -1,57 +1,63 @@
 import QtQuick
-import QtQuick.Controls
 import Brimlatch.Latch
 import Brimlatch.Card
 
-// A card's context menu: open the conversation, jump, mark read, then hide
-// or unhide. Its first two entries also stand in for the card's named
-// accessibility actions. Entries name folders and prompts: plain text only.
-Menu {
+// A card's context menu, drawn inside the panel (which never takes the
+// focus, so no menu window can open): open the conversation, jump, mark
+// read, then hide or unhide. Its first two entries also stand in for the
+// card's named accessibility actions. While shown it takes the panel's
+// clicks; a press outside the panel or Escape closes it.
+Item {
     id: root
 
     required property CardActionsModel actions
 
-    Instantiator {
-        model: root.actions.menu
-        onObjectAdded: (index, object) => root.insertItem(index, object)
-        onObjectRemoved: (index, object) => root.removeItem(object)
+    signal dismissed
 
-        delegate: MenuItem {
-            id: entry
+    implicitWidth: 268
+    implicitHeight: items.implicitHeight + 8
 
-            required property var modelData
-            readonly property bool isDivider: modelData.action === "divider"
+    PanelRegion {
+        anchors.fill: parent
+        popup: true
+        onDismissed: root.dismissed()
+    }
 
-            objectName: isDivider ? "menuDivider" : "menuItem"
-            text: modelData.label
-            enabled: !isDivider
-            implicitHeight: isDivider ? 9 : 28
-            onTriggered: root.actions.run(modelData.action, modelData.path, Latch.presence)
+    EscapeCloses {
+        active: root.visible
+        onClose: root.dismissed()
+    }
 
-            contentItem: Item {
-                implicitWidth: isDividerLine.visible ? 0 : label.implicitWidth
-                implicitHeight: label.implicitHeight
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Latch.raised
+        border.width: 1
+        border.color: Latch.line
+    }
 
-                Rectangle {
-                    id: isDividerLine
+    Column {
+        id: items
 
-                    visible: entry.isDivider
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    height: 1
-                    color: Latch.line
-                }
+        x: 4
+        y: 4
 
-                LatchText {
-                    id: label
+        Repeater {
+            model: root.actions.menu
+            onItemAdded: (index, item) => {
+                const row = item as CardMenuRow;
+                row.chosen.connect(() => {
+                        const entry = root.actions.menu[index];
+                        root.dismissed();
+                        root.actions.run(entry.action, entry.path, Latch.presence);
+                    });
+            }
 
-                    visible: !entry.isDivider
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: entry.text
-                    textStyle: TextStyle.Body
-                    color: Latch.text1
-                    maximumLineCount: 1
-                }
+            delegate: CardMenuRow {
+                required property var modelData
+
+                title: modelData.label
+                divider: modelData.action === "divider"
             }
         }
     }

@@ -16,7 +16,7 @@ class JumpFeedback;
 
 namespace brimlatch::card {
 
-class CardNotesModel : public CardSessionFeed {
+class CardNotesModel : public brimlatch::card::CardSessionFeed {
     Q_OBJECT
     QML_ELEMENT
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
@@ -69,7 +68,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton)
-                menu.popup();
+                menu.visible = true;
             else
                 actionsModel.press();
         }
@@ -79,7 +78,12 @@ Item {
         id: menu
 
         objectName: "earlierMenu"
+        visible: false
+        z: 1
+        x: Math.max(0, root.width - width)
+        y: root.height
         actions: actionsModel
+        onDismissed: menu.visible = false
     }
 
     RowLayout {

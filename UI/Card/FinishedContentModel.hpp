@@ -16,7 +16,7 @@
 
 namespace brimlatch::card {
 
-class FinishedContentModel : public CardSessionFeed {
+class FinishedContentModel : public brimlatch::card::CardSessionFeed {
     Q_OBJECT
     QML_ELEMENT
 

@@ -12,19 +12,24 @@ Item {
     required property CardHeaderModel header
     property string pasteboard: "general"
 
+    // Sizes follow what the line holds, never whether it is drawn now: a
+    // hidden variant of a row still measures what it would need.
+    readonly property bool hasFolder: header.folderSubtitle !== ""
+    readonly property bool hasFootnote: header.footnote !== ""
+
     visible: header.showsWhereLine
-    implicitWidth: visible ? (folder.visible ? folder.implicitWidth - 8 : 0) + (foot.visible ? foot.implicitWidth : 0) + (model.visible ? model.implicitWidth : 0) : 0
-    implicitHeight: visible ? Math.max(folder.visible ? folder.implicitHeight : 0, foot.implicitHeight, model.implicitHeight) : 0
+    implicitWidth: header.showsWhereLine ? (hasFolder ? folder.implicitWidth - 8 : 0) + (hasFootnote ? foot.implicitWidth : 0) + (header.showsModel ? model.implicitWidth : 0) : 0
+    implicitHeight: header.showsWhereLine ? Math.max(hasFolder ? folder.implicitHeight : 0, foot.implicitHeight, model.implicitHeight) : 0
 
     FolderSubtitle {
         id: folder
 
         objectName: "whereFolder"
-        visible: root.header.folderSubtitle !== ""
+        visible: root.hasFolder
         // Pulled 4 pt closer on both sides.
         x: -4
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, Math.max(0, root.width - (model.visible ? model.implicitWidth : 0) + 8))
+        width: Math.min(implicitWidth, Math.max(0, root.width - (root.header.showsModel ? model.implicitWidth : 0) + 8))
         folder: root.header.folderSubtitle
         fullPath: root.header.cwd
         pasteboard: root.pasteboard
@@ -34,10 +39,10 @@ Item {
         id: foot
 
         objectName: "whereFootnote"
-        visible: root.header.footnote !== ""
-        x: folder.visible ? folder.width - 8 : 0
+        visible: root.hasFootnote
+        x: root.hasFolder ? folder.width - 8 : 0
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(implicitWidth, root.width - x - (model.visible ? model.implicitWidth : 0)))
+        width: Math.max(0, Math.min(implicitWidth, root.width - x - (root.header.showsModel ? model.implicitWidth : 0)))
         text: root.header.footnote
         textStyle: TextStyle.Footnote
         color: Latch.text3
@@ -57,7 +62,7 @@ Item {
 
         objectName: "whereModel"
         visible: root.header.showsModel
-        x: (folder.visible ? folder.width - 8 : 0) + (foot.visible ? foot.width : 0)
+        x: (root.hasFolder ? folder.width - 8 : 0) + (root.hasFootnote ? foot.width : 0)
         anchors.verticalCenter: parent.verticalCenter
         width: implicitWidth
         text: root.header.modelText

@@ -18,7 +18,7 @@
 
 namespace brimlatch::card {
 
-class WorkContentModel : public CardSessionFeed {
+class WorkContentModel : public brimlatch::card::CardSessionFeed {
     Q_OBJECT
     QML_ELEMENT
 

@@ -245,6 +245,41 @@ EarlierLine { width: 420; sessionID: "claude:old"; isHovering: true }
     EXPECT_EQ(textOf(item(scene, "earlierState")), "Idle");
 }
 
+TEST_F(CardContentViews, theEarlierLinesMenuOpensOnARightClickAndHidesTheSession) {
+    add(session("claude:menu", SessionStatus::idle(), home.path().string() + "/code/api"));
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 420; height: 400
+    EarlierLine { objectName: "line"; width: 420; sessionID: "claude:menu" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QQuickItem* menu = item(scene, "earlierMenu");
+    EXPECT_FALSE(menu->isVisible());
+    scene.mouse(QEvent::MouseButtonPress, item(scene, "earlierTitle"), Qt::RightButton);
+    scene.mouse(QEvent::MouseButtonRelease, item(scene, "earlierTitle"), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    QList<QQuickItem*> rows;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->objectName() == "menuItem") {
+                rows.append(child);
+            }
+            collect(child);
+        }
+    };
+    collect(menu);
+    QStringList titles;
+    for (QQuickItem* row : rows) {
+        titles << row->property("title").toString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Open Conversation", "Jump to the terminal", "Hide this session",
+                                   "Hide all in “api”", "Hide all under “~/code”"}));
+    scene.click(rows[2]);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(store->silence().isSilenced(stored("claude:menu")));
+}
+
 TEST_F(CardContentViews, notesWrapAJumpFailureAndCutAHostLinkToOneLine) {
     JumpFeedback feedback;
     CardServices::jumpFeedback() = [&] { return &feedback; };

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -63,6 +66,71 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     _exit(127);
 }
 
+std::string firstLine(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+/// What `root` and every process below it were doing: its state and the
+/// kernel function it waits in (its kernel stack too, where readable). A
+/// program that overruns its time-out is killed, and without this the failure
+/// says nothing of where it stood.
+std::string processTreeDiagnosis(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string stat = firstLine(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        parents[std::stoi(name)] = parent;
+    }
+    std::ostringstream text;
+    text << "\n[timed out; the processes it left]\n";
+    std::vector<pid_t> pending{root};
+    while (!pending.empty()) {
+        const pid_t pid = pending.back();
+        pending.pop_back();
+        const auto folder = std::filesystem::path("/proc") / std::to_string(pid);
+        text << firstLine(folder / "stat").substr(0, 60) << " wchan=" << firstLine(folder / "wchan")
+             << "\n";
+        std::ifstream stack(folder / "stack");
+        for (std::string frame; std::getline(stack, frame);) {
+            text << "    " << frame << "\n";
+        }
+        // Where it stood in its own code, where a debugger is at hand.
+        if (::access("/usr/bin/gdb", X_OK) == 0) {
+            const std::string command = "timeout 20 /usr/bin/gdb -p " + std::to_string(pid) +
+                                        " -batch -ex 'thread apply all bt 25' 2>/dev/null "
+                                        "| grep -E '^(#|Thread)'";
+            if (FILE* trace = ::popen(command.c_str(), "r")) {
+                char line[512];
+                while (std::fgets(line, sizeof line, trace)) {
+                    text << "    " << line;
+                }
+                ::pclose(trace);
+            }
+        }
+        for (const auto& [child, parent] : parents) {
+            if (parent == pid) {
+                pending.push_back(child);
+            }
+        }
+    }
+    return text.str();
+}
+
 }  // namespace
 
 RunResult runProgram(const std::filesystem::path& program,
@@ -109,6 +177,7 @@ RunResult runProgram(const std::filesystem::path& program,
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
+            result.err += processTreeDiagnosis(pid);
             ::kill(pid, SIGKILL);
             break;
         }

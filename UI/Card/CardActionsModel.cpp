@@ -147,7 +147,9 @@ void CardActionsModel::run(const QString& action, const QString& path,
     } else if (action == "unhide") {
         silence.unhide(shown);
     } else if (action == "hide") {
-        hide();
+        // The menu offers it to every session; only the hover button spares
+        // the demo sessions.
+        silence.hide(shown, shown.displayTitle(isProjectNameAmbiguous()));
     } else if (action == "hideFolder") {
         // Only a folder the menu offered for this session, never one a
         // caller made up.

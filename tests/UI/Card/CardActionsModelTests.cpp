@@ -198,7 +198,7 @@ TEST_F(CardActionsModelTest, aPromptRuleKeepsWholeCharactersAndReadsBackIntact) 
     EXPECT_TRUE(store->silence().isSilenced(stored("claude:p")));
 }
 
-TEST_F(CardActionsModelTest, aDemoSessionCannotBeHiddenButJumps) {
+TEST_F(CardActionsModelTest, aDemoSessionHasNoHideButtonButJumps) {
     add(session("intro-claude:demo", SessionStatus::idle(), "/w/api"));
     const auto model = follow("intro-claude:demo");
     EXPECT_FALSE(model->offersHide());
@@ -206,6 +206,9 @@ TEST_F(CardActionsModelTest, aDemoSessionCannotBeHiddenButJumps) {
     EXPECT_FALSE(store->silence().isSilenced(stored("intro-claude:demo")));
     model->jump("Jump");
     EXPECT_EQ(jumps, (std::vector<std::string>{"intro-claude:demo"}));
+    // The menu's own "Hide this session" is offered to every session.
+    model->run("hide", "", nullptr);
+    EXPECT_TRUE(store->silence().isSilenced(stored("intro-claude:demo")));
 }
 
 TEST_F(CardActionsModelTest, jumpsMarkTheFinishReadFirstAndAHerdrTapJumps) {

@@ -171,6 +171,28 @@ Item {
             }
         }
 
+        // The spine once more, drawn only into the texture that clips the
+        // open content to the surface's outline.
+        EdgeSpine {
+            id: contentMaskShape
+
+            anchors.fill: parent
+            flare: flareSpring.value
+            radius: radiusSpring.value
+            leftEdge: root.strip.left
+            colour: "white"
+            visible: contentHolder.layer.enabled
+        }
+
+        ShaderEffectSource {
+            id: contentMaskSource
+
+            width: 0
+            height: 0
+            sourceItem: contentMaskShape
+            hideSource: true
+        }
+
         Item {
             id: contentHolder
 
@@ -178,6 +200,13 @@ Item {
             anchors.fill: parent
             clip: true
             visible: !root.strip.collapsed
+            // Where shaders run the clip follows the outline; elsewhere it
+            // stays the rectangle.
+            layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.effect: ShapeClipEffect {
+                // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
+                mask: contentMaskSource // qmllint disable unqualified
+            }
         }
 
         MouseArea {

@@ -13,6 +13,10 @@ Item {
     required property NotchContainerModel panel
     property bool isOpen: false
 
+    // Whether the scene graph runs shaders (not Qt Quick's software
+    // renderer): only then do the arriving contents blur.
+    readonly property bool shadersRun: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+
     signal back
 
     height: panel.barHeight
@@ -53,6 +57,12 @@ Item {
         spacing: 9
         visible: marksSwap.mounted
         opacity: marksSwap.opacity
+        layer.enabled: root.shadersRun && marksSwap.blur > 0.05
+        layer.sourceRect: Qt.rect(-8, -8, marks.width + 16, marks.height + 16)
+        layer.effect: BlurEffect {
+            // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
+            radius: marksSwap.blur // qmllint disable unqualified
+        }
 
         // Grows from its leading edge.
         transform: Scale {
@@ -111,6 +121,12 @@ Item {
         visible: backSwap.mounted
         enabled: backSwap.present
         opacity: backSwap.opacity
+        layer.enabled: root.shadersRun && backSwap.blur > 0.05
+        layer.sourceRect: Qt.rect(-8, -8, back.width + 16, back.height + 16)
+        layer.effect: BlurEffect {
+            // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
+            radius: backSwap.blur // qmllint disable unqualified
+        }
         count: root.panel.displayCount
         onActivated: root.back()
 
@@ -130,6 +146,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: filterSwap.mounted
         opacity: filterSwap.opacity
+        layer.enabled: root.shadersRun && filterSwap.blur > 0.05
+        layer.sourceRect: Qt.rect(-8, -8, filter.width + 16, filter.height + 16)
+        layer.effect: BlurEffect {
+            // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
+            radius: filterSwap.blur // qmllint disable unqualified
+        }
         transform: Scale {
             origin.y: filter.height / 2
             xScale: filterSwap.scale

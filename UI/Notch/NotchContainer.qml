@@ -235,6 +235,29 @@ Item {
             }
         }
 
+        // The outline once more, drawn only into the texture that clips the
+        // sheet, so that a page's square corners never show past the rounded
+        // ones.
+        NotchShape {
+            id: sheetMaskShape
+
+            anchors.fill: parent
+            colour: "white"
+            topRadius: Math.max(0, 8 + 4 * outlineSpring.value)
+            bottomRadius: Math.max(0, 12 + 18 * outlineSpring.value)
+            visible: sheetFrame.layer.enabled
+        }
+
+        ShaderEffectSource {
+            id: sheetMaskSource
+
+            width: 0
+            height: 0
+            sourceItem: sheetMaskShape
+            hideSource: true
+            sourceRect: Qt.rect(0, bar.height, sheetFrame.width, sheetFrame.height)
+        }
+
         Item {
             id: sheetFrame
 
@@ -243,6 +266,13 @@ Item {
             width: column.width
             height: Math.max(0, sheetSpring.value)
             clip: true
+            // Where shaders run the clip follows the outline; elsewhere it
+            // stays the rectangle.
+            layer.enabled: height > 0 && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.effect: ShapeClipEffect {
+                // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
+                mask: sheetMaskSource // qmllint disable unqualified
+            }
 
             // The content fades (and with normal motion grows) in from
             // above the sheet's top centre as the column opens.

@@ -316,6 +316,74 @@ TEST_F(ApplicationOnADesktopTest, LaunchingAgainOpensTheRunningCopysPanelUnderTh
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 
+// An open conversation page keeps to the panel's rounded outline: at its
+// bottom corners the window beneath shows where a rectangle would have drawn
+// the page. Drawn by the renderer a user's desktop runs (OpenGL, here Mesa's
+// software one), under a compositor.
+TEST_F(ApplicationOnADesktopTest, TheOpenPageKeepsToThePanelsRoundedCorners) {
+    environment.unset("QT_QUICK_BACKEND");
+    X11Peer compositor(display->name(), "xcompmgr");
+    auto app = start();
+    ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();
+    runOnDisplay(display->name(), "xdotool", {"mousemove", "100", "400"});
+    // The panel's own pixels are dark; the window beneath, even under the
+    // panel's shadow, keeps a strong green.
+    auto dark = [](std::uint32_t colour) {
+        return ((colour >> 16) & 0xff) < 0x40 && ((colour >> 8) & 0xff) < 0x40 &&
+               (colour & 0xff) < 0x40;
+    };
+    const int centre = screenWidth / 2;
+    // The bar takes clicks once the panel has drawn it.
+    ASSERT_TRUE(eventually([&] {
+        auto image = grabScreen(display->name());
+        return image && dark(image->at(centre, barHeight / 2));
+    })) << app->errors();
+    std::this_thread::sleep_for(2s);
+    click(centre, barHeight / 2);
+    ASSERT_TRUE(eventually([&] {
+        auto image = shot("desktop-page-list");
+        return image && dark(image->at(centre, barHeight + 60));
+    })) << app->errors();
+    std::this_thread::sleep_for(1s);
+    // The first card, just under the bar.
+    click(centre, barHeight + 22);
+
+    // The page's bottom row: the last dark pixel down the middle.
+    auto bottomOf = [&](const ScreenImage& image) {
+        int y = barHeight + 2;
+        while (y + 1 < screenHeight && dark(image.at(centre, y + 1))) {
+            ++y;
+        }
+        return y;
+    };
+    auto leftEdgeAt = [&](const ScreenImage& image, int y) {
+        int x = 0;
+        while (x < centre && !dark(image.at(x, y))) {
+            ++x;
+        }
+        return x;
+    };
+    constexpr std::uint32_t page = 0x1c1c1e;
+    std::optional<ScreenImage> image;
+    ASSERT_TRUE(eventually([&] {
+        // Open once the page's own ground reaches down to the outline.
+        image = shot("desktop-page-corners");
+        return image && nearColour(image->at(centre, bottomOf(*image) - 3), page, 3);
+    })) << app->errors();
+    std::this_thread::sleep_for(1s);
+    image = shot("desktop-page-corners");
+    ASSERT_TRUE(image);
+    const int bottom = bottomOf(*image);
+    ASSERT_GT(bottom, barHeight + 60);
+    // A rounded corner starts well inside where the straight side runs; a
+    // rectangle's corner would start right under it.
+    const int side = leftEdgeAt(*image, bottom - 45);
+    const int corner = leftEdgeAt(*image, bottom - 1);
+    EXPECT_GE(corner - side, 8) << "side at x " << side << ", bottom row from x " << corner;
+    EXPECT_FALSE(dark(image->at(side + 2, bottom - 1)));
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+}
+
 TEST_F(ApplicationOnADesktopTest, LosingTheDisplaySavesReleasesHeldRequestsAndRemovesTheSocket) {
     auto app = start({});
     ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();

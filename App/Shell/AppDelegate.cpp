@@ -1,5 +1,6 @@
 #include "App/Shell/AppDelegate.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "Actions/Answers/ActionDispatcher.hpp"
 #include "Actions/Answers/AnswerFeedback.hpp"
+#include "Actions/Glance/GlanceWatcher.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "Actions/Jump/JumpRuleStore.hpp"
 #include "Actions/Jump/TerminalBinder.hpp"
@@ -137,11 +139,12 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
     // The answer resolvers exist now: the coordinator tells the one of a
     // session's namespace when the user looks at that session in its host.
     coordinator_->onLookingAtHost = ActionDispatcher::userIsLookingAtHost;
-    // The Claude Code bridge, OpenCode, Herdr, remote machines and the glance
-    // watcher take their places here, in that order, as they are built.
+    // The Claude Code bridge, OpenCode, Herdr and remote machines take their
+    // places here, in that order, as they are built.
 
     detector_ = std::make_unique<FallbackDetector>(*store_, RunningApplications::system());
     detector_->start();
+    startGlance();
 
     startWindows();
     // The first-launch show, onboarding and the move offer follow the
@@ -225,6 +228,22 @@ void AppDelegate::startJump() {
     auto offer = [](const Session& session) { AccessibilityAsk::shared().offer(session); };
     JumpController::install(std::make_shared<JumpController::Environment>(
         JumpController::Environment::live(rules, unowned(AppServices::jumpFeedback()), offer)));
+}
+
+void AppDelegate::startGlance() {
+    glance_ = std::make_shared<GlanceWatcher>(*store_);
+    glance_->pollInterval = std::chrono::seconds(1);
+    glance_->dwell = std::chrono::seconds(2);
+    // The sessions the Herdr core monitor follows are its own to mark; until
+    // that monitor exists there are none.
+    glance_->leavesAlone = [](const std::string&) { return false; };
+    glance_->start();
+    std::weak_ptr<GlanceWatcher> glance = glance_;
+    store_->onDoneUnread = [glance] {
+        if (auto live = glance.lock()) {
+            live->reevaluate();
+        }
+    };
 }
 
 void AppDelegate::startHookAdapters() {
@@ -343,6 +362,9 @@ void AppDelegate::applicationWillTerminate() {
     }
     if (detector_) {
         detector_->stop();
+    }
+    if (glance_) {
+        glance_->stop();
     }
     store_->saveImmediately();
 }

@@ -21,6 +21,7 @@ namespace brimlatch {
 class AttentionCoordinator;
 class AttentionTextEntryRegistry;
 class FallbackDetector;
+class GlanceWatcher;
 class HookAdapter;
 class HookGateway;
 class InstanceActivation;
@@ -74,6 +75,8 @@ class AppDelegate {
     /// exists and that has none yet; the new ones.
     std::vector<std::shared_ptr<HookAdapter>> addPresentAdapters();
     void startHookSocket();
+    /// The glance watcher, told of every new finish by the store.
+    void startGlance();
     void startWindows();
     void startStatusItem();
     void startIntegrationHealth();
@@ -91,6 +94,7 @@ class AppDelegate {
     std::vector<std::shared_ptr<HookAdapter>> adapters_;
     std::unique_ptr<HookGateway> gateway_;
     std::unique_ptr<FallbackDetector> detector_;
+    std::shared_ptr<GlanceWatcher> glance_;
     std::shared_ptr<SoundSettings> soundSettings_;
     std::shared_ptr<SoundPlayer> soundPlayer_;
     std::shared_ptr<AttentionCoordinator> coordinator_;

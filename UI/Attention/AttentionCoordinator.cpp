@@ -3,12 +3,14 @@
 // the snooze and the hand-over when privacy mode ends.
 #include "UI/Attention/AttentionCoordinator.hpp"
 
+#include "Actions/Glance/AlreadyLooking.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/DoNotDisturbState.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
+#include "Platform/Desktop/RunningApplications.hpp"
 #include "Platform/Desktop/ScreenLock.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -16,8 +18,14 @@ namespace brimlatch {
 
 AttentionCoordinator::AttentionCoordinator(SessionStore& store, UserDefaults& defaults)
     : store_(store), defaults_(defaults) {
-    sessionInView = [](const std::vector<Session>&) -> std::optional<std::string> {
-        return std::nullopt;
+    // The desktop is first reached when an alert asks, not when the
+    // coordinator is made.
+    sessionInView = [running = std::shared_ptr<RunningApplications>()](
+                        const std::vector<Session>& sessions) mutable {
+        if (!running) {
+            running = RunningApplications::system();
+        }
+        return AlreadyLooking::inView(sessions, *running);
     };
     hostShows = [](const std::string&) { return false; };
     isPanelShowingSheet = [] { return false; };

@@ -77,8 +77,9 @@ class AttentionCoordinator {
     std::shared_ptr<SoundPlaying> sound;
     /// Absent counts as privacy mode off.
     std::shared_ptr<PrivacyGuard> privacy;
-    /// Answers none by default: nothing on this desktop tells which session
-    /// the frontmost application shows until the glance reader is wired in.
+    /// By default the glance's check: of the sessions the frontmost
+    /// application hosts itself, the one it shows, read without AppleScript
+    /// and without the screen's text.
     SessionInView sessionInView;
     /// Whether the session is on screen in its multiplexer host.
     std::function<bool(const std::string&)> hostShows;

@@ -17,12 +17,21 @@
 #include <unistd.h>
 
 #include "Actions/Accessibility/TabLanding.hpp"
+#include "Actions/Glance/GlanceWatcher.hpp"
+#include "Actions/Glance/TerminalScreen.hpp"
 #include "Actions/Landing/JumpController.hpp"
+#include "Actions/Multiplexers/TmuxControl.hpp"
 #include "App/Shell/AppRuntime.hpp"
 #include "Core/Session/Session.hpp"
+#include "Core/Store/SessionStore.hpp"
 #include "Platform/Desktop/X11AccessibilityTree.hpp"
+#include "Shared/Processes/ProcessArguments.hpp"
+#include "Shared/Processes/ProcessTree.hpp"
+#include "Shared/Processes/TerminalEnvironment.hpp"
 #include "tests/Support/ProcessRunner.hpp"
+#include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/TempHome.hpp"
+#include "tests/Support/TmuxServer.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Support/X11Peers.hpp"
 
@@ -262,6 +271,82 @@ TEST_F(AtSpiDesktopTest, withoutAnAccessibilityBusWindowsStillWork) {
     ASSERT_TRUE(windows);
     EXPECT_EQ(windows->size(), 1u);
     EXPECT_FALSE(Jump::frontTabs(app)) << "no tabs without the accessibility bus";
+}
+
+// The glance through a GNOME Terminal window that runs a tmux client: the
+// window's title and tabs cannot tell the two panes apart, its screen can.
+TEST_F(AtSpiDesktopTest, glanceMarksOnlyThePaneTheTerminalScreenShows) {
+    testing::ScopedEnvironment scoped;
+    scoped.unset("TMUX");
+    scoped.unset("TMUX_PANE");
+    scoped.set("DISPLAY", display.name());
+    testing::TmuxServer server(home / "tmux", "main", "exec sleep 600");
+    ASSERT_TRUE(server.isRunning());
+    auto one = server.newWindow(
+        "printf 'pane one says hello\\nsecond line of pane one\\nthird line of pane one\\n';"
+        " exec sleep 600");
+    auto two = server.newWindow(
+        "printf 'pane two says hi\\nsecond line of pane two\\nthird line of pane two\\n';"
+        " exec sleep 600");
+    server.command({"select-window", "-t", one});
+    testing::RunOptions options;
+    options.environment = environment;
+    options.unsetEnvironment = {"TMUX", "TMUX_PANE"};
+    auto started =
+        testing::runProgram("/usr/bin/gnome-terminal",
+                            {"--window", "--title", "glance", "--", "env", "-u", "TMUX",
+                             testing::tmuxProgram, "-S", server.socket(), "attach", "-t", "main"},
+                            options);
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    ASSERT_TRUE(spinUntil([&] {
+        return TmuxControl{testing::tmuxProgram, server.socket()}.clients().size() == 1;
+    }));
+    useTree(true);
+
+    SessionStore store(home / "sessions.json",
+                       std::make_shared<SilenceRuleStore>(home / "silence-rules.json"));
+    for (const auto& [id, pane] : {std::pair{"claude:one", one}, std::pair{"claude:two", two}}) {
+        Session made;
+        made.id = id;
+        made.cwd = "/";
+        const int agent = server.panePID(pane);
+        made.terminal.ownerPID = agent;
+        if (auto info = ProcessTree::info(agent)) {
+            made.terminal.tty = info->terminalName();
+        }
+        if (auto parsed = ProcessArguments::lookup(agent)) {
+            made.terminal.env = TerminalEnvironment::capture(parsed->environment);
+        }
+        made.status = SessionStatus::working();
+        store.upsert(made, true, SessionStore::Admission::immediate);
+        store.send(CardEvent::turnEnded(CardEvent::TurnOutcome::finished("Done"),
+                                        CardEvent::Evidence::reported()),
+                   id, true, currentDate());
+    }
+    auto isRead = [&](const std::string& id) {
+        return store.sessions().at(id).readness() == Session::Readness::read;
+    };
+
+    // The screen holds the first pane's text and not the second's.
+    auto front = RunningApplications::system()->frontmost();
+    ASSERT_TRUE(front);
+    std::optional<std::string> screen;
+    ASSERT_TRUE(spinUntil([&] {
+        screen = GlanceMatch::Observation::read(*front, false, true).focusedScreen;
+        return screen && screen->find("third line of pane one") != std::string::npos;
+    })) << screen.value_or("no screen text");
+    auto capture = [&](const std::string& pane) {
+        return server.command({"capture-pane", "-p", "-t", pane}).out;
+    };
+    EXPECT_EQ(TerminalScreen::shows(*screen, capture(one)), true) << *screen;
+    EXPECT_EQ(TerminalScreen::shows(*screen, capture(two)), false) << *screen;
+
+    GlanceWatcher watcher(store);
+    watcher.start();
+    EXPECT_TRUE(spinUntil([&] { return isRead("claude:one"); }, 15000));
+    spinUntil([] { return false; }, 3000);
+    EXPECT_FALSE(isRead("claude:two"));
+    watcher.stop();
 }
 
 TEST(AtSpiMessages, callsHaveTheAccessibilityBusShapes) {

@@ -214,6 +214,11 @@ void setServices(Services services) {
     state().services = std::move(services);
 }
 
+std::shared_ptr<AnswerFeedback> answerFeedback() {
+    MainActor::assertOnMainThread();
+    return state().services.answerFeedback;
+}
+
 void setHostApprovalAnswerer(HostApprovalAnswerer answerer) {
     MainActor::assertOnMainThread();
     state().hostApprovalAnswerer = std::move(answerer);

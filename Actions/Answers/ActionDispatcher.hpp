@@ -130,6 +130,8 @@ void setStore(std::weak_ptr<SessionStore> store);
 /// The store set at start-up while it lives, else nothing.
 std::shared_ptr<SessionStore> store();
 void setServices(Services services);
+/// The receipts set with the services, for the cards that show them.
+std::shared_ptr<AnswerFeedback> answerFeedback();
 void setHostApprovalAnswerer(HostApprovalAnswerer answerer);
 /// The resolver that answers for a session-identifier namespace; a later
 /// registration under the same namespace replaces the earlier one.

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +166,7 @@ void BarHaloView::apply(const HaloFrames& frames) {
             tell(onCovered);
         }
     }
-    update();
+    requestFrame();
     tell(onScheduled, frames.end - frames.start);
 }
 
@@ -218,7 +219,7 @@ void BarHaloView::ended() {
     if (!reach_.isEmpty()) {
         reachNow({});
     }
-    update();
+    requestFrame();
     tell(onEnd);
 }
 
@@ -259,10 +260,10 @@ void BarHaloView::withdraw() {
     withdrawStart_ = MainActor::current().now();
     withdrawLength_ = 0.2 * plan_->k();
     withdrawTimer_ = MainActor::current().after(seconds(withdrawLength_), [this] {
-        update();
+        requestFrame();
         tell(onEnd);
     });
-    update();
+    requestFrame();
 }
 
 void BarHaloView::setPaused(bool paused) {
@@ -279,7 +280,7 @@ void BarHaloView::setPaused(bool paused) {
     if (hasBegun_) {
         begin_ = MainActor::current().now() - seconds(pausedAt_);
         arm(pausedAt_, false);
-        update();
+        requestFrame();
     }
 }
 
@@ -351,7 +352,7 @@ bool BarHaloView::isRunning() const {
 
 void BarHaloView::tick() {
     if (isRunning()) {
-        update();
+        requestFrame();
     }
 }
 
@@ -391,16 +392,24 @@ QPainterPath BarHaloView::painterPath(const HaloPath& path) {
     return shape;
 }
 
+void BarHaloView::requestFrame() {
+    paintAt_ = now();
+    paintOpacity_ = opacityNow();
+    update();
+}
+
 void BarHaloView::paint(QPainter* painter) {
     if (!plan_ || !frames_ || !hasBegun_ || isTornDown_) {
         return;
     }
+    // On the render thread, the moment taken when the frame was asked for.
+    const bool onRenderThread = QThread::currentThread() != thread();
     const auto& frames = *frames_;
-    const auto key = frames.key(now());
+    const auto key = frames.key(onRenderThread ? paintAt_ : now());
     if (!key) {
         return;
     }
-    const double opacity = opacityNow();
+    const double opacity = onRenderThread ? paintOpacity_ : opacityNow();
     if (opacity <= 0) {
         return;
     }

@@ -91,6 +91,10 @@ class BarHaloView : public QQuickPaintedItem {
     void ended();
     bool isRunning() const;
     void tick();
+    /// Asks for a frame of the halo as it stands now. The time and opacity
+    /// are taken here, on the main thread: the frame is painted on the
+    /// render thread, which must not read the main actor's clock.
+    void requestFrame();
     void followFrames(QQuickWindow* window);
 
     std::optional<HaloPlan> plan_;
@@ -109,6 +113,9 @@ class BarHaloView : public QQuickPaintedItem {
     Instant withdrawStart_{};
     double withdrawFrom_ = 1;
     double withdrawLength_ = 0.2;
+    // The plan time and opacity the next painted frame shows.
+    double paintAt_ = 0;
+    double paintOpacity_ = 1;
     bool coveredTold_ = false;
     bool isTornDown_ = false;
     HaloReach reach_;

@@ -75,6 +75,12 @@ void ChipFlowLayout::setLineSpacing(double spacing) {
     scheduleLayout();
 }
 
+ChipFlowLayout::~ChipFlowLayout() {
+    for (QQuickItem* child : childItems()) {
+        disconnect(child, nullptr, this, nullptr);
+    }
+}
+
 void ChipFlowLayout::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemChildAddedChange && data.item) {
         connect(data.item, &QQuickItem::implicitWidthChanged, this,

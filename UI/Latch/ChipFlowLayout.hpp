@@ -40,6 +40,9 @@ class ChipFlowLayout : public QQuickItem {
                            const std::function<double(size_t, double)>& heightAt = {});
 
     explicit ChipFlowLayout(QQuickItem* parent = nullptr);
+    /// Cuts the children's connections first: the item's own teardown
+    /// changes their visibility after this layout is gone.
+    ~ChipFlowLayout() override;
 
     double spacing() const { return spacing_; }
     void setSpacing(double spacing);

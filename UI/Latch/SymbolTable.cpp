@@ -14,6 +14,7 @@ struct Entry {
 };
 
 constexpr Entry table[] = {
+    {"arrow.up.forward", "arrow-up-forward"},
     {"arrow.up.right", "arrow-up-right"},
     {"arrow.uturn.backward", "arrow-uturn-backward"},
     {"bell.fill", "bell-fill"},
@@ -28,6 +29,7 @@ constexpr Entry table[] = {
     {"doc.on.doc", "doc-on-doc"},
     {"ellipsis", "ellipsis"},
     {"exclamationmark", "exclamationmark"},
+    {"exclamationmark.triangle", "exclamationmark-triangle"},
     {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill"},
     {"hand.raised.fill", "hand-raised-fill"},
     {"moon", "moon"},
@@ -46,7 +48,6 @@ constexpr Entry table[] = {
     {"hourglass.bottomhalf.filled", "hourglass-bottomhalf-fill"},
     {"server.rack", "server-rack"},
     // The card's header, hover buttons, feet and notes.
-    {"arrow.up.forward", "arrow-up-forward"},
     {"checkmark.shield", "checkmark-shield"},
     {"exclamationmark.circle", "exclamationmark-circle"},
     {"eye", "eye"},

@@ -25,6 +25,10 @@ Item {
     property int followedPresentation: -1
     // The first state is taken at once: the column does not grow in from nothing.
     property bool placed: false
+    // The sheet still moves with the spring of a turn to open: the cards
+    // built for the opening measure themselves during it and the sheet
+    // takes their height in the same stride.
+    property bool opening: false
     readonly property var swellInputs: [isPressed, reduceMotion, viewModel ? viewModel.presentation : 0, viewModel ? viewModel.showsAnnouncement : false, viewModel ? viewModel.isPointerOnBar : false]
 
     function applySwell() {
@@ -70,7 +74,11 @@ Item {
         const sheet = root.viewModel ? [root.viewModel.sheetResponse, root.viewModel.sheetDamping] : [0, 1];
         root.springTo(outlineSpring, root.isOpen ? 1 : 0, moving);
         root.springTo(widthSpring, root.columnWidth, turned ? moving : open);
-        root.springTo(sheetSpring, root.sheetTarget, turned ? moving : sheet);
+        if (turned)
+            root.opening = root.isOpen;
+        else if (sheet[0] > 0 || !sheetSpring.running)
+            root.opening = false;
+        root.springTo(sheetSpring, root.sheetTarget, turned || root.opening ? moving : sheet);
         root.springTo(concealSpring, containerModel.isConcealed ? 0 : 1, open);
         root.placed = root.viewModel !== null;
     }

@@ -47,7 +47,8 @@ NotchContainerModel::NotchContainerModel(QObject* parent)
       spotlightCards_(std::make_unique<SessionListModel>()),
       tally_(std::make_unique<KeyedListModel>(QList<QByteArray>{"count", "word", "colour"})),
       rows_(std::make_unique<SessionListModel>()),
-      changes_(std::make_unique<PropertyChanges>(*this)) {}
+      changes_(std::make_unique<PropertyChanges>(*this)),
+      cardSource_(std::make_unique<card::SessionCardSource>()) {}
 
 NotchContainerModel::~NotchContainerModel() = default;
 
@@ -62,6 +63,7 @@ void NotchContainerModel::setViewModel(NotchViewModelBridge* viewModel) {
     connections_.clear();
     lifecycle_.reset();
     viewModel_ = viewModel;
+    cardSource_->setStore(model() ? &model()->store() : nullptr);
     if (auto* model = this->model()) {
         lifecycle_ = std::make_unique<PanelLifecycle>(*model, NotchPickerState::shared());
         const auto tell = [this](auto) { refresh(); };

@@ -20,6 +20,7 @@
 
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Store/SessionsChange.hpp"
+#include "UI/Card/SessionCardSource.hpp"
 #include "UI/Models/KeyedListModel.hpp"
 #include "UI/Models/SessionListModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
@@ -75,6 +76,8 @@ class NotchContainerModel : public QObject {
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
     // How many rows the list holds, told as they are inserted and removed.
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
+    // What the cards of the sheet read: the store and the receipts.
+    Q_PROPERTY(brimlatch::card::SessionCardSource* cardSource READ cardSource CONSTANT)
     // Why the latest jump of a session did not land, by session id, while
     // its card says so.
     Q_PROPERTY(QVariantMap jumpFailures READ jumpFailures NOTIFY jumpFailuresChanged)
@@ -120,6 +123,7 @@ class NotchContainerModel : public QObject {
     QAbstractItemModel* tally() const;
     QAbstractItemModel* rows() const;
     int rowCount() const { return rows_->count(); }
+    card::SessionCardSource* cardSource() const { return cardSource_.get(); }
 
     /// The bar menu's entries as they read now, each a map of "name",
     /// "text", "enabled", "checked" and "divider": snooze (following the
@@ -222,6 +226,7 @@ class NotchContainerModel : public QObject {
     std::unique_ptr<SessionListModel> rows_;
     std::unique_ptr<PropertyChanges> changes_;
     std::unique_ptr<PanelLifecycle> lifecycle_;
+    std::unique_ptr<card::SessionCardSource> cardSource_;
     std::vector<Connection> connections_;
 };
 

@@ -10,7 +10,8 @@ import Brimlatch.Notch
 // over it. Opening a conversation grows its card into the page and closing
 // shrinks it back, on one progress that the page, the travelling parts, the
 // list's fade and the sheet's height all follow. The session rows, cards,
-// peek, notice and page are simple stand-ins until their own views arrive.
+// peek, notice and page are simple stand-ins until their own views arrive;
+// the cards are the sessions' own cards.
 Item {
     id: root
 
@@ -35,6 +36,8 @@ Item {
     readonly property var pageParts: lookUp(() => presence.pagePartFrames(), {})
     readonly property bool showsTravellers: transition.travelling && Object.keys(cardParts).length > 0 && Object.keys(pageParts).length > 0
     property bool wasExpanded: false
+    // A card of one header line: 30 pt with 14 pt of tile above and below.
+    readonly property real oneLineCard: 58
 
     // Asks the panel's rule again whenever what it reads changes: the
     // sessions, the spotlight and what the sheet shows.
@@ -77,7 +80,8 @@ Item {
     }
 
     function opensItsConversation(item: Item) {
-        const card = item as SessionCardStandIn;
+        const card = item as SessionRowView;
+        card.source = Qt.binding(() => panel.cardSource);
         card.opened.connect(sessionID => panel.openConversation(sessionID));
         card.jumpNote = Qt.binding(() => panel.jumpFailures[card.entry.id] ?? "");
     }
@@ -195,7 +199,7 @@ Item {
                     model: root.panel.spotlightCards
                     onItemAdded: (index, item) => root.opensItsConversation(item)
 
-                    delegate: SessionCardStandIn {
+                    delegate: SessionRowView {
                         required property string sessionID
                         required property string title
                         required property string brand
@@ -213,7 +217,6 @@ Item {
                                 "stateWords": stateWords
                             })
                         width: parent.width
-                        height: 56
                     }
                 }
 
@@ -231,16 +234,16 @@ Item {
                 objectName: "sessionList"
                 visible: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight
                 width: parent.width
-                // Every row is 44 high: the list's height follows the panel's
-                // count, built or not.
-                height: root.panel.rowCount > 0 ? root.panel.rowCount * (44 + spacing) - spacing : 0
+                // Built, the list is as tall as its cards; closed, it builds
+                // none and counts every card at a one-line tile's height.
+                height: root.shown ? implicitHeight : root.panel.rowCount > 0 ? root.panel.rowCount * (root.oneLineCard + spacing) - spacing : 0
                 spacing: 6
 
                 Repeater {
                     model: root.shown ? root.panel.rows : null
                     onItemAdded: (index, item) => root.opensItsConversation(item)
 
-                    delegate: SessionCardStandIn {
+                    delegate: SessionRowView {
                         required property string sessionID
                         required property string title
                         required property string brand
@@ -258,7 +261,6 @@ Item {
                                 "stateWords": stateWords
                             })
                         width: parent.width
-                        height: 44
                     }
                 }
             }

@@ -29,6 +29,10 @@ class RequestMarks : public QObject {
     // QML's bezierCurve lists: the successor eases out, the answered one in.
     Q_PROPERTY(QVariantList easeOut READ easeOut CONSTANT)
     Q_PROPERTY(QVariantList easeIn READ easeIn CONSTANT)
+    // The docked card's key hint, from the key names below.
+    Q_PROPERTY(QString allowDenyHint READ allowDenyHint CONSTANT)
+    // A risk note's colour: the approval signal's amber.
+    Q_PROPERTY(QColor riskColour READ riskColour CONSTANT)
 
   public:
     enum class Kind { Allowed, Denied };
@@ -48,6 +52,12 @@ class RequestMarks : public QObject {
     static double handOverShift() { return 26; }
     static QVariantList easeOut() { return {0.0, 0.0, 0.58, 1.0, 1.0, 1.0}; }
     static QVariantList easeIn() { return {0.42, 0.0, 1.0, 1.0, 1.0, 1.0}; }
+    static QColor riskColour();
+    /// How the conversation page's answer keys are written: "allow" is
+    /// "Ctrl+↩", "deny" "Ctrl+⌫"; any other key "".
+    static QString keyName(const QString& key);
+    /// "Allow Ctrl+↩ · Deny Ctrl+⌫".
+    static QString allowDenyHint();
 
     /// "checkmark" for an allowed answer, "xmark" for a denied one.
     Q_INVOKABLE static QString receiptSymbol(brimlatch::requests::RequestMarks::Kind kind);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "UI/Halo/BarHaloView.hpp"
@@ -279,4 +280,29 @@ TEST_F(BarHaloViewTest, theLineFadesOutOverTwelvePointsAtTheEndsOfItsBox) {
     }
     // Past the box nothing of the line shows.
     EXPECT_EQ(qRed(picture.pixel(static_cast<int>(right) + 1, y)), 0);
+}
+
+// A threaded render loop paints on its own thread, which must not read the
+// main actor's clock: it draws the moment taken when the frame was asked for.
+TEST_F(BarHaloViewTest, aFramePaintedOnTheRenderThreadShowsTheMomentItWasAskedFor) {
+    auto setup = barSetup();
+    setup.reduceMotion = true;
+    const HaloPlan plan = play(setup);
+    actor.advance(ms(static_cast<long long>(plan.end() * 500)));
+    QImage onMain(548, 87, QImage::Format_RGB32);
+    onMain.fill(Qt::black);
+    {
+        QPainter painter(&onMain);
+        view.paint(&painter);
+    }
+    QImage onRenderThread(548, 87, QImage::Format_RGB32);
+    onRenderThread.fill(Qt::black);
+    // Paused and resumed: a frame is asked for at this moment.
+    view.setPaused(true);
+    view.setPaused(false);
+    std::thread([&] {
+        QPainter painter(&onRenderThread);
+        view.paint(&painter);
+    }).join();
+    EXPECT_EQ(onRenderThread, onMain);
 }

@@ -300,8 +300,18 @@ TEST(NotchContainer, picturesOfTheBarTheOpenSheetAndAHaloMidPlay) {
     settle();
     EXPECT_EQ(scene.all("sessionRow").size(), 2);
     const auto open = scene.grab("notch-open");
-    // Mid-column, clear of the rows' marks (drawn in their brands' tints).
-    EXPECT_LT(qGray(open.pixel(column->mapToScene({column->width() / 2, 60}).toPoint())), 60);
+    // The working card's tile is dark, clear of its mark and words (the
+    // asking card's tile is lit).
+    QQuickItem* working = nullptr;
+    for (auto* row : scene.all("sessionRow")) {
+        if (row->property("entry").toMap()["id"].toString() == "latch") {
+            working = row;
+        }
+    }
+    ASSERT_TRUE(working);
+    EXPECT_LT(qGray(open.pixel(
+                  working->mapToScene({working->width() / 2, working->height() - 6}).toPoint())),
+              60);
     desk.model->setHoldOpen(false);
     settle();
 

@@ -113,8 +113,8 @@ TEST_F(SheetMorph, aClickedRowGrowsIntoItsPageAndShrinksBackIntoTheList) {
     EXPECT_TRUE(inPage("morphOutline")->isVisible());
     EXPECT_DOUBLE_EQ(inPage("morphOutline")->opacity(), latch::MorphFigures::outlineOpacity(p));
     // The page grows out of the row: its clip started at the row's frame.
-    const QRectF card = row("brim")->mapRectToItem(scene.find("NotchSheet"),
-                                                   QRectF(0, 0, row("brim")->width(), 44));
+    const QRectF card = row("brim")->mapRectToItem(
+        scene.find("NotchSheet"), QRectF(0, 0, row("brim")->width(), row("brim")->height()));
     EXPECT_EQ(inPage("morphOutline")->property("card").toRectF(), card);
     // The sheet's height moves from the list's to the page's.
     const double listHeight = list()->implicitHeight();

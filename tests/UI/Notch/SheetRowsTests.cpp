@@ -226,12 +226,22 @@ TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
     EXPECT_EQ(panel.built(), 0) << "rows were built for a closed sheet";
     auto* list = panel.root->findChild<QQuickItem*>("sessionList");
     ASSERT_TRUE(list);
+    // Closed, every card counts as a one-line tile (58 high).
     const double closedHeight = list->height();
-    EXPECT_EQ(closedHeight, 10 * 44 + 9 * 6);
+    EXPECT_EQ(closedHeight, 10 * 58 + 9 * 6);
     panel.model->setHoldOpen(true);
     settle();
     EXPECT_EQ(panel.built(), 10);
-    EXPECT_EQ(list->height(), closedHeight);
+    // Open, the list is as tall as its cards: nine one-line tiles and the
+    // taller card of the session that asks.
+    const_cast<QQuickWindow&>(panel.window).grabWindow();
+    double cards = 0;
+    for (const auto& [id, row] : panel.rows()) {
+        EXPECT_EQ(row->height(), id == "brim" ? row->height() : 58) << id;
+        cards += row->height();
+    }
+    EXPECT_GT(panel.rows().at("brim")->height(), 58);
+    EXPECT_EQ(list->height(), cards + 9 * 6);
     panel.model->setHoldOpen(false);
     settle();
     EXPECT_EQ(panel.built(), 0) << "the closed sheet kept its rows";

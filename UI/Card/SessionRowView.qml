@@ -1,0 +1,550 @@
+import QtQuick
+import Brimlatch.Latch
+import Brimlatch.Card
+import Brimlatch.Morph
+import Brimlatch.Requests
+
+// The card of one agent session, over its SessionCardModel (`root.card`),
+// which keeps the card's view state and derives everything its contents
+// read. The list card sits on a tile (except an earlier session's line), a
+// compact ask is one line, and the frame records the card's and its parts'
+// frames for the card-to-page morph.
+// Slots. Each is a Loader named after it ("headerWhereSlot", …) that loads
+// the Component property of the same name without "Slot" (null: the slot
+// is empty and takes no room). A later view fills its slot by giving that
+// property a default in this file, e.g.
+//     property Component headerWhere: Component { WhereLine { card: root.card } }
+// (or a caller sets the property). The loaded view reads `root.card`
+// (SessionCardModel) and `root.entry` (the list row: id, title, brand,
+// rowState, stateLabel, stateWords).
+//   headerWhere        the where line under the title (ask header)
+//   headerBadge        the machine badge beside the title
+//   headerPill         the demo pill beside the title
+//   metaChips          the header's meta chips (wide panel: in the header;
+//                      narrow: their own wrapping row under the status line)
+//   hoverActions       the labelled hover actions, shown while hovered in
+//                      place of the ask badge
+//   notes              the jump and host-link notes and the helper list
+//                      (until filled, the card shows its jump note itself)
+//   workContent        the working content        (kind work)
+//   failedContent      the failed content         (kind failed)
+//   doneContent        the finished content       (kind done)
+//   earlierContent     the earlier line, untiled  (kind earlier)
+//   askCluster         the ask cluster and pager, over the status line's
+//                      trailing corner; its width keeps the text clear
+//   bulkButtons        the bulk allow and deny buttons after the answer row
+//   hostPromptControls the host prompt controls   (request HostPrompt)
+//   handedBackContent  the handed-back content    (request HandedBack,
+//                      AnswerInHost, and a quiet ask)
+//   questionForm       the question form          (request Question)
+//   planCard           the plan review card       (request Plan)
+//   nextStepCard       the next-step card         (request NextStep)
+// Until their views arrive, non-ask kinds show mark, title and state chip,
+// and asks without their view show their status text and no answer
+// controls.
+Item {
+    id: root
+
+    // The list row: id, title, brand, rowState, stateLabel, stateWords.
+    required property var entry
+    property SessionCardSource source: null
+    property int presentation: SessionCardModel.List
+    property bool compactAsk: false
+    // Given with compactAsk: the list expands the compact ask.
+    property bool canExpandAsk: false
+    // The deck's kind for this card, or -1.
+    property int deckKind: -1
+    property bool isProjectNameAmbiguous: false
+    property int textStyle: TextStyle.TileTitle
+    // Why the session's latest jump did not land, while that is shown.
+    property string jumpNote: ""
+    readonly property SessionCardModel card: model
+    readonly property bool showsAsk: model.kind === SessionCardModel.Ask
+    readonly property bool tiled: model.kind !== SessionCardModel.Earlier
+    readonly property bool compactWidth: Latch.panelWidthClass === PanelWidthClass.Compact
+    readonly property int morphOwner: presentation === SessionCardModel.List ? MorphPartReport.Card : MorphPartReport.None
+
+    property Component headerWhere: null
+    property Component headerBadge: null
+    property Component headerPill: null
+    property Component metaChips: null
+    property Component hoverActions: null
+    property Component notes: null
+    property Component workContent: null
+    property Component failedContent: null
+    property Component doneContent: null
+    property Component earlierContent: null
+    property Component askCluster: null
+    property Component bulkButtons: null
+    property Component hostPromptControls: null
+    property Component handedBackContent: null
+    property Component questionForm: null
+    property Component planCard: null
+    property Component nextStepCard: null
+
+    signal opened(string sessionID)
+    // A tap on a compact ask: the list expands it.
+    signal expandAsk
+
+    implicitHeight: tiled ? body.implicitHeight + 28 : body.implicitHeight
+    Accessible.role: Accessible.Grouping
+    Accessible.name: root.entry.title || ""
+
+    SessionCardModel {
+        id: model
+
+        source: root.source
+        sessionID: root.entry.id || ""
+        presentation: root.presentation
+        compactAsk: root.compactAsk
+        deckKind: root.deckKind
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
+        compactWidth: root.compactWidth
+        panelVisible: Latch.presence ? Latch.presence.isExpanded && Latch.presence.isOnScreen : true
+    }
+
+    CardFrameReport {
+        cardID: root.entry.id
+    }
+
+    TileSurface {
+        objectName: "tileSurface"
+        anchors.fill: parent
+        visible: root.tiled
+        fill: model.isLit ? model.litColour : LatchPalette.tile
+        isHovering: model.isHovering
+    }
+
+    HoverHandler {
+        onHoveredChanged: model.setHovering(hovered)
+    }
+
+    MouseArea {
+        objectName: "cardPress"
+        anchors.fill: parent
+        enabled: root.tiled
+        onClicked: {
+            if (root.compactAsk && root.showsAsk) {
+                if (root.canExpandAsk)
+                    root.expandAsk();
+            } else if (model.press()) {
+                root.opened(root.entry.id);
+            }
+        }
+    }
+
+    Column {
+        id: body
+
+        objectName: "cardBody"
+        x: root.tiled ? 16 : 0
+        y: root.tiled ? 14 : 0
+        width: Math.max(0, root.width - 2 * x)
+        Latch.litTile: model.isLit ? model.litColour : undefined
+
+        // Non-ask kinds: their content's view, else mark, title and chip.
+        Loader {
+            objectName: "workContentSlot"
+            width: parent.width
+            sourceComponent: root.workContent
+            active: model.kind === SessionCardModel.Work && sourceComponent !== null
+            visible: active
+        }
+
+        Loader {
+            objectName: "failedContentSlot"
+            width: parent.width
+            sourceComponent: root.failedContent
+            active: model.kind === SessionCardModel.Failed && sourceComponent !== null
+            visible: active
+        }
+
+        Loader {
+            objectName: "doneContentSlot"
+            width: parent.width
+            sourceComponent: root.doneContent
+            active: model.kind === SessionCardModel.Done && sourceComponent !== null
+            visible: active
+        }
+
+        Loader {
+            objectName: "earlierContentSlot"
+            width: parent.width
+            sourceComponent: root.earlierContent
+            active: model.kind === SessionCardModel.Earlier && sourceComponent !== null
+            visible: active
+        }
+
+        // The header: mark, title (with the where line under it), the meta
+        // chips on a wide panel, and the trailing badge or hover actions.
+        Item {
+            id: header
+
+            readonly property bool standsIn: !root.showsAsk && !(model.kind === SessionCardModel.Work && root.workContent) && !(model.kind === SessionCardModel.Failed && root.failedContent) && !(model.kind === SessionCardModel.Done && root.doneContent) && !(model.kind === SessionCardModel.Earlier && root.earlierContent)
+            readonly property bool compact: root.showsAsk && root.compactAsk
+            readonly property real markSize: compact ? 16 : 18
+
+            objectName: "cardHeader"
+            visible: root.showsAsk || standsIn
+            width: parent.width
+            height: visible ? Math.max(30, titleColumn.implicitHeight) : 0
+
+            MorphPartReport {
+                id: markReport
+
+                objectName: "cardMark"
+                width: header.markSize
+                height: header.markSize
+                anchors.verticalCenter: parent.verticalCenter
+                part: PanelPresence.Mark
+                owner: root.morphOwner
+                cardID: root.entry.id
+
+                AgentMark {
+                    brand: root.entry.brand || ""
+                    size: header.markSize
+                }
+            }
+
+            Column {
+                id: titleColumn
+
+                x: markReport.width + 11
+                width: Math.max(80, header.width - x - trailing.width - 8 - chipsInHeader.width)
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 1
+
+                Row {
+                    spacing: 8
+                    width: parent.width
+
+                    MorphPartReport {
+                        objectName: "cardTitle"
+                        width: Math.max(0, Math.min(implicitWidth, titleColumn.width - (header.compact && !root.compactWidth ? compactStatus.width + 8 : 0) - badgeSlot.width - pillSlot.width))
+                        anchors.verticalCenter: parent.verticalCenter
+                        part: PanelPresence.Title
+                        owner: root.morphOwner
+                        cardID: root.entry.id
+
+                        LatchText {
+                            width: parent.width
+                            text: root.entry.title || ""
+                            textStyle: header.compact ? TextStyle.WorkTitle : root.textStyle
+                            color: LatchPalette.text1
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                        }
+                    }
+
+                    Loader {
+                        id: badgeSlot
+
+                        objectName: "headerBadgeSlot"
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: root.headerBadge
+                        active: !header.compact && sourceComponent !== null
+                        visible: active
+                    }
+
+                    Loader {
+                        id: pillSlot
+
+                        objectName: "headerPillSlot"
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: root.headerPill
+                        active: !header.compact && sourceComponent !== null
+                        visible: active
+                    }
+
+                    // The compact ask's status, on a wide panel only.
+                    LatchText {
+                        id: compactStatus
+
+                        objectName: "compactStatus"
+                        visible: header.compact && !root.compactWidth
+                        width: visible ? Math.min(implicitWidth, Math.max(0, titleColumn.width / 2)) : 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: model.statusPlain
+                        textStyle: TextStyle.Callout
+                        weight: Font.DemiBold
+                        color: Latch.text2
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                    }
+                }
+
+                Loader {
+                    objectName: "headerWhereSlot"
+                    width: parent.width
+                    sourceComponent: root.headerWhere
+                    active: root.showsAsk && !header.compact && sourceComponent !== null
+                    visible: active
+                }
+            }
+
+            Loader {
+                id: chipsInHeader
+
+                objectName: "metaChipsSlot"
+                anchors.right: trailing.left
+                anchors.rightMargin: active ? 8 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: root.metaChips
+                active: root.showsAsk && !header.compact && !root.compactWidth && sourceComponent !== null
+                visible: active
+                width: active ? implicitWidth : 0
+            }
+
+            Item {
+                id: trailing
+
+                readonly property bool hovered: model.isHovering && root.hoverActions !== null
+
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: hovered ? hoverSlot.width : stateReport.width
+                height: Math.max(hoverSlot.height, stateReport.height)
+
+                Loader {
+                    id: hoverSlot
+
+                    objectName: "hoverActionsSlot"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: root.hoverActions
+                    active: trailing.hovered
+                    visible: active
+                }
+
+                MorphPartReport {
+                    id: stateReport
+
+                    objectName: "cardState"
+                    visible: !trailing.hovered
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    part: PanelPresence.State
+                    owner: root.morphOwner
+                    cardID: root.entry.id
+
+                    StateChip {
+                        visible: !root.showsAsk
+                        rowState: root.entry.rowState === undefined ? 6 : root.entry.rowState
+                        label: root.entry.stateLabel || ""
+                        words: root.entry.stateWords || ""
+                    }
+
+                    TileBadge {
+                        objectName: "askBadge"
+                        visible: root.showsAsk
+                        word: model.isQuestionLit ? "Question" : "Needs you"
+                        symbol: model.isQuestionLit ? "questionmark.bubble.fill" : "hand.raised.fill"
+                    }
+                }
+            }
+        }
+
+        // The ask: status line with the cluster over its corner, the chips
+        // of a narrow panel, the attention content and the notes.
+        Item {
+            id: statusRow
+
+            objectName: "statusRow"
+            visible: root.showsAsk && !header.compact
+            width: parent.width
+            height: visible ? statusText.implicitHeight + 12 : 0
+
+            StatusText {
+                id: statusText
+
+                objectName: "statusText"
+                y: 12
+                width: parent.width - (clusterSlot.width > 0 ? clusterSlot.width + 8 : 0)
+                opacity: model.showsAnsweredRequest ? 0.38 : 1
+                richText: model.statusRich
+                lineLimit: model.statusLineLimit
+                color: model.statusIsPrimary ? Latch.text1 : Latch.text2
+                onLinkActivated: link => model.openLink(link)
+            }
+
+            Loader {
+                id: clusterSlot
+
+                objectName: "askClusterSlot"
+                anchors.right: parent.right
+                y: 12
+                sourceComponent: root.askCluster
+                active: sourceComponent !== null
+                visible: active
+                onWidthChanged: model.clusterWidth = width
+            }
+        }
+
+        Loader {
+            objectName: "metaChipsRowSlot"
+            width: parent.width
+            sourceComponent: root.metaChips
+            active: root.showsAsk && !header.compact && root.compactWidth && sourceComponent !== null
+            visible: active
+        }
+
+        Item {
+            id: attention
+
+            objectName: "attentionContent"
+            visible: root.showsAsk && !header.compact
+            width: parent.width
+            height: visible && attentionColumn.implicitHeight > 0 ? attentionColumn.implicitHeight + 10 : 0
+
+            Column {
+                id: attentionColumn
+
+                y: 10
+                width: parent.width
+                spacing: 6
+
+                AnswerReceiptChip {
+                    objectName: "attentionReceipt"
+                    visible: model.attention === SessionCardModel.ReceiptChip
+                    kind: model.receiptKind
+                    text: model.receiptText
+                    width: Math.min(implicitWidth, parent.width)
+                }
+
+                Loader {
+                    objectName: "handedBackContentSlot"
+                    width: parent.width
+                    sourceComponent: root.handedBackContent
+                    active: sourceComponent !== null && (model.attention === SessionCardModel.HandedBackQuiet || (model.attention === SessionCardModel.RequestPart && (model.request === SessionCardModel.HandedBack || model.request === SessionCardModel.AnswerInHost)))
+                    visible: active
+                }
+
+                Loader {
+                    objectName: "questionFormSlot"
+                    width: parent.width
+                    sourceComponent: root.questionForm
+                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Question
+                    visible: active
+                }
+
+                Loader {
+                    objectName: "planCardSlot"
+                    width: parent.width
+                    sourceComponent: root.planCard
+                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Plan
+                    visible: active
+                }
+
+                Loader {
+                    objectName: "nextStepCardSlot"
+                    width: parent.width
+                    sourceComponent: root.nextStepCard
+                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.NextStep
+                    visible: active
+                }
+
+                Loader {
+                    objectName: "hostPromptControlsSlot"
+                    width: parent.width
+                    sourceComponent: root.hostPromptControls
+                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.HostPrompt
+                    visible: active
+                }
+
+                PermissionControls {
+                    id: permission
+
+                    objectName: "permissionControls"
+                    visible: model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Permission
+                    width: parent.width
+                    detail: model.toolDetail
+                    showsDetail: model.hasToolDetail
+                    answered: model.showsAnsweredRequest
+                    controls: model.controls
+                    receiptKind: model.receiptKind
+                    receiptText: model.receiptText
+                    coveredAsks: model.coveredAsks
+                    note: model.denyNote
+                    armed: model.isArmed
+                    signalColour: model.signalColor
+                    canApprove: model.canApprove
+                    canDeny: model.canDeny
+                    offersNote: model.offersDenyNote
+                    supportsAlwaysAllow: model.supportsAlwaysAllow
+                    sessionSubtitle: model.sessionGrantSubtitle
+                    showsKeyHint: model.showsKeyHint
+                    compact: root.compactWidth
+                    presentationName: root.presentation === SessionCardModel.Dock ? "dock" : "list"
+                    bulkButtons: root.bulkButtons
+                    onAllowOnce: model.allow()
+                    onAllowForSession: model.allowForSession()
+                    onAllowAlways: model.allowAlways()
+                    onDeny: model.deny()
+                    onStartNote: model.startDenyNote()
+                    onNoteEdited: text => model.denyNote = text
+                    onNoteSent: text => model.sendDenyNote(text)
+                    onNoteCancelled: model.cancelDenyNote()
+                    onNoteEnded: model.endDenyNoteEditing()
+                    onCoverConfirmed: model.confirmCover()
+                    onCoverCancelled: model.cancelCover()
+                }
+
+                SecondaryButton {
+                    objectName: "jumpToAnswer"
+                    visible: model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.JumpToAnswer
+                    label: "Jump to answer"
+                    icon: "arrow.up.forward"
+                    onClicked: model.jumpMarkingRead()
+                }
+
+                SecondaryButton {
+                    objectName: "openInHost"
+                    visible: model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.OpenInHost
+                    label: "Open in " + model.failureHost
+                    icon: "arrow.up.forward"
+                    onClicked: model.jump()
+                }
+            }
+        }
+
+        Item {
+            id: notesRow
+
+            objectName: "notesRow"
+            visible: (root.notes === null && root.jumpNote !== "") || notesSlot.active
+            width: parent.width
+            height: visible ? notesColumn.implicitHeight + (root.showsAsk && !header.compact ? 8 : 2) : 0
+
+            Column {
+                id: notesColumn
+
+                y: root.showsAsk && !header.compact ? 8 : 2
+                width: parent.width
+                spacing: 6
+
+                LatchText {
+                    id: jumpNoteText
+
+                    objectName: "jumpNote"
+                    visible: root.notes === null && root.jumpNote !== ""
+                    width: parent.width
+                    text: root.jumpNote
+                    textStyle: TextStyle.Footnote
+                    color: Latch.text2
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+
+                Loader {
+                    id: notesSlot
+
+                    objectName: "notesSlot"
+                    width: parent.width
+                    sourceComponent: root.notes
+                    active: sourceComponent !== null
+                    visible: active
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,187 @@
+#include "UI/Requests/ToolDetailModel.hpp"
+
+#include <algorithm>
+
+#include <QVariantMap>
+
+#include "Core/Session/SubagentDisplay.hpp"
+
+namespace brimlatch::requests {
+namespace {
+
+using Piece = ToolDetailModel::Piece;
+using Type = Piece::Type;
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+Piece caption(std::string words) {
+    Piece piece;
+    piece.type = Type::caption;
+    piece.text = std::move(words);
+    return piece;
+}
+
+Piece code(std::string body, int maximum, std::optional<int> previewLines, bool monospaced,
+           bool prompt) {
+    Piece piece;
+    piece.type = Type::code;
+    piece.text = std::move(body);
+    piece.lines = previewLines ? std::max(1, std::min(*previewLines, maximum)) : maximum;
+    piece.monospaced = monospaced;
+    piece.prompt = prompt;
+    return piece;
+}
+
+Piece diff(const EditHunk& hunk) {
+    Piece piece;
+    piece.type = Type::diff;
+    for (const auto& line : ToolDetailModel::diffLines(hunk.oldString)) {
+        piece.rows.push_back({"-", line, std::nullopt, true});
+    }
+    for (const auto& line : ToolDetailModel::diffLines(hunk.newString)) {
+        piece.rows.push_back({"+", line, std::nullopt, false});
+    }
+    return piece;
+}
+
+const char* typeName(Type type) {
+    switch (type) {
+        case Type::caption:
+            return "caption";
+        case Type::code:
+            return "code";
+        case Type::diff:
+            return "diff";
+        case Type::options:
+            return "options";
+        case Type::chip:
+            return "chip";
+        case Type::parameters:
+            return "parameters";
+    }
+    return "caption";
+}
+
+}  // namespace
+
+std::vector<std::string> ToolDetailModel::diffLines(std::string_view body) {
+    std::vector<std::string> lines;
+    std::string_view::size_type start = 0;
+    while (lines.size() < 8) {
+        const auto end = body.find('\n', start);
+        lines.emplace_back(
+            body.substr(start, end == std::string_view::npos ? body.npos : end - start));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<Piece> ToolDetailModel::piecesOf(const ToolDetail& detail,
+                                             std::optional<int> previewLines) {
+    std::vector<Piece> pieces;
+    if (const auto* bash = detail.as<ToolDetail::Bash>()) {
+        pieces.push_back(code(bash->command, 8, previewLines, true, true));
+        if (bash->background) {
+            pieces.push_back(caption("Runs in the background"));
+        }
+    } else if (const auto* edit = detail.as<ToolDetail::Edit>()) {
+        pieces.push_back(caption(edit->path));
+        for (std::size_t index = 0; index < edit->hunks.size() && index < 3; ++index) {
+            pieces.push_back(diff(edit->hunks[index]));
+        }
+        if (edit->hunks.size() > 3) {
+            pieces.push_back(
+                caption("+" + std::to_string(edit->hunks.size() - 3) + " more changes"));
+        }
+    } else if (const auto* write = detail.as<ToolDetail::Write>()) {
+        pieces.push_back(
+            caption(write->path + " · " + std::to_string(write->lineCount) + " lines"));
+        pieces.push_back(code(write->content, 12, previewLines, true, false));
+    } else if (const auto* question = detail.as<ToolDetail::Question>()) {
+        Piece options;
+        options.type = Type::options;
+        if (!question->inquiry.questions.empty()) {
+            int number = 0;
+            for (const auto& option : question->inquiry.questions.front().options) {
+                options.rows.push_back({std::to_string(++number), option.label, option.detail});
+            }
+        }
+        pieces.push_back(std::move(options));
+    } else if (const auto* plan = detail.as<ToolDetail::Plan>()) {
+        pieces.push_back(code(plan->markdown, 16, previewLines, false, false));
+    } else if (const auto* read = detail.as<ToolDetail::Read>()) {
+        pieces.push_back(caption(read->path));
+    } else if (const auto* search = detail.as<ToolDetail::Search>()) {
+        pieces.push_back(search->path ? caption(*search->path)
+                                      : code(search->pattern, 8, previewLines, true, false));
+    } else if (const auto* web = detail.as<ToolDetail::Web>()) {
+        pieces.push_back(caption(web->target));
+    } else if (const auto* agent = detail.as<ToolDetail::Agent>()) {
+        pieces.push_back(caption("Helper: " + SubagentDisplay::friendlyName(agent->kind)));
+    } else if (const auto* next = detail.as<ToolDetail::NextStep>()) {
+        pieces.push_back(caption(next->box.recap));
+    } else if (const auto* other = detail.as<ToolDetail::Other>()) {
+        if (other->toolName.starts_with("mcp__")) {
+            Piece chip;
+            chip.type = Type::chip;
+            chip.text = "MCP tool";
+            pieces.push_back(std::move(chip));
+        }
+        if (!other->parameters.empty()) {
+            Piece grid;
+            grid.type = Type::parameters;
+            for (const auto& parameter : other->parameters) {
+                grid.rows.push_back({parameter.key, parameter.value, std::nullopt, false});
+            }
+            pieces.push_back(std::move(grid));
+        }
+    }
+    return pieces;
+}
+
+std::optional<std::string> ToolDetailModel::riskNoteOf(const ToolDetail& detail,
+                                                       bool onAnotherMachine) {
+    if (onAnotherMachine && detail.as<ToolDetail::Write>()) {
+        return std::nullopt;
+    }
+    return detail.riskNote();
+}
+
+void ToolDetailModel::show(const std::optional<ToolDetail>& detail, std::optional<int> previewLines,
+                           bool onAnotherMachine) {
+    auto note = detail ? riskNoteOf(*detail, onAnotherMachine) : std::nullopt;
+    auto pieces = detail ? piecesOf(*detail, previewLines) : std::vector<Piece>{};
+    if (note != riskNote_ || pieces != pieces_) {
+        riskNote_ = std::move(note);
+        pieces_ = std::move(pieces);
+        Q_EMIT changed();
+    }
+}
+
+QVariantList ToolDetailModel::pieces() const {
+    QVariantList list;
+    for (const auto& piece : pieces_) {
+        QVariantList rows;
+        for (const auto& row : piece.rows) {
+            rows.append(QVariantMap{{QStringLiteral("first"), text(row.first)},
+                                    {QStringLiteral("second"), text(row.second)},
+                                    {QStringLiteral("third"), text(row.third.value_or(""))},
+                                    {QStringLiteral("removed"), row.removed}});
+        }
+        list.append(QVariantMap{{QStringLiteral("type"), QString::fromLatin1(typeName(piece.type))},
+                                {QStringLiteral("text"), text(piece.text)},
+                                {QStringLiteral("lines"), piece.lines},
+                                {QStringLiteral("maxHeight"), codeHeight(piece.lines)},
+                                {QStringLiteral("monospaced"), piece.monospaced},
+                                {QStringLiteral("prompt"), piece.prompt},
+                                {QStringLiteral("rows"), rows}});
+    }
+    return list;
+}
+
+}  // namespace brimlatch::requests

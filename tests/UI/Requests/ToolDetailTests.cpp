@@ -1,0 +1,315 @@
+// The tool-call detail: the pieces each kind of call shows (a table over the
+// kinds and their edges), the code block's bounded height drawn offscreen,
+// a path shortened in its middle, and the risk note of a write looked up on
+// real files (a FIFO, a device, a huge file) off the main thread.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFontMetricsF>
+
+#include <fstream>
+
+#include "Core/Payload/RiskNotes.hpp"
+#include "UI/Latch/Figtree.hpp"
+#include "UI/Requests/MiddleTruncation.hpp"
+#include "UI/Requests/ToolDetailModel.hpp"
+#include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/TempHome.hpp"
+#include "tests/UI/Latch/FontFolders.hpp"
+#include "tests/UI/Latch/QmlScene.hpp"
+
+using namespace brimlatch;
+using brimlatch::requests::ToolDetailModel;
+using Piece = ToolDetailModel::Piece;
+using Type = Piece::Type;
+
+namespace {
+
+std::string lines(int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+        text += (n > 1 ? "\n" : "") + std::string("line ") + std::to_string(n);
+    }
+    return text;
+}
+
+/// The pieces as "type:text" and, for rows, "first second" per row.
+std::vector<std::string> summary(const std::vector<Piece>& pieces) {
+    std::vector<std::string> out;
+    for (const auto& piece : pieces) {
+        static const char* names[] = {"caption", "code", "diff", "options", "chip", "parameters"};
+        std::string line = std::string(names[static_cast<int>(piece.type)]) + ":" + piece.text;
+        if (piece.type == Type::code) {
+            line += "|" + std::to_string(piece.lines) + (piece.prompt ? "$" : "");
+        }
+        for (const auto& row : piece.rows) {
+            line += "|" + row.first + " " + row.second + (row.third ? " (" + *row.third + ")" : "");
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+ToolDetail editWith(int hunks, std::string oldText = "a", std::string newText = "b") {
+    ToolDetail::Edit edit{"/src/main.cpp", {}};
+    for (int n = 0; n < hunks; ++n) {
+        edit.hunks.push_back({oldText, newText});
+    }
+    return edit;
+}
+
+AgentQuestion question(std::string text, std::vector<QuestionOption> options) {
+    AgentQuestion made;
+    made.question = std::move(text);
+    made.options = std::move(options);
+    return made;
+}
+
+}  // namespace
+
+TEST(ToolDetailPieces, eachKindShowsItsOwnBoundedPieces) {
+    struct Case {
+        const char* name;
+        ToolDetail detail;
+        std::optional<int> previewLines;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases{
+        {"command", ToolDetail::Bash{"ls -la", "List", false}, std::nullopt, {"code:ls -la|8$"}},
+        {"command in the background",
+         ToolDetail::Bash{"make", std::nullopt, true},
+         std::nullopt,
+         {"code:make|8$", "caption:Runs in the background"}},
+        {"command, four preview lines",
+         ToolDetail::Bash{lines(20), std::nullopt, false},
+         4,
+         {"code:" + lines(20) + "|4$"}},
+        {"command, twenty preview lines never raise the maximum",
+         ToolDetail::Bash{"ls", std::nullopt, false},
+         20,
+         {"code:ls|8$"}},
+        {"edit of five hunks",
+         editWith(5),
+         std::nullopt,
+         {"caption:/src/main.cpp", "diff:|- a|+ b", "diff:|- a|+ b", "diff:|- a|+ b",
+          "caption:+2 more changes"}},
+        {"edit of three hunks",
+         editWith(3),
+         std::nullopt,
+         {"caption:/src/main.cpp", "diff:|- a|+ b", "diff:|- a|+ b", "diff:|- a|+ b"}},
+        {"edit without hunks", editWith(0), std::nullopt, {"caption:/src/main.cpp"}},
+        {"a hunk whose old text is empty",
+         editWith(1, "", "x"),
+         std::nullopt,
+         {"caption:/src/main.cpp", "diff:|- |+ x"}},
+        {"a hunk of twelve old lines shows eight",
+         editWith(1, lines(12), ""),
+         std::nullopt,
+         {"caption:/src/main.cpp",
+          "diff:|- line 1|- line 2|- line 3|- line 4|- line 5|- line "
+          "6|- line 7|- line 8|+ "}},
+        {"a trailing line feed keeps its empty line",
+         editWith(1, "a\n", "b"),
+         std::nullopt,
+         {"caption:/src/main.cpp", "diff:|- a|- |+ b"}},
+        {"one-line write",
+         ToolDetail::Write{"/tmp/a.txt", "hello", 1},
+         std::nullopt,
+         {"caption:/tmp/a.txt · 1 lines", "code:hello|12"}},
+        {"plan",
+         ToolDetail::Plan{"# Plan\n**do** it"},
+         std::nullopt,
+         {"code:# Plan\n**do** it|16"}},
+        {"read", ToolDetail::Read{"/etc/hosts"}, std::nullopt, {"caption:/etc/hosts"}},
+        {"search with a path",
+         ToolDetail::Search{"Search", "TODO", "/src"},
+         std::nullopt,
+         {"caption:/src"}},
+        {"search without a path",
+         ToolDetail::Search{"Search", "TODO", std::nullopt},
+         std::nullopt,
+         {"code:TODO|8"}},
+        {"web",
+         ToolDetail::Web{"Fetch", "https://example.org"},
+         std::nullopt,
+         {"caption:https://example.org"}},
+        {"general-purpose helper",
+         ToolDetail::Agent{"general-purpose", "look"},
+         std::nullopt,
+         {"caption:Helper: Helper"}},
+        {"MCP tool without parameters",
+         ToolDetail::Other{"mcp__files__list", "List", {}},
+         std::nullopt,
+         {"chip:MCP tool"}},
+        {"other tool without parameters",
+         ToolDetail::Other{"Frobnicate", "Frob", {}},
+         std::nullopt,
+         {}},
+        {"MCP tool with parameters",
+         ToolDetail::Other{"mcp__db__query", "Query", {{"sql", "select 1"}, {"db", "main"}}},
+         std::nullopt,
+         {"chip:MCP tool", "parameters:|sql select 1|db main"}},
+        {"question: only the first question's options, from 1",
+         ToolDetail::Question{AgentInquiry{
+             {question("Which?", {{"Red", "warm"}, {"Blue", {}}}), question("Other?", {{"X", {}}})},
+             false}},
+         std::nullopt,
+         {"options:|1 Red (warm)|2 Blue"}},
+        {"question without questions",
+         ToolDetail::Question{AgentInquiry{}},
+         std::nullopt,
+         {"options:"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(summary(ToolDetailModel::piecesOf(c.detail, c.previewLines)), c.pieces) << c.name;
+    }
+    EXPECT_EQ(ToolDetailModel::codeHeight(4), 88);
+    EXPECT_EQ(ToolDetailModel::codeHeight(8), 158);
+}
+
+class ToolDetailView : public ::testing::Test {
+  protected:
+    ToolDetailView() { latch::Figtree::load(figtreeTestFolder()); }
+
+    /// The view of `detail` in a 420-point column.
+    std::unique_ptr<QmlScene> show(ToolDetailModel& model) {
+        auto scene = std::make_unique<QmlScene>("Brimlatch.Requests",
+                                                "Item { width: 460; height: 600\n"
+                                                "ToolDetailView { objectName: \"view\"; "
+                                                "width: 420 } }");
+        scene->item("view")->setProperty("detail", QVariant::fromValue(&model));
+        QmlScene::settle();
+        // A drawn frame lays the text out, as on a screen.
+        scene->window().grabWindow();
+        QmlScene::settle();
+        return scene;
+    }
+
+    static QList<QQuickItem*> named(QQuickItem* root, const QString& name) {
+        QList<QQuickItem*> found;
+        for (QQuickItem* child : root->childItems()) {
+            if (child->objectName() == name) {
+                found.append(child);
+            }
+            found.append(named(child, name));
+        }
+        return found;
+    }
+
+    brimlatch::testing::ManualMainActor actor;
+};
+
+TEST_F(ToolDetailView, aCodeBlockIsBoundedByItsLinesAndScrollsPastThem) {
+    struct Case {
+        const char* name;
+        std::string command;
+        std::optional<int> previewLines;
+        double greatest;
+        bool scrolls;
+    };
+    const std::vector<Case> cases{
+        {"twenty lines, four preview lines", lines(20), 4, 88, true},
+        {"twenty lines, no preview limit", lines(20), std::nullopt, 158, true},
+        {"twenty lines, twenty preview lines", lines(20), 20, 158, true},
+        {"one line", "ls", 4, 88, false},
+    };
+    for (const auto& c : cases) {
+        ToolDetailModel model;
+        model.show(ToolDetail::Bash{c.command, std::nullopt, false}, c.previewLines, false);
+        auto scene = show(model);
+        const auto blocks = named(scene->root(), "detailCode");
+        ASSERT_EQ(blocks.size(), 1) << c.name;
+        EXPECT_LE(blocks[0]->height(), c.greatest) << c.name;
+        EXPECT_GT(blocks[0]->height(), 18) << c.name;
+        const auto scrollers = named(blocks[0], "codeScroller");
+        ASSERT_EQ(scrollers.size(), 1);
+        EXPECT_EQ(scrollers[0]->property("interactive").toBool(), c.scrolls) << c.name;
+        if (c.scrolls) {
+            EXPECT_EQ(blocks[0]->height(), c.greatest) << c.name;
+        }
+        EXPECT_FALSE(named(scene->root(), "riskNote")[0]->isVisible()) << "no empty note row";
+    }
+}
+
+TEST_F(ToolDetailView, anEditShowsThreeDiffsAndCountsTheRest) {
+    ToolDetailModel model;
+    model.show(editWith(5, "old\nlines", "new"), std::nullopt, false);
+    auto scene = show(model);
+    EXPECT_EQ(named(scene->root(), "detailDiff").size(), 3);
+    const auto captions = named(scene->root(), "detailCaption");
+    ASSERT_EQ(captions.size(), 2);
+    EXPECT_EQ(captions[1]->property("text").toString(), "+2 more changes");
+    const auto rows = named(named(scene->root(), "detailDiff")[0], "diffRow");
+    EXPECT_EQ(rows.size(), 3);
+}
+
+TEST_F(ToolDetailView, aLongPathIsShortenedInItsMiddleToTwoLines) {
+    const std::string path = "/home/someone/projects/" + std::string(300, 'x') + "/the-end.txt";
+    ToolDetailModel model;
+    model.show(ToolDetail::Read{path}, std::nullopt, false);
+    auto scene = show(model);
+    const auto captions = named(scene->root(), "detailCaption");
+    ASSERT_EQ(captions.size(), 1);
+    const QString shown = captions[0]->property("shown").toString();
+    EXPECT_TRUE(shown.startsWith("/home/someone/projects/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/the-end.txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    EXPECT_LT(shown.size(), static_cast<qsizetype>(path.size()));
+
+    const QFont font("DejaVu Sans Mono", 12);
+    const QString fitted =
+        requests::MiddleTruncation::fit(QString::fromStdString(path), font, 300, 2);
+    EXPECT_LE(requests::MiddleTruncation::lineCount(fitted, font, 300), 2);
+    // One character more would not fit: the longest that does was kept.
+    EXPECT_EQ(requests::MiddleTruncation::fit("short", font, 300, 2), "short");
+}
+
+TEST_F(ToolDetailView, aWriteOverARealFileIsNotedOnceItsLookUpEndsAndNeverBlocks) {
+    brimlatch::testing::TempFolder folder;
+    const auto twoLines = folder / "two.txt";
+    std::ofstream(twoLines) << "one\ntwo\n";
+    const auto fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = folder / "huge.bin";
+    { std::ofstream(huge).close(); }
+    ASSERT_EQ(::truncate(huge.c_str(), 100 * 1024 * 1024), 0);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool remote;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        // A final line feed ends the last line, as every line count reads.
+        {"a two-line file ending in a line feed", twoLines.string(), false,
+         "Overwrites an existing 2 line file"},
+        {"a FIFO", fifo.string(), false, "Overwrites an existing file"},
+        {"a device", "/dev/zero", false, "Overwrites an existing file"},
+        {"a 100 MB file", huge.string(), false, "Overwrites an existing file"},
+        {"a session on another machine", twoLines.string(), true, ""},
+        {"a new file", (folder / "new.txt").string(), false, ""},
+    };
+    for (const auto& c : cases) {
+        ToolDetailModel model;
+        const ToolDetail detail = ToolDetail::Write{c.path, "x", 1};
+        int told = 0;
+        QObject::connect(&model, &ToolDetailModel::changed, [&told] { ++told; });
+        auto redraw =
+            RiskNotes::changed().connect([&] { model.show(detail, std::nullopt, c.remote); });
+        // The main thread answers at once, before anything was looked at.
+        model.show(detail, std::nullopt, c.remote);
+        const int before = told;
+        // Another test of this program may have looked the path up already.
+        const bool known = !model.riskNote().isEmpty();
+        const auto piecesBefore = model.pieceList();
+        actor.drainBackground();
+        EXPECT_EQ(model.riskNote().toStdString(), c.note) << c.name;
+        EXPECT_EQ(model.pieceList(), piecesBefore) << "nothing else changes: " << c.name;
+        if (!c.note.empty() && !known) {
+            EXPECT_EQ(told, before + 1) << c.name;
+        }
+    }
+}

@@ -29,7 +29,7 @@ Column {
     Row {
         id: jumpNote
 
-        objectName: "jumpNote"
+        objectName: "jumpNoteRow"
         width: root.width
         spacing: 12
         // Fades in; the note animation of the frame carries its leaving.
@@ -54,7 +54,7 @@ Column {
         }
 
         LatchText {
-            objectName: "jumpFailure"
+            objectName: "jumpNote"
             width: Math.max(0, root.width - 32)
             text: root.notes.jumpFailure
             textStyle: TextStyle.Callout

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Morph
 
 // The state line of a finished or failed card: the agent's mark, the state
 // word in its colour, and at the far end the labelled hover buttons while
@@ -15,20 +16,35 @@ RowLayout {
     property color colour: Latch.text1
     property string trailing
     property bool isHovering
+    // The card-to-page morph: who owns the mark and the state word.
+    property int morphOwner: MorphPartReport.None
+    property string cardID
 
     spacing: 9
     implicitHeight: 24
 
-    AgentMark {
-        objectName: "stateMark"
-        brand: root.brand
-        size: 16
+    MorphPartReport {
+        part: PanelPresence.Mark
+        owner: root.morphOwner
+        cardID: root.cardID
+
+        AgentMark {
+            objectName: "stateMark"
+            brand: root.brand
+            size: 16
+        }
     }
 
-    TileStateWord {
-        objectName: "stateWord"
-        word: root.word
-        colour: root.colour
+    MorphPartReport {
+        part: PanelPresence.State
+        owner: root.morphOwner
+        cardID: root.cardID
+
+        TileStateWord {
+            objectName: "stateWord"
+            word: root.word
+            colour: root.colour
+        }
     }
 
     Item {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Morph
 
 // An unread finish's card: the state line ("Done", or "Question" when its
 // next-step box asks), the finish disc with the turn's diff, the headline,
@@ -19,6 +20,8 @@ ColumnLayout {
     // The next-step card, made by whoever draws it for this session.
     property Component nextStepCard
     property string pasteboard: "general"
+    // The card-to-page morph: who owns the mark, title and state word.
+    property int morphOwner: MorphPartReport.None
     property string statusStyled: finishedModel.statusStyled
     readonly property alias header: headerModel
     readonly property alias finished: finishedModel
@@ -77,6 +80,8 @@ ColumnLayout {
         colour: LatchPalette.green
         trailing: finishedModel.stateDetail
         isHovering: root.isHovering
+        morphOwner: root.morphOwner
+        cardID: root.sessionID
     }
 
     RowLayout {
@@ -103,6 +108,8 @@ ColumnLayout {
     }
 
     CardHeadline {
+        morphOwner: root.morphOwner
+        cardID: root.sessionID
         Layout.topMargin: 10
         Layout.fillWidth: true
         title: headerModel.title

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Morph
 
 // The folded line of a session whose finish was read, or that rests: its
 // mark, title and status, and at the end its state words, or on hover its
@@ -15,6 +16,8 @@ Item {
     property bool isProjectNameAmbiguous
     property bool isHovering: hover.hovered
     property string pasteboard: "general"
+    // The card-to-page morph: who owns the mark, title and state words.
+    property int morphOwner: MorphPartReport.None
     property string statusStyled: finishedModel.statusStyled
     readonly property alias finished: finishedModel
     readonly property alias actions: actionsModel
@@ -94,22 +97,35 @@ Item {
         height: root.height
         spacing: 10
 
-        AgentMark {
-            objectName: "earlierMark"
-            brand: headerModel.brand
-            size: 14
+        MorphPartReport {
+            part: PanelPresence.Mark
+            owner: root.morphOwner
+            cardID: root.sessionID
+
+            AgentMark {
+                objectName: "earlierMark"
+                brand: headerModel.brand
+                size: 14
+            }
         }
 
-        LatchText {
-            objectName: "earlierTitle"
+        MorphPartReport {
             Layout.maximumWidth: implicitWidth
             Layout.fillWidth: true
-            text: finishedModel.title
-            textStyle: TextStyle.Callout
-            weight: 600
-            color: Latch.text2
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            part: PanelPresence.Title
+            owner: root.morphOwner
+            cardID: root.sessionID
+
+            LatchText {
+                objectName: "earlierTitle"
+                width: parent.width
+                text: finishedModel.title
+                textStyle: TextStyle.Callout
+                weight: 600
+                color: Latch.text2
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
         }
 
         StyledStatus {
@@ -150,13 +166,19 @@ Item {
             labelled: true
         }
 
-        LatchText {
-            objectName: "earlierState"
+        MorphPartReport {
             visible: !root.isHovering
-            text: finishedModel.stateText
-            textStyle: TextStyle.Footnote
-            color: Latch.text3
-            maximumLineCount: 1
+            part: PanelPresence.State
+            owner: root.morphOwner
+            cardID: root.sessionID
+
+            LatchText {
+                objectName: "earlierState"
+                text: finishedModel.stateText
+                textStyle: TextStyle.Footnote
+                color: Latch.text3
+                maximumLineCount: 1
+            }
         }
     }
 }

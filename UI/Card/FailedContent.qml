@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Morph
 
 // An unread failure's card: the state line, the failure disc, the headline,
 // what failed, and a row of the where line with "Open in <host>" and "Mark
@@ -16,6 +17,8 @@ ColumnLayout {
     property real cacheClock
     property Component askView
     property string pasteboard: "general"
+    // The card-to-page morph: who owns the mark, title and state word.
+    property int morphOwner: MorphPartReport.None
     // The shown status's words as escaped rich text; the session's own by
     // default (the frame gives the answered or shown ask's).
     property string statusStyled: finishedModel.statusStyled
@@ -69,6 +72,8 @@ ColumnLayout {
         colour: LatchPalette.red
         trailing: finishedModel.stateDetail
         isHovering: root.isHovering
+        morphOwner: root.morphOwner
+        cardID: root.sessionID
     }
 
     StateDisc {
@@ -80,6 +85,8 @@ ColumnLayout {
     }
 
     CardHeadline {
+        morphOwner: root.morphOwner
+        cardID: root.sessionID
         Layout.topMargin: 10
         Layout.fillWidth: true
         title: headerModel.title

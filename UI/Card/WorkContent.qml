@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Morph
 
 // What a card shows while its agent works: the state line (with the folder
 // and, on hover, the buttons; a narrower variant drops their labels), the
@@ -18,6 +19,8 @@ ColumnLayout {
     property real cacheClock
     property Component askView
     property string pasteboard: "general"
+    // The card-to-page morph: who owns the mark, title and state word.
+    property int morphOwner: MorphPartReport.None
     readonly property alias header: headerModel
     readonly property alias work: workModel
     readonly property alias actions: actionsModel
@@ -66,6 +69,8 @@ ColumnLayout {
             fullPath: headerModel.cwd
             pasteboard: root.pasteboard
             isHovering: root.isHovering
+            morphOwner: root.morphOwner
+            cardID: root.sessionID
             labelled: true
         }
 
@@ -77,6 +82,8 @@ ColumnLayout {
             fullPath: headerModel.cwd
             pasteboard: root.pasteboard
             isHovering: root.isHovering
+            morphOwner: root.morphOwner
+            cardID: root.sessionID
             labelled: false
         }
     }
@@ -106,6 +113,8 @@ ColumnLayout {
     }
 
     CardHeadline {
+        morphOwner: root.morphOwner
+        cardID: root.sessionID
         objectName: "workHeadline"
         Layout.topMargin: 10
         Layout.fillWidth: true

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Morph
 
 // One variant of the working state line: the mark, "Working", the folder
 // (overlapping the spacing by 4 pt on each side) and, while the pointer is
@@ -16,18 +17,33 @@ RowLayout {
     property string pasteboard: "general"
     property bool isHovering
     property bool labelled
+    // The card-to-page morph: who owns the mark and the state word.
+    property int morphOwner: MorphPartReport.None
+    property string cardID
 
     spacing: 9
     height: 24
 
-    AgentMark {
-        brand: root.brand
-        size: 16
+    MorphPartReport {
+        part: PanelPresence.Mark
+        owner: root.morphOwner
+        cardID: root.cardID
+
+        AgentMark {
+            brand: root.brand
+            size: 16
+        }
     }
 
-    TileStateWord {
-        word: "Working"
-        colour: LatchPalette.azure
+    MorphPartReport {
+        part: PanelPresence.State
+        owner: root.morphOwner
+        cardID: root.cardID
+
+        TileStateWord {
+            word: "Working"
+            colour: LatchPalette.azure
+        }
     }
 
     Item {

@@ -119,7 +119,7 @@ TEST_F(CardContentViews, theWorkingCardShowsItsPlanHelpersChipsAndLiveLine) {
     EXPECT_EQ(textOf(findItem(item(scene, "helpersFoot"), "footText")), "1 helper working");
     EXPECT_EQ(item(scene, "helpersFoot")->property("help").toString(), "Look around");
     EXPECT_EQ(item(scene, "liveLine")->property("styledText").toString(), "Reading <b>src</b>");
-    EXPECT_EQ(textOf(item(scene, "cardTitle")), "api");
+    EXPECT_EQ(textOf(item(scene, "cardTitleText")), "api");
     EXPECT_TRUE(shown(item(scene, "tileChips")));
     EXPECT_EQ(textOf(item(scene, "chipsModel")), "Opus 4.1 · high");
     EXPECT_FALSE(shown(item(scene, "demoPill")));
@@ -297,8 +297,8 @@ CardNotes {
     store->setHostLink(HostLinkState::unverified(HostLinkProblem::machineUnreachable(machine)),
                        "remote:box:n");
     QmlScene::settle();
-    QQuickItem* failure = item(scene, "jumpFailure");
-    EXPECT_TRUE(shown(item(scene, "jumpNote")));
+    QQuickItem* failure = item(scene, "jumpNote");
+    EXPECT_TRUE(shown(item(scene, "jumpNoteRow")));
     EXPECT_EQ(textOf(failure).toStdString(),
               "This session runs on " + machine + "; its terminal is there, not on this Mac");
     EXPECT_GT(failure->property("lineCount").toInt(), 1) << "a long failure wraps";
@@ -307,7 +307,7 @@ CardNotes {
     EXPECT_TRUE(link->property("truncated").toBool());
     actor.advance(6s);
     QmlScene::settle();
-    EXPECT_FALSE(shown(item(scene, "jumpNote")));
+    EXPECT_FALSE(shown(item(scene, "jumpNoteRow")));
     EXPECT_TRUE(shown(item(scene, "hostLinkNote")));
 }
 
@@ -326,7 +326,7 @@ Column {
 }
 )");
     ASSERT_TRUE(scene.root());
-    QQuickItem* title = item(scene, "cardTitle");
+    QQuickItem* title = item(scene, "cardTitleText");
     EXPECT_TRUE(textOf(title).startsWith("<b>bold?</b> ttt"));
     EXPECT_EQ(title->property("lineCount").toInt(), 1);
     EXPECT_TRUE(shown(item(scene, "machineBadge")));

@@ -25,7 +25,7 @@ Item {
     MorphPartReport {
         id: titleText
 
-        objectName: "cardTitle"
+        objectName: "headlineTitle"
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(0, Math.min(implicitWidth, root.width - (root.hasBadge ? 8 + badge.width : 0) - (root.isDemo ? 8 + pill.implicitWidth : 0)))
         part: PanelPresence.Title

@@ -54,7 +54,7 @@ Column {
         }
 
         LatchText {
-            objectName: "jumpNote"
+            objectName: "jumpFailure"
             width: Math.max(0, root.width - 32)
             text: root.notes.jumpFailure
             textStyle: TextStyle.Callout

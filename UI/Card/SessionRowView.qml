@@ -70,10 +70,46 @@ Item {
     property Component metaChips: null
     property Component hoverActions: null
     property Component notes: null
-    property Component workContent: null
-    property Component failedContent: null
-    property Component doneContent: null
-    property Component earlierContent: null
+    property Component workContent: Component {
+        WorkContent {
+            sessionID: root.card.sessionID
+            dock: root.presentation === SessionCardModel.Dock
+            isProjectNameAmbiguous: root.isProjectNameAmbiguous
+            isHovering: root.card.isHovering
+            morphOwner: root.morphOwner
+            cacheClock: root.card.cacheClock
+        }
+    }
+    property Component failedContent: Component {
+        FailedContent {
+            sessionID: root.card.sessionID
+            dock: root.presentation === SessionCardModel.Dock
+            isProjectNameAmbiguous: root.isProjectNameAmbiguous
+            isHovering: root.card.isHovering
+            morphOwner: root.morphOwner
+            cacheClock: root.card.cacheClock
+        }
+    }
+    property Component doneContent: Component {
+        DoneContent {
+            sessionID: root.card.sessionID
+            dock: root.presentation === SessionCardModel.Dock
+            isProjectNameAmbiguous: root.isProjectNameAmbiguous
+            isHovering: root.card.isHovering
+            morphOwner: root.morphOwner
+            cacheClock: root.card.cacheClock
+            nextStepCard: root.nextStepCard
+        }
+    }
+    property Component earlierContent: Component {
+        EarlierLine {
+            sessionID: root.card.sessionID
+            dock: root.presentation === SessionCardModel.Dock
+            isProjectNameAmbiguous: root.isProjectNameAmbiguous
+            isHovering: root.card.isHovering
+            morphOwner: root.morphOwner
+        }
+    }
     property Component askCluster: null
     property Component bulkButtons: null
     property Component hostPromptControls: null

@@ -297,7 +297,7 @@ CardNotes {
     store->setHostLink(HostLinkState::unverified(HostLinkProblem::machineUnreachable(machine)),
                        "remote:box:n");
     QmlScene::settle();
-    QQuickItem* failure = item(scene, "jumpNote");
+    QQuickItem* failure = item(scene, "jumpFailure");
     EXPECT_TRUE(shown(item(scene, "jumpNoteRow")));
     EXPECT_EQ(textOf(failure).toStdString(),
               "This session runs on " + machine + "; its terminal is there, not on this Mac");

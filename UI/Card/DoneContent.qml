@@ -11,17 +11,18 @@ import Brimlatch.Morph
 ColumnLayout {
     id: root
 
-    property string sessionID
+    // The card's session; by default the one its card names for its chips.
+    property string sessionID: CardChip.card
     property bool dock
     property bool isProjectNameAmbiguous
-    property bool isHovering
+    property bool isHovering: contentHover.hovered
     property real cacheClock
     property Component askView
     // The next-step card, made by whoever draws it for this session.
     property Component nextStepCard
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state word.
-    property int morphOwner: MorphPartReport.None
+    property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
     property string statusStyled: finishedModel.statusStyled
     readonly property alias header: headerModel
     readonly property alias finished: finishedModel
@@ -30,6 +31,10 @@ ColumnLayout {
     readonly property alias notes: notesModel
 
     spacing: 0
+
+    HoverHandler {
+        id: contentHover
+    }
 
     CardHeaderModel {
         id: headerModel

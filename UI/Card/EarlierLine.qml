@@ -11,13 +11,14 @@ import Brimlatch.Morph
 Item {
     id: root
 
-    property string sessionID
+    // The card's session; by default the one its card names for its chips.
+    property string sessionID: CardChip.card
     property bool dock
     property bool isProjectNameAmbiguous
     property bool isHovering: hover.hovered
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state words.
-    property int morphOwner: MorphPartReport.None
+    property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
     property string statusStyled: finishedModel.statusStyled
     readonly property alias finished: finishedModel
     readonly property alias actions: actionsModel

@@ -10,15 +10,16 @@ import Brimlatch.Morph
 ColumnLayout {
     id: root
 
-    property string sessionID
+    // The card's session; by default the one its card names for its chips.
+    property string sessionID: CardChip.card
     property bool dock
     property bool isProjectNameAmbiguous
-    property bool isHovering
+    property bool isHovering: contentHover.hovered
     property real cacheClock
     property Component askView
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state word.
-    property int morphOwner: MorphPartReport.None
+    property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
     // The shown status's words as escaped rich text; the session's own by
     // default (the frame gives the answered or shown ask's).
     property string statusStyled: finishedModel.statusStyled
@@ -28,6 +29,10 @@ ColumnLayout {
     readonly property alias notes: notesModel
 
     spacing: 0
+
+    HoverHandler {
+        id: contentHover
+    }
 
     CardHeaderModel {
         id: headerModel

@@ -72,42 +72,18 @@ Item {
     property Component notes: null
     property Component workContent: Component {
         WorkContent {
-            sessionID: root.card.sessionID
-            dock: root.presentation === SessionCardModel.Dock
-            isProjectNameAmbiguous: root.isProjectNameAmbiguous
-            isHovering: root.card.isHovering
-            morphOwner: root.morphOwner
-            cacheClock: root.card.cacheClock
         }
     }
     property Component failedContent: Component {
         FailedContent {
-            sessionID: root.card.sessionID
-            dock: root.presentation === SessionCardModel.Dock
-            isProjectNameAmbiguous: root.isProjectNameAmbiguous
-            isHovering: root.card.isHovering
-            morphOwner: root.morphOwner
-            cacheClock: root.card.cacheClock
         }
     }
     property Component doneContent: Component {
         DoneContent {
-            sessionID: root.card.sessionID
-            dock: root.presentation === SessionCardModel.Dock
-            isProjectNameAmbiguous: root.isProjectNameAmbiguous
-            isHovering: root.card.isHovering
-            morphOwner: root.morphOwner
-            cacheClock: root.card.cacheClock
-            nextStepCard: root.nextStepCard
         }
     }
     property Component earlierContent: Component {
         EarlierLine {
-            sessionID: root.card.sessionID
-            dock: root.presentation === SessionCardModel.Dock
-            isProjectNameAmbiguous: root.isProjectNameAmbiguous
-            isHovering: root.card.isHovering
-            morphOwner: root.morphOwner
         }
     }
     property Component askCluster: null
@@ -125,6 +101,8 @@ Item {
     implicitHeight: tiled ? body.implicitHeight + 28 : body.implicitHeight
     Accessible.role: Accessible.Grouping
     Accessible.name: root.entry.title || ""
+    // The contents below read the card's session from here.
+    CardChip.card: model.sessionID
 
     SessionCardModel {
         id: model

@@ -11,22 +11,27 @@ import Brimlatch.Morph
 ColumnLayout {
     id: root
 
-    property string sessionID
+    // The card's session; by default the one its card names for its chips.
+    property string sessionID: CardChip.card
     property bool dock
     property bool isProjectNameAmbiguous
-    property bool isHovering
+    property bool isHovering: contentHover.hovered
     // The card's clock for the cache chip (seconds since 1970; 0: now).
     property real cacheClock
     property Component askView
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state word.
-    property int morphOwner: MorphPartReport.None
+    property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
     readonly property alias header: headerModel
     readonly property alias work: workModel
     readonly property alias actions: actionsModel
     readonly property alias notes: notesModel
 
     spacing: 0
+
+    HoverHandler {
+        id: contentHover
+    }
 
     CardHeaderModel {
         id: headerModel

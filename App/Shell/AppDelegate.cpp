@@ -46,6 +46,7 @@
 #include "Sound/SoundSettings.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
+#include "UI/Card/CardServices.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
@@ -92,6 +93,9 @@ AppDelegate::~AppDelegate() {
         store_->onDoneUnread = nullptr;
     }
     privacy_->onChange = nullptr;
+    if (card::CardServices::store() == store_.get()) {
+        card::CardServices::installStore(nullptr);
+    }
     AppServices::openPanelUnderPointer() = nullptr;
     AppServices::trayChoices() = nullptr;
     if (coordinator_) {
@@ -157,6 +161,7 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
 void AppDelegate::restore() {
     SessionStore::conversationForgetter() = ConversationCenter::forgetter();
     ActionDispatcher::setStore(store_);
+    card::CardServices::installStore(store_.get());
     ActionDispatcher::Services services;
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());

@@ -70,10 +70,22 @@ Item {
     property Component metaChips: null
     property Component hoverActions: null
     property Component notes: null
-    property Component workContent: null
-    property Component failedContent: null
-    property Component doneContent: null
-    property Component earlierContent: null
+    property Component workContent: Component {
+        WorkContent {
+        }
+    }
+    property Component failedContent: Component {
+        FailedContent {
+        }
+    }
+    property Component doneContent: Component {
+        DoneContent {
+        }
+    }
+    property Component earlierContent: Component {
+        EarlierLine {
+        }
+    }
     // The ask side of the card, as the request controls read it.
     readonly property CardAskState asks: CardAskState {
         model: root.card
@@ -106,6 +118,8 @@ Item {
     implicitHeight: tiled ? body.implicitHeight + 28 : body.implicitHeight
     Accessible.role: Accessible.Grouping
     Accessible.name: root.entry.title || ""
+    // The contents below read the card's session from here.
+    CardChip.card: model.sessionID
 
     SessionCardModel {
         id: model

@@ -67,6 +67,13 @@ constexpr Entry table[] = {
     {"xmark.circle", "xmark-circle"},
     // The plan and next-step cards.
     {"arrow.up", "arrow-up"},
+    // The card's header, hover buttons, feet and notes.
+    {"checkmark.shield", "checkmark-shield"},
+    {"exclamationmark.circle", "exclamationmark-circle"},
+    {"eye", "eye"},
+    {"eye.slash", "eye-slash"},
+    {"person.2.fill", "person-2-fill"},
+    {"questionmark.circle", "questionmark-circle"},
 };
 
 }  // namespace

@@ -232,15 +232,14 @@ TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
     panel.model->setHoldOpen(true);
     settle();
     EXPECT_EQ(panel.built(), 10);
-    // Open, the list is as tall as its cards: nine one-line tiles and the
-    // taller card of the session that asks.
+    // Open, the list is as tall as its cards: the working sessions' tiles
+    // with their clocks and headlines, and the card of the session that asks.
     const_cast<QQuickWindow&>(panel.window).grabWindow();
     double cards = 0;
     for (const auto& [id, row] : panel.rows()) {
-        EXPECT_EQ(row->height(), id == "brim" ? row->height() : 58) << id;
+        EXPECT_GT(row->height(), 58) << id;
         cards += row->height();
     }
-    EXPECT_GT(panel.rows().at("brim")->height(), 58);
     EXPECT_EQ(list->height(), cards + 9 * 6);
     panel.model->setHoldOpen(false);
     settle();

@@ -95,8 +95,12 @@ TEST(SpriteLayerOnADesktop, aBackgroundSettingsWindowPausesItsCompanionAndAPanel
     EXPECT_TRUE(inPanel->isLive()) << "a panel keeps moving";
     EXPECT_TRUE(inPanel->hasTimer());
 
-    settings.requestActivate();
-    ASSERT_TRUE(settles([&] { return inSettings->isLive(); }));
+    ASSERT_TRUE(settles([&] {
+        if (!settings.isActive()) {
+            settings.requestActivate();
+        }
+        return inSettings->isLive();
+    }));
     EXPECT_TRUE(inSettings->hasTimer());
     EXPECT_FALSE(inSettings->inIntro());
 

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Brimlatch.Latch
+import Brimlatch.Card
+
+// The small buttons a card shows while the pointer is on it: Hide (Unhide
+// for a hidden session; never on a demo session) and Jump, with or without
+// their labels.
+Row {
+    id: root
+
+    required property CardActionsModel actions
+    property bool labelled: true
+
+    spacing: labelled ? 9 : 2
+
+    QuietButton {
+        objectName: "hideButton"
+        visible: root.actions.offersHide
+        compact: true
+        showsLabel: root.labelled
+        label: root.actions.isSilenced ? "Unhide" : "Hide"
+        icon: root.actions.isSilenced ? "eye" : "eye.slash"
+        ToolTip.visible: hovered
+        ToolTip.delay: 800
+        ToolTip.text: root.actions.isSilenced ? "Show this session in the list again" : "Hide this session from the panel"
+        onClicked: root.actions.isSilenced ? root.actions.unhide() : root.actions.hide()
+    }
+
+    QuietButton {
+        objectName: "jumpButton"
+        compact: true
+        showsLabel: root.labelled
+        label: "Jump"
+        icon: "arrow.up.forward"
+        ToolTip.visible: hovered
+        ToolTip.delay: 800
+        ToolTip.text: root.actions.jumpHelp
+        onClicked: root.actions.jump("Jump")
+    }
+}

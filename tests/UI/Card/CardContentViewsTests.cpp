@@ -1,0 +1,338 @@
+// The card's header, contents and notes as drawn offscreen over a real
+// store: which variant of a row fits, what each line says, the folder's
+// copy and its "Copied" on the virtual clock, and that outside text stays
+// plain.
+#include <gtest/gtest.h>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "Actions/Jump/JumpFeedback.hpp"
+#include "UI/Card/FolderCopy.hpp"
+#include "UI/Latch/Figtree.hpp"
+#include "UI/Latch/FirstThatFits.hpp"
+#include "tests/Support/StillAnimationClock.hpp"
+#include "tests/UI/Card/CardPartsFixture.hpp"
+#include "tests/UI/Latch/FontFolders.hpp"
+#include "tests/UI/Latch/QmlScene.hpp"
+
+using namespace brimlatch;
+using namespace brimlatch::card;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) {
+            return child;
+        }
+        if (QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QString textOf(QQuickItem* item) {
+    return item ? item->property("text").toString() : QString("<none>");
+}
+
+bool shown(QQuickItem* item) {
+    return item && item->isVisible();
+}
+
+class CardContentViews : public brimlatch::testing::CardPartsFixture {
+  protected:
+    CardContentViews() { latch::Figtree::load(figtreeTestFolder()); }
+
+    QQuickItem* item(QmlScene& scene, const char* name) {
+        QQuickItem* found = findItem(scene.root(), QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << "no item named " << name;
+        return found;
+    }
+
+    static QByteArray content(const QByteArray& type, const std::string& id, int width,
+                              const QByteArray& extra = {}) {
+        return type + " { width: " + QByteArray::number(width) + "; height: 320; sessionID: \"" +
+               QByteArray::fromStdString(id) + "\"; pasteboard: \"test\"; " + extra + " }";
+    }
+
+    brimlatch::testing::StillAnimationClock still;
+};
+
+TEST_F(CardContentViews, firstThatFitsShowsTheFirstChildThatFitsElseTheLast) {
+    EXPECT_EQ(latch::FirstThatFits::choose({200, 100}, 250), 0);
+    EXPECT_EQ(latch::FirstThatFits::choose({200, 100}, 200), 0);
+    EXPECT_EQ(latch::FirstThatFits::choose({200, 100}, 150), 1);
+    EXPECT_EQ(latch::FirstThatFits::choose({200, 100}, 50), 1);
+    EXPECT_EQ(latch::FirstThatFits::choose({}, 50), -1);
+
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 300; height: 100
+    property alias fitsWidth: fits.width
+    FirstThatFits {
+        id: fits
+        objectName: "fits"
+        width: 250
+        Item { objectName: "wide"; implicitWidth: 200; implicitHeight: 30 }
+        Item { objectName: "narrow"; implicitWidth: 100; implicitHeight: 50 }
+    }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QQuickItem* fits = scene.item("fits");
+    EXPECT_EQ(fits->property("chosen").toInt(), 0);
+    EXPECT_TRUE(scene.item("wide")->isVisible());
+    EXPECT_FALSE(scene.item("narrow")->isVisible());
+    EXPECT_EQ(scene.item("wide")->width(), 250);
+    EXPECT_EQ(fits->implicitHeight(), 30);
+    scene.root()->setProperty("fitsWidth", 150);
+    QmlScene::settle();
+    EXPECT_EQ(fits->property("chosen").toInt(), 1);
+    EXPECT_FALSE(scene.item("wide")->isVisible());
+    EXPECT_TRUE(scene.item("narrow")->isVisible());
+    EXPECT_EQ(fits->implicitHeight(), 50);
+}
+
+TEST_F(CardContentViews, theWorkingCardShowsItsPlanHelpersChipsAndLiveLine) {
+    Session made = session("claude:work", SessionStatus::working("Reading **src**"), "/w/api");
+    made.plan.emplace();
+    made.plan->source = TaskPlan::Source::todos;
+    made.plan->todoSteps = std::vector<TaskPlan::Step>{{"a", TaskPlan::Status::completed},
+                                                       {"b", TaskPlan::Status::inProgress},
+                                                       {"c", TaskPlan::Status::pending}};
+    made.plan->belongsToTurn = true;
+    SubagentRun run;
+    run.id = "r";
+    run.name = "Explore";
+    run.job = "Look around";
+    made.runningSubagents = {run};
+    made.context = ContextUsage{1000, 200000, "claude-opus-4-1-20250805", "high"};
+    made.gitBranch = "main";
+    add(made);
+
+    QmlScene scene("Brimlatch.Card", content("WorkContent", "claude:work", 420));
+    ASSERT_TRUE(scene.root());
+    EXPECT_EQ(item(scene, "planRing")->property("label").toString(), "2/3");
+    EXPECT_EQ(textOf(findItem(item(scene, "planFoot"), "footText")), "Step 2 of 3: b");
+    EXPECT_EQ(textOf(findItem(item(scene, "helpersFoot"), "footText")), "1 helper working");
+    EXPECT_EQ(item(scene, "helpersFoot")->property("help").toString(), "Look around");
+    EXPECT_EQ(item(scene, "liveLine")->property("styledText").toString(), "Reading <b>src</b>");
+    EXPECT_EQ(textOf(item(scene, "cardTitleText")), "api");
+    EXPECT_TRUE(shown(item(scene, "tileChips")));
+    EXPECT_EQ(textOf(item(scene, "chipsModel")), "Opus 4.1 · high");
+    EXPECT_FALSE(shown(item(scene, "demoPill")));
+    EXPECT_FALSE(shown(item(scene, "machineBadge")));
+    EXPECT_EQ(item(scene, "workStateLine")->property("chosen").toInt(), 0);
+}
+
+TEST_F(CardContentViews, tooNarrowForLabelsTheWorkingLineDropsThemAndTightens) {
+    add(session("claude:narrow", SessionStatus::working(), "/w/a-rather-long-folder-name"));
+    QmlScene scene("Brimlatch.Card",
+                   content("WorkContent", "claude:narrow", 420, "isHovering: true"));
+    ASSERT_TRUE(scene.root());
+    QQuickItem* line = item(scene, "workStateLine");
+    EXPECT_EQ(line->property("chosen").toInt(), 0) << "wide enough for the labels";
+    scene.root()->setWidth(230);
+    QmlScene::settle();
+    EXPECT_EQ(line->property("chosen").toInt(), 1);
+    QQuickItem* unlabelled = item(scene, "unlabelledVariant");
+    QQuickItem* actions = findItem(unlabelled, "workHoverActions");
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->property("spacing").toReal(), 2);
+    EXPECT_FALSE(findItem(actions, "jumpButton")->property("showsLabel").toBool());
+}
+
+TEST_F(CardContentViews, theFolderCopiesItsFullPathAndSaysCopiedForAMoment) {
+    QGuiApplication::clipboard()->setText("untouched");
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 300; height: 40
+    FolderSubtitle { objectName: "folder"; folder: "api"; fullPath: "/work/code/api"; pasteboard: "demo" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QQuickItem* folder = scene.item("folder");
+    QQuickItem* text = findItem(folder, "folderText");
+    EXPECT_EQ(textOf(text), "api");
+    scene.click(folder);
+    EXPECT_EQ(FolderCopy::contents("demo"), "/work/code/api");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched") << "a named pasteboard only";
+    EXPECT_EQ(textOf(text), "Copied");
+    actor.advance(600ms);
+    scene.click(folder);
+    actor.advance(700ms);
+    EXPECT_EQ(textOf(text), "api") << "1.2 s after the first copy";
+    EXPECT_TRUE(folder->property("justCopied").toBool() == false);
+    actor.advance(600ms);
+    EXPECT_EQ(textOf(text), "api");
+
+    folder->setProperty("pasteboard", "general");
+    scene.click(folder);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/work/code/api");
+    actor.advance(2s);
+}
+
+TEST_F(CardContentViews, anUnreadFailureMovesItsButtonsUnderTheWhereLineWhenNarrow) {
+    Session made = session("codex:fail", SessionStatus::working(), "/w/api");
+    made.gitBranch = "feature/a-long-branch-name";
+    made.terminal.appName = "Ghostty";
+    add(made);
+    send(CardEvent::failureReported(failure("t1"), CardState::FailureSource::agent, true),
+         "codex:fail");
+    std::vector<std::string> jumps;
+    CardServices::jump() = [&](const Session& s) { jumps.push_back(s.id); };
+
+    QmlScene scene("Brimlatch.Card", content("FailedContent", "codex:fail", 600));
+    ASSERT_TRUE(scene.root());
+    QQuickItem* row = item(scene, "failedActionRow");
+    EXPECT_EQ(row->property("chosen").toInt(), 0);
+    EXPECT_TRUE(shown(item(scene, "openInHost")));
+    EXPECT_EQ(item(scene, "openInHost")->property("label").toString(), "Open in Codex");
+    EXPECT_EQ(item(scene, "failedStatus")->property("styledText").toString(),
+              "Codex couldn't finish this turn");
+    scene.root()->setWidth(260);
+    QmlScene::settle();
+    EXPECT_EQ(row->property("chosen").toInt(), 1);
+    QQuickItem* open = item(scene, "openInHostNarrow");
+    QQuickItem* mark = item(scene, "markReadNarrow");
+    EXPECT_LT(open->mapToScene({0, 0}).x(), mark->mapToScene({0, 0}).x());
+    scene.click(open);
+    EXPECT_EQ(jumps, (std::vector<std::string>{"codex:fail"}));
+    scene.click(mark);
+    EXPECT_EQ(stored("codex:fail").readness(), Session::Readness::read);
+    EXPECT_FALSE(shown(item(scene, "markReadNarrow")));
+}
+
+TEST_F(CardContentViews, theDoneCardShowsItsDiscDiffAndFinishedPlanFoot) {
+    Session made = session("claude:done", SessionStatus::working(), "/w/api");
+    made.plan.emplace();
+    made.plan->source = TaskPlan::Source::todos;
+    made.plan->todoSteps = std::vector<TaskPlan::Step>{{"a", TaskPlan::Status::completed},
+                                                       {"b", TaskPlan::Status::inProgress},
+                                                       {"c", TaskPlan::Status::pending}};
+    made.plan->belongsToTurn = true;
+    add(made);
+    finish("claude:done", "Shipped");
+    Session finished = stored("claude:done");
+    finished.turnFiles = std::vector<FileChange>{};
+    add(finished);
+
+    QmlScene scene("Brimlatch.Card", content("DoneContent", "claude:done", 420));
+    ASSERT_TRUE(scene.root());
+    EXPECT_TRUE(shown(item(scene, "doneDisc")));
+    EXPECT_FALSE(shown(item(scene, "doneDiff"))) << "an empty list of files";
+    EXPECT_EQ(textOf(findItem(item(scene, "donePlanFoot"), "footText")), "1 of 3");
+    EXPECT_EQ(textOf(findItem(item(scene, "doneStateLine"), "stateWord")), "Done");
+    EXPECT_TRUE(shown(item(scene, "markRead")));
+    EXPECT_FALSE(shown(item(scene, "nextStepCard")));
+}
+
+TEST_F(CardContentViews, aHoveredEarlierLineWithoutAFolderShowsOnlyItsButtons) {
+    add(session("claude:old", SessionStatus::idle(), "unknown"));
+    QmlScene scene("Brimlatch.Card", R"(
+EarlierLine { width: 420; sessionID: "claude:old"; isHovering: true }
+)");
+    ASSERT_TRUE(scene.root());
+    EXPECT_FALSE(shown(item(scene, "earlierFolder")));
+    EXPECT_TRUE(shown(item(scene, "earlierHoverActions")));
+    EXPECT_FALSE(shown(item(scene, "earlierState")));
+    EXPECT_EQ(textOf(item(scene, "earlierTitle")), "No folder");
+    scene.root()->setProperty("isHovering", false);
+    QmlScene::settle();
+    EXPECT_TRUE(shown(item(scene, "earlierState")));
+    EXPECT_EQ(textOf(item(scene, "earlierState")), "Idle");
+}
+
+TEST_F(CardContentViews, theEarlierLinesMenuOpensOnARightClickAndHidesTheSession) {
+    add(session("claude:menu", SessionStatus::idle(), home.path().string() + "/code/api"));
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 420; height: 400
+    EarlierLine { objectName: "line"; width: 420; sessionID: "claude:menu" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QQuickItem* menu = item(scene, "earlierMenu");
+    EXPECT_FALSE(menu->isVisible());
+    scene.mouse(QEvent::MouseButtonPress, item(scene, "earlierTitle"), Qt::RightButton);
+    scene.mouse(QEvent::MouseButtonRelease, item(scene, "earlierTitle"), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    QList<QQuickItem*> rows;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->objectName() == "menuItem") {
+                rows.append(child);
+            }
+            collect(child);
+        }
+    };
+    collect(menu);
+    QStringList titles;
+    for (QQuickItem* row : rows) {
+        titles << row->property("title").toString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Open Conversation", "Jump to the terminal", "Hide this session",
+                                   "Hide all in “api”", "Hide all under “~/code”"}));
+    scene.click(rows[2]);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(store->silence().isSilenced(stored("claude:menu")));
+}
+
+TEST_F(CardContentViews, notesWrapAJumpFailureAndCutAHostLinkToOneLine) {
+    JumpFeedback feedback;
+    CardServices::jumpFeedback() = [&] { return &feedback; };
+    add(session("remote:box:n", SessionStatus::working(), "/w/api"));
+    QmlScene scene("Brimlatch.Card", R"(
+CardNotes {
+    width: 220
+    notes: CardNotesModel { sessionID: "remote:box:n" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    EXPECT_FALSE(scene.root()->isVisible());
+    const std::string machine = "<b>" + std::string(5000, 'm') + "</b>";
+    feedback.report(JumpFailure{JumpFailure::RunsOnAnotherMachine{machine}}, "remote:box:n");
+    store->setHostLink(HostLinkState::unverified(HostLinkProblem::machineUnreachable(machine)),
+                       "remote:box:n");
+    QmlScene::settle();
+    QQuickItem* failure = item(scene, "jumpFailure");
+    EXPECT_TRUE(shown(item(scene, "jumpNoteRow")));
+    EXPECT_EQ(textOf(failure).toStdString(),
+              "This session runs on " + machine + "; its terminal is there, not on this Mac");
+    EXPECT_GT(failure->property("lineCount").toInt(), 1) << "a long failure wraps";
+    QQuickItem* link = item(scene, "hostLinkMessage");
+    EXPECT_EQ(link->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(link->property("truncated").toBool());
+    actor.advance(6s);
+    QmlScene::settle();
+    EXPECT_FALSE(shown(item(scene, "jumpNoteRow")));
+    EXPECT_TRUE(shown(item(scene, "hostLinkNote")));
+}
+
+TEST_F(CardContentViews, theHeaderDrawsOutsideTextAsWrittenOnOneLine) {
+    Session made = session("remote:box:h", SessionStatus::idle(), "/w/api");
+    made.aiTitle = "<b>bold?</b> " + std::string(5000, 't');
+    made.machine = "box";
+    made.gitBranch = "<i>branch</i>";
+    add(made);
+    QmlScene scene("Brimlatch.Card", R"(
+Column {
+    width: 300
+    CardHeadline { id: headline; width: 300; title: header.title; machine: header.machine; isDemo: header.isDemo
+        CardHeaderModel { id: header; sessionID: "remote:box:h" } }
+    WhereLine { width: 300; header: header; pasteboard: "test" }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QQuickItem* title = item(scene, "cardTitleText");
+    EXPECT_TRUE(textOf(title).startsWith("<b>bold?</b> ttt"));
+    EXPECT_EQ(title->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(shown(item(scene, "machineBadge")));
+    EXPECT_LE(title->width() + 8 + item(scene, "machineBadge")->width(), 300.5);
+    EXPECT_EQ(textOf(item(scene, "whereFootnote")), ", <i>branch</i>");
+    EXPECT_EQ(textOf(item(scene, "folderText")), "api");
+}
+
+}  // namespace

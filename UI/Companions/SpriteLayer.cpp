@@ -201,6 +201,12 @@ bool SpriteLayer::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Expose:
         case QEvent::Show:
         case QEvent::Hide:
+        // A window may become the active one after it was shown and exposed;
+        // a background window's companion rests only while it is inactive.
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
             // Read once the window has taken the change in.
             QMetaObject::invokeMethod(this, &SpriteLayer::refreshLiveness, Qt::QueuedConnection);
             break;

@@ -370,24 +370,25 @@ TEST_F(ApplicationOnADesktopTest, TheOpenPageKeepsToThePanelsRoundedCorners) {
         }
         return x;
     };
-    constexpr std::uint32_t page = 0x1c1c1e;
-    std::optional<ScreenImage> image;
-    ASSERT_TRUE(eventually([&] {
-        // Open once the page's own ground reaches down to the outline.
-        image = shot("desktop-page-corners");
-        return image && nearColour(image->at(centre, bottomOf(*image) - 3), page, 3);
-    })) << app->errors();
-    std::this_thread::sleep_for(1s);
-    image = shot("desktop-page-corners");
-    ASSERT_TRUE(image);
-    const int bottom = bottomOf(*image);
-    ASSERT_GT(bottom, barHeight + 60);
-    // A rounded corner starts well inside where the straight side runs; a
+    // The page grows into place on the open spring; once it rests, a rounded
+    // corner starts well inside where the straight side runs, where a
     // rectangle's corner would start right under it.
-    const int side = leftEdgeAt(*image, bottom - 45);
-    const int corner = leftEdgeAt(*image, bottom - 1);
-    EXPECT_GE(corner - side, 8) << "side at x " << side << ", bottom row from x " << corner;
-    EXPECT_FALSE(drawn(image->at(side + 2, bottom - 1)));
+    int side = 0;
+    int corner = 0;
+    EXPECT_TRUE(eventually([&] {
+        auto image = shot("desktop-page-corners");
+        if (!image) {
+            return false;
+        }
+        const int bottom = bottomOf(*image);
+        if (bottom <= barHeight + 60) {
+            return false;
+        }
+        side = leftEdgeAt(*image, bottom - 45);
+        corner = leftEdgeAt(*image, bottom - 1);
+        return corner - side >= 8 && !drawn(image->at(side + 2, bottom - 1));
+    })) << "side at x "
+        << side << ", bottom row from x " << corner << app->errors();
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 

@@ -78,7 +78,10 @@ TEST(SpriteLayerOnADesktop, aBackgroundSettingsWindowPausesItsCompanionAndAPanel
             settings.requestActivate();
         }
         return inSettings->isLive() && inPanel->isLive();
-    }));
+    })) << "settings active "
+        << settings.isActive() << ", exposed " << settings.isExposed() << ", live "
+        << inSettings->isLive() << "; panel exposed " << panel.isExposed() << ", live "
+        << inPanel->isLive();
     EXPECT_TRUE(inSettings->hasTimer());
 
     other.show();

@@ -8,6 +8,7 @@
 
 #include "Conversation/Prose/ProseLinks.hpp"
 #include "UI/Latch/Palette.hpp"
+#include "UI/Latch/StyledRunFormat.hpp"
 
 namespace brimlatch::conversation {
 
@@ -44,26 +45,10 @@ void ProseText::write(QTextDocument& document, const StyledText& styled, Style s
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
     for (const StyledText::Run& run : styled.runs) {
-        QTextCharFormat format;
-        QFont font = run.intents & StyledText::code ? code : base;
-        if (run.intents & StyledText::emphasized)
-            font.setItalic(true);
-        if (run.intents & StyledText::stronglyEmphasized)
-            font.setWeight(QFont::Bold);
-        if (run.intents & StyledText::strikethrough)
-            font.setStrikeOut(true);
-        format.setFont(font);
-        if (run.intents & StyledText::code) {
-            format.setBackground(Palette::tile2());
-            format.setForeground(QColor(Qt::white));
-        }
+        QTextCharFormat format = latch::styledRunFormat(run, base, code);
         if (run.link) {
             format.setAnchor(true);
             format.setAnchorHref(QString::fromStdString(*run.link));
-            format.setForeground(Palette::link());
-            format.setFontUnderline(true);
-            format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-            format.setUnderlineColor(Palette::withOpacity(Palette::link(), 0.45));
         }
         cursor.insertText(QString::fromStdString(run.text), format);
     }

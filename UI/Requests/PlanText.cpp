@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "UI/Latch/Palette.hpp"
+#include "UI/Latch/StyledRunFormat.hpp"
 #include "UI/Latch/TextStyle.hpp"
 
 namespace brimlatch::requests {
@@ -76,25 +77,8 @@ PlanText::PlanText(QObject* parent) : QObject(parent) {}
 void PlanText::insertStyled(QTextCursor& cursor, const StyledText& styled, const QFont& base,
                             const QFont& codeSpan) {
     for (const StyledText::Run& run : styled.runs) {
-        QTextCharFormat format;
-        QFont font = run.intents & StyledText::code ? codeSpan : base;
-        if (run.intents & StyledText::emphasized)
-            font.setItalic(true);
-        if (run.intents & StyledText::stronglyEmphasized)
-            font.setWeight(QFont::Bold);
-        if (run.intents & StyledText::strikethrough)
-            font.setStrikeOut(true);
-        format.setFont(font);
-        if (run.intents & StyledText::code) {
-            format.setBackground(Palette::tile2());
-            format.setForeground(QColor(Qt::white));
-        }
-        if (run.link) {
-            // Drawn as a link; the plan box opens nothing.
-            format.setForeground(Palette::link());
-            format.setFontUnderline(true);
-            format.setUnderlineColor(Palette::withOpacity(Palette::link(), 0.45));
-        }
+        // Links are drawn as links; the plan box opens nothing.
+        const QTextCharFormat format = latch::styledRunFormat(run, base, codeSpan);
         cursor.insertText(oneBlock(run.text), format);
     }
 }

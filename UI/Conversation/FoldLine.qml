@@ -63,6 +63,14 @@ Item {
             weight: 700
             colour: Latch.text3
             rotation: root.isOpen ? 90 : 0
+
+            // The chevron turns with the fold it opens.
+            Behavior on rotation  {
+                NumberAnimation {
+                    duration: LatchMotion.contentDuration
+                    easing.type: LatchMotion.contentEasing
+                }
+            }
         }
     }
 

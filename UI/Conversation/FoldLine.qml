@@ -50,6 +50,13 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: root.isHovering ? Latch.text1 : Latch.text2
+
+            Behavior on color  {
+                ColorAnimation {
+                    duration: LatchMotion.hoverDuration
+                    easing.type: LatchMotion.hoverEasing
+                }
+            }
         }
 
         LatchSymbol {

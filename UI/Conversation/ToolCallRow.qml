@@ -31,7 +31,6 @@ Column {
 
         Rectangle {
             anchors.fill: parent
-            radius: 4
             color: Latch.raised
             opacity: area.containsMouse && root.hasDetail ? 0.8 : 0
 

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QColor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -15,6 +16,7 @@
 #include "UI/Conversation/LiveStopwatch.hpp"
 #include "UI/Conversation/RowStateStore.hpp"
 #include "UI/Conversation/UnfoldedSet.hpp"
+#include "UI/Latch/Ink.hpp"
 #include "tests/Support/ConversationFixture.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ItemTree.hpp"
@@ -234,6 +236,11 @@ TEST_F(ConversationRowViewsTest, ThinkingWithoutTextCannotBeOpened) {
     press(*scene, fold);
     EXPECT_TRUE(unfolded(*scene)->contains("u"));
     EXPECT_EQ(shown(views[1], "thinkingText").size(), 1);
+    // The thinking reads in the quieter ink, a step down from the answer's.
+    QQuickItem* paragraph = shown(views[1], "paragraph").value(0);
+    ASSERT_TRUE(paragraph);
+    EXPECT_EQ(paragraph->property("color").value<QColor>(),
+              latch::Ink::onDark(latch::Ink::Role::Text2));
     press(*scene, fold);
     EXPECT_FALSE(unfolded(*scene)->contains("u"));
 }

@@ -446,8 +446,13 @@ TEST_F(ConversationRowViewsTest, TheLiveStepTicksEachSecondOnlyWhileShown) {
 
     watch->setSince(currentDate().adding(-7200).secondsSinceReferenceDate);
     EXPECT_EQ(textOf(clock), "2:00:00");
+    QmlScene::settle();
+    const double width = clock->width();
     actor.advance(std::chrono::seconds(1));
     EXPECT_EQ(textOf(clock), "2:00:01");
+    // Every digit takes one width: the clock does not jitter as it counts.
+    QmlScene::settle();
+    EXPECT_DOUBLE_EQ(clock->width(), width);
 }
 
 TEST_F(ConversationRowViewsTest, HostileTextsDrawAsWritten) {

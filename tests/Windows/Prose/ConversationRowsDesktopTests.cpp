@@ -213,34 +213,50 @@ TEST_F(ConversationRowsDesktopTest, aFailureIsSelectedWithThePointerAndCopied) {
     ASSERT_EQ(text->property("text").toString().toStdString(), failure);
 
     // Pressed on the first character and dragged past the last, by hand.
-    std::vector<std::string> steps = {"mousemove"};
-    for (const std::string& part : at(text, {1, text->height() / 2}))
-        steps.push_back(part);
-    steps.insert(steps.end(), {"mousedown", "1"});
-    for (int step = 1; step <= 6; ++step) {
-        steps.push_back("mousemove");
-        for (const std::string& part : at(text, {text->width() * step / 6 + 4, text->height() / 2}))
+    auto dragAcross = [&] {
+        std::vector<std::string> steps = {"mousemove"};
+        for (const std::string& part : at(text, {1, text->height() / 2}))
             steps.push_back(part);
-    }
-    steps.insert(steps.end(), {"mouseup", "1"});
-    ASSERT_EQ(tool("xdotool", steps).exitCode, 0);
-    ASSERT_TRUE(until([&] {
-        return text->property("selectedText").toString().toStdString() == failure;
-    })) << "selected: "
-        << text->property("selectedText").toString().toStdString();
+        steps.insert(steps.end(), {"mousedown", "1"});
+        for (int step = 1; step <= 6; ++step) {
+            steps.push_back("mousemove");
+            for (const std::string& part :
+                 at(text, {text->width() * step / 6 + 4, text->height() / 2}))
+                steps.push_back(part);
+        }
+        steps.insert(steps.end(), {"mouseup", "1"});
+        return tool("xdotool", steps).exitCode == 0;
+    };
+    auto selected = [&] { return text->property("selectedText").toString().toStdString(); };
+    // The selection becomes the desktop's primary selection. Tried again
+    // while another test's window may cover ours or take the selection.
+    std::string primary;
+    EXPECT_TRUE(until(
+        [&] {
+            if (!window.isActive())
+                window.requestActivate();
+            if (!dragAcross() ||
+                !until([&] { return selected() == failure; }, std::chrono::seconds(2)))
+                return false;
+            primary = tool("xclip", {"-o", "-selection", "primary"}).out;
+            return primary == failure;
+        },
+        std::chrono::seconds(60)))
+        << "selected: " << selected() << "; primary: " << primary;
+    ASSERT_EQ(selected(), failure);
 
-    // The selection is the desktop's primary selection, and the copy key puts
-    // it on the clipboard.
-    auto primary = tool("xclip", {"-o", "-selection", "primary"});
-    EXPECT_EQ(primary.exitCode, 0);
-    EXPECT_EQ(primary.out, failure);
-    ASSERT_EQ(tool("xdotool", {"key", "--clearmodifiers", "ctrl+c"}).exitCode, 0);
+    // The copy key puts it on the clipboard.
     std::string copied;
-    EXPECT_TRUE(until([&] {
-        copied = tool("xclip", {"-o", "-selection", "clipboard"}).out;
-        return copied == failure;
-    })) << "clipboard: "
-        << copied;
+    EXPECT_TRUE(until(
+        [&] {
+            if (!window.isActive())
+                window.requestActivate();
+            tool("xdotool", {"key", "--clearmodifiers", "ctrl+c"});
+            copied = tool("xclip", {"-o", "-selection", "clipboard"}).out;
+            return copied == failure;
+        },
+        std::chrono::seconds(60)))
+        << "clipboard: " << copied;
 }
 
 }  // namespace

@@ -16,8 +16,13 @@ Item {
     // What shows the command, given it as `command`; a plain code line when
     // none is given.
     property Component detail: null
-    // The held next-step box; nothing until that card exists.
-    property Component nextStepCard: null
+    // The held next-step box, in place of the host's buttons.
+    property Component nextStepCard: Component {
+        NextStepCard {
+            sessionID: root.card ? root.card.sessionID : ""
+            sessionSignal: root.signalColour
+        }
+    }
     readonly property HostPromptModel model: HostPromptModel {
         card: root.card
     }

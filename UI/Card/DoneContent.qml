@@ -19,11 +19,9 @@ ColumnLayout {
     property bool isHovering: contentHover.hovered
     property real cacheClock
     property Component askView
-    // The next-step card of the session's box.
+    // The next-step card of the session's box; given the session when loaded.
     property Component nextStepCard: Component {
         NextStepCard {
-            sessionID: root.sessionID
-            sessionSignal: finishedModel.signalColour
         }
     }
     property string pasteboard: "general"
@@ -154,6 +152,13 @@ ColumnLayout {
         Layout.topMargin: 10
         Layout.fillWidth: true
         sourceComponent: root.nextStepCard
+        onLoaded: {
+            const card = item as NextStepCard;
+            if (!card)
+                return;
+            card.sessionID = Qt.binding(() => root.sessionID);
+            card.sessionSignal = Qt.binding(() => finishedModel.signalColour);
+        }
     }
 
     Item {

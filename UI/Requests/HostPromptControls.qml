@@ -16,11 +16,10 @@ Item {
     // What shows the command, given it as `command`; a plain code line when
     // none is given.
     property Component detail: null
-    // The held next-step box, in place of the host's buttons.
+    // The held next-step box, in place of the host's buttons; given the
+    // session when loaded.
     property Component nextStepCard: Component {
         NextStepCard {
-            sessionID: root.card ? root.card.sessionID : ""
-            sessionSignal: root.signalColour
         }
     }
     readonly property HostPromptModel model: HostPromptModel {
@@ -86,6 +85,13 @@ Item {
             visible: active
             width: parent.width
             sourceComponent: root.nextStepCard
+            onLoaded: {
+                const box = item as NextStepCard;
+                if (!box)
+                    return;
+                box.sessionID = Qt.binding(() => root.card ? root.card.sessionID : "");
+                box.sessionSignal = Qt.binding(() => root.signalColour);
+            }
         }
 
         Loader {

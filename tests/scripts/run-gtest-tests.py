@@ -63,8 +63,12 @@ class RunnerCases(unittest.TestCase):
                                GTEST_TOTAL_SHARDS="2", GTEST_SHARD_INDEX="1")
             environment.pop("GTEST_FILTER", None)
             arguments = ["--gtest_shuffle"] if shuffled else []
-            done = subprocess.run([sys.executable, RUNNER, "--timeout=30", "--", program, *arguments],
+            xml = os.path.join(folder, "results", "Fake.1of2.xml")
+            done = subprocess.run([sys.executable, RUNNER, "--timeout=30", "--xml=" + xml, "--",
+                                   program, *arguments],
                                   env=environment, capture_output=True, text=True)
+            flaky = os.path.join(folder, "results", "flaky", "Fake.1of2.xml.txt")
+            self.flaky_note = open(flaky).read() if os.path.exists(flaky) else None
             with open(log) as runs:
                 return done.returncode, done.stdout, runs.read().splitlines()
 
@@ -74,20 +78,25 @@ class RunnerCases(unittest.TestCase):
         self.assertEqual(len(runs), 1)
         self.assertIn("3 cases passed", out)
         self.assertNotIn("FLAKY", out)
+        self.assertIsNone(self.flaky_note)
 
     def test_a_case_that_passes_again_alone_is_named_flaky(self):
         status, out, runs = self.run_with({"A.two": 1})
         self.assertEqual(status, 0, out)
         # Only the failed case, unshuffled, is run again.
-        self.assertEqual(runs[1], "--gtest_filter=A.two")
+        self.assertEqual(runs[1].split(" ")[0], "--gtest_filter=A.two")
+        self.assertNotIn("--gtest_shuffle", runs[1])
         self.assertIn("FLAKY, failed in the full run and passed run again alone: A.two", out)
         self.assertIn("why A.two failed", out)
         self.assertIn("GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1", out)
+        # Kept beside the results for the test script to show.
+        self.assertIn("why A.two failed", self.flaky_note)
 
     def test_a_case_that_fails_again_fails_the_entry_and_ends_with_its_reason(self):
         status, out, runs = self.run_with({"A.two": 2, "B.three": 1})
         self.assertEqual(status, 1, out)
-        self.assertEqual(runs[1], "--gtest_filter=A.two:B.three")
+        self.assertEqual(runs[1].split(" ")[0], "--gtest_filter=A.two:B.three")
+        self.assertIsNone(self.flaky_note)
         self.assertIn("failed cases: A.two B.three", out)
         # The reasons stand after the whole output, just before the summary.
         tail = out[out.rindex("---- A.two"):]

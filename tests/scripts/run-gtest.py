@@ -239,6 +239,13 @@ def main():
                            " ".join(flaky))
             summary.extend(case_output(output, name) for name in flaky)
             summary.append("the full run: " + repeat + shlex.join(full + seed))
+    if flaky and options.xml:
+        # Beside the results, for the test script to show at its end: a
+        # passing entry's output is not shown.
+        folder = os.path.join(os.path.dirname(options.xml) or ".", "flaky")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, os.path.basename(options.xml) + ".txt"), "w") as out:
+            out.write("\n".join(summary[1:]) + "\n")
     sys.stdout.write("\n".join(summary) + "\n")
     return 0 if passed else 1
 

@@ -89,8 +89,10 @@ Item {
                 "item": old
             });
         // An animation also finishes when it is stopped, or when the hand-over
-        // goes away under it: then what it names may be gone already.
+        // goes away under it, taking its views and animations with it.
         leave.finished.connect(() => {
+                if (!shown || !shown.ready)
+                    return;
                 if (old) {
                     old.visible = false;
                     old.parent = null;
@@ -105,7 +107,9 @@ Item {
                 "item": next
             });
         enter.finished.connect(() => {
-                if (shown && shown.entering === enter)
+                if (!shown || !shown.ready)
+                    return;
+                if (shown.entering === enter)
                     shown.entering = null;
                 if (enter)
                     enter.destroy();
@@ -123,7 +127,10 @@ Item {
         shown.ready = true;
         follow();
     }
-    Component.onDestruction: clear()
+    Component.onDestruction: {
+        shown.ready = false;
+        clear();
+    }
 
     QtObject {
         id: shown

@@ -11,11 +11,11 @@ import Brimlatch.Requests
 Item {
     id: root
 
-    // The card's ask side (an AskCardState).
+    // The card's ask side (an AskCardState; a CardAskState over the card's
+    // model gives the styled status text, handed over from one ask to the
+    // next, else a plain line stands in for it).
     property var card: null
-    // The card's status text, handed over from one ask to the next; a plain
-    // line when none is given.
-    property Component statusText: null
+    readonly property SessionCardModel model: card && card.model ? card.model : null
     // The attention content, bridge body and notes under the status text.
     property Component notes: null
     readonly property DockLine line: DockLine {
@@ -110,17 +110,19 @@ Item {
 
         HandOver {
             objectName: "dockStatus"
-            visible: root.statusText !== null
+            visible: root.model !== null
             width: parent.width
-            height: visible && currentItem ? currentItem.implicitHeight : 0
-            key: root.card ? root.card.askKey : ""
+            height: visible ? implicitHeight : 0
             opacity: root.line.statusOpacity
-            content: root.statusText
+            value: root.model ? root.model.statusView : null
+
+            content: CardStatusText {
+            }
         }
 
         LatchText {
             objectName: "dockStatusLine"
-            visible: root.statusText === null
+            visible: root.model === null
             width: parent.width
             opacity: root.line.statusOpacity
             text: root.line.statusLine

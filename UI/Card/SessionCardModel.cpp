@@ -113,6 +113,20 @@ std::string oneLine(const PendingAsk& ask) {
     return "the request";
 }
 
+/// CardState::defaultAsk's choice (the first live ask, else the first that
+/// may still be asking) in place: a shown ask is read many times per
+/// redraw, and its command may be long.
+const PendingAsk* defaultAskIn(const std::vector<PendingAsk>& asks) {
+    const auto live =
+        std::find_if(asks.begin(), asks.end(), [](const PendingAsk& ask) { return ask.isLive; });
+    if (live != asks.end()) {
+        return &*live;
+    }
+    const auto asking = std::find_if(asks.begin(), asks.end(),
+                                     [](const PendingAsk& ask) { return !ask.mayNoLongerAsk; });
+    return asking != asks.end() ? &*asking : nullptr;
+}
+
 /// Agent text made safe for rich text: escaped, its spaces and line breaks
 /// kept by the paragraph's pre-wrap style.
 QString escaped(const std::string& value) {
@@ -401,7 +415,8 @@ void SessionCardModel::showDetail() {
     const Session* now = session();
     const int lines = previewLines();
     toolDetail_->show(now ? toolDetail() : std::nullopt,
-                      lines > 0 ? std::optional(lines) : std::nullopt, now && runsElsewhere(*now));
+                      lines > 0 ? std::optional(lines) : std::nullopt, now && runsElsewhere(*now),
+                      askKeyText(), handsOver());
 }
 
 // Arming and the cache clock.
@@ -483,28 +498,40 @@ std::optional<AnswerReceipt> SessionCardModel::receipt() const {
     return receipts && !id_.empty() ? receipts->receipt(id_) : std::nullopt;
 }
 
-std::optional<PendingAsk> SessionCardModel::shownAsk() const {
+const PendingAsk* SessionCardModel::shownAskRef() const {
     const Session* now = session();
     if (!now || !now->status.isAnswerableAsk()) {
-        return std::nullopt;
+        return nullptr;
     }
     static const std::vector<PendingAsk> none;
     const auto& asks = now->pendingAsks ? *now->pendingAsks : none;
     if (pagedAskID_) {
         for (const auto& ask : asks) {
             if (ask.id == *pagedAskID_) {
-                return ask;
+                return &ask;
             }
         }
     }
-    return CardState::defaultAsk(asks);
+    return defaultAskIn(asks);
+}
+
+const PendingAsk* SessionCardModel::currentAskRef(std::optional<AnswerReceipt>& held) const {
+    held = receipt();
+    if (held && held->ask) {
+        return &*held->ask;
+    }
+    return shownAskRef();
+}
+
+std::optional<PendingAsk> SessionCardModel::shownAsk() const {
+    const PendingAsk* ask = shownAskRef();
+    return ask ? std::optional(*ask) : std::nullopt;
 }
 
 std::optional<PendingAsk> SessionCardModel::currentAsk() const {
-    if (auto answered = receipt(); answered && answered->ask) {
-        return answered->ask;
-    }
-    return shownAsk();
+    std::optional<AnswerReceipt> held;
+    const PendingAsk* ask = currentAskRef(held);
+    return ask ? std::optional(*ask) : std::nullopt;
 }
 
 bool SessionCardModel::showsAnsweredRequest() const {
@@ -513,7 +540,8 @@ bool SessionCardModel::showsAnsweredRequest() const {
 }
 
 std::string SessionCardModel::askKeyText() const {
-    const auto ask = currentAsk();
+    std::optional<AnswerReceipt> held;
+    const PendingAsk* ask = currentAskRef(held);
     return ask ? ask->id : "status";
 }
 
@@ -525,11 +553,21 @@ bool SessionCardModel::handsOver() const {
     return handing && askKeyText() != "status";
 }
 
+QVariantMap SessionCardModel::statusView() const {
+    return {{QStringLiteral("key"), askKey()},
+            {QStringLiteral("handsOver"), handsOver()},
+            {QStringLiteral("richText"), statusRich()},
+            {QStringLiteral("lineLimit"), statusLineLimit()},
+            {QStringLiteral("primary"), statusIsPrimary()},
+            {QStringLiteral("card"), QVariant::fromValue(const_cast<SessionCardModel*>(this))}};
+}
+
 bool SessionCardModel::isArmed() const {
     if (receipt() || !armedAskID_) {
         return false;
     }
-    const auto ask = currentAsk();
+    std::optional<AnswerReceipt> held;
+    const PendingAsk* ask = currentAskRef(held);
     return ask && ask->id == *armedAskID_;
 }
 
@@ -576,7 +614,8 @@ std::optional<QColor> SessionCardModel::litColour() const {
         return TileSurfaceLook::finishLight(*now, kind);
     }
     if (answered) {
-        const auto ask = currentAsk();
+        std::optional<AnswerReceipt> held;
+        const PendingAsk* ask = currentAskRef(held);
         return dotColor(ask ? ask->status : now->status);
     }
     if (const auto quiet = now->quietAsk()) {
@@ -616,7 +655,7 @@ QColor SessionCardModel::signalColour() const {
 }
 
 QString SessionCardModel::shownAskID() const {
-    const auto ask = shownAsk();
+    const PendingAsk* ask = shownAskRef();
     return ask ? text(ask->id) : QString();
 }
 
@@ -655,7 +694,8 @@ QString SessionCardModel::receiptText() const {
 // The status line.
 
 std::optional<SessionStatus> SessionCardModel::describedStatus() const {
-    if (const auto ask = currentAsk()) {
+    std::optional<AnswerReceipt> held;
+    if (const PendingAsk* ask = currentAskRef(held)) {
         return ask->status;
     }
     const Session* now = session();
@@ -729,7 +769,8 @@ QString SessionCardModel::statusRich() const {
     // bridge exists; until then the status line speaks.
     const auto styled = PlanMarkdown::inlineStyled(statusLine(*status));
     QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
-    if (const auto ask = currentAsk()) {
+    std::optional<AnswerReceipt> held;
+    if (const PendingAsk* ask = currentAskRef(held)) {
         if (const auto label = now->helperLabel(*ask)) {
             html += escaped(*label) + QStringLiteral(" · ");
         }
@@ -790,7 +831,8 @@ int SessionCardModel::statusLineLimit() const {
 SessionCardModel::Attention SessionCardModel::attention() const {
     const Session* now = session();
     if (const auto answered = receipt()) {
-        const auto ask = currentAsk();
+        std::optional<AnswerReceipt> held;
+        const PendingAsk* ask = currentAskRef(held);
         const auto* permission = ask ? ask->status.as<SessionStatus::NeedsPermission>() : nullptr;
         if (permission && !isPlan(permission->request)) {
             return Attention::RequestPart;
@@ -808,7 +850,7 @@ std::optional<std::string> SessionCardModel::currentRequestID() const {
     if (!now || !now->status.isAnswerableAsk()) {
         return std::nullopt;
     }
-    if (const auto ask = shownAsk()) {
+    if (const PendingAsk* ask = shownAskRef()) {
         return ask->id;
     }
     return now->pendingRequestID;
@@ -819,7 +861,7 @@ bool SessionCardModel::notchCanAnswer() const {
     if (!now) {
         return false;
     }
-    if (const auto ask = shownAsk()) {
+    if (const PendingAsk* ask = shownAskRef()) {
         return ask->isLive;
     }
     return now->canAnswer(std::nullopt);

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -117,6 +118,10 @@ class SessionCardModel : public QObject {
     Q_PROPERTY(int statusLineLimit READ statusLineLimit NOTIFY changed)
     Q_PROPERTY(QString helpersLine READ helpersLineValue NOTIFY changed)
     Q_PROPERTY(bool isNextStepHold READ isNextStepHold NOTIFY changed)
+    // The status text for the hand-over, with the ask it belongs to: key,
+    // handsOver, richText, lineLimit, primary, and card (this model, for
+    // its links).
+    Q_PROPERTY(QVariantMap statusView READ statusView NOTIFY changed)
     // Derived: what the ask area and its request part show.
     Q_PROPERTY(Attention attention READ attention NOTIFY changed)
     Q_PROPERTY(Request request READ request NOTIFY changed)
@@ -262,6 +267,7 @@ class SessionCardModel : public QObject {
     std::optional<std::string> helpersLine() const;
     QString helpersLineValue() const { return QString::fromStdString(helpersLine().value_or("")); }
     bool isNextStepHold() const;
+    QVariantMap statusView() const;
 
     Attention attention() const;
     Request request() const;
@@ -330,6 +336,11 @@ class SessionCardModel : public QObject {
     void changed();
 
   private:
+    /// The shown ask and the current ask in place, without copying them
+    /// (a command may be long): pointers into the store's session, or into
+    /// `held`, which keeps the receipt.
+    const PendingAsk* shownAskRef() const;
+    const PendingAsk* currentAskRef(std::optional<AnswerReceipt>& held) const;
     void reconnect();
     /// Reads the session and the receipt again and reacts to what changed.
     void refresh();

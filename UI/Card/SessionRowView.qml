@@ -385,17 +385,19 @@ Item {
             width: parent.width
             height: visible ? statusText.implicitHeight + 12 : 0
 
-            StatusText {
+            // A new ask's text replaces the old one, handed over after an
+            // answer.
+            HandOver {
                 id: statusText
 
                 objectName: "statusText"
                 y: 12
                 width: parent.width - (clusterSlot.width > 0 ? clusterSlot.width + 8 : 0)
                 opacity: model.showsAnsweredRequest ? 0.38 : 1
-                richText: model.statusRich
-                lineLimit: model.statusLineLimit
-                color: model.statusIsPrimary ? Latch.text1 : Latch.text2
-                onLinkActivated: link => model.openLink(link)
+                value: model.statusView
+
+                content: CardStatusText {
+                }
             }
 
             Loader {

@@ -1,31 +1,153 @@
 import QtQuick
-import QtQuick.Controls
 import Brimlatch.Requests
 
-// The ask area of a card whose answered request gives way to the next: the
-// answered one leaves to the left, and once it has gone the next slides in
-// from the right. A new `key` hands over to a new `content`.
-StackView {
+// The ask area of a card: one view of `content` per request shown. Each view
+// is made with the `value` of its request and follows it while the request
+// stays; a value with another `key` makes a new view. When the value says it
+// `handsOver` (an answered request gives way to the next), the old view
+// leaves to the left and, once it has gone, the new one slides in from the
+// right; otherwise the new view simply takes the old one's place.
+// The key travels in the value so that a view is never shown the next
+// request's words: the old view keeps the value it last had, whatever order
+// the card's bindings are updated in.
+Item {
     id: root
 
-    // The shown request's identity.
-    property var key
-    property Component content
+    // The root item of `content` has `property var value`.
+    property Component content: null
+    // { key, handsOver, … }: the shown request's identity, whether it hands
+    // over from the one before, and whatever its view reads.
+    property var value
+    // The view of the request shown now (a leaving one is no longer it).
+    readonly property Item currentItem: shown.item
 
-    initialItem: content
-    onKeyChanged: root.replace(root.content)
+    implicitWidth: currentItem ? currentItem.implicitWidth : 0
+    implicitHeight: currentItem ? currentItem.implicitHeight : 0
 
-    replaceEnter: Transition {
+    function keyOf(value: var): var {
+        return value === undefined || value === null ? undefined : value.key;
+    }
+
+    function stopEntering() {
+        const running = shown.entering;
+        shown.entering = null;
+        if (running) {
+            running.stop();
+            running.destroy();
+        }
+    }
+
+    // Takes a view off the stage at once; it is deleted later.
+    function drop(view: var) {
+        view.visible = false;
+        view.parent = null;
+        view.destroy();
+    }
+
+    function clear() {
+        root.stopEntering();
+        if (shown.item)
+            root.drop(shown.item);
+        shown.item = null;
+    }
+
+    function follow() {
+        if (!shown.ready)
+            return;
+        const value = root.value;
+        const old = shown.item;
+        if (!root.content || value === undefined || value === null) {
+            root.clear();
+            return;
+        }
+        if (old && root.keyOf(old.value) === root.keyOf(value)) {
+            old.value = value;
+            return;
+        }
+        const handsOver = old !== null && value.handsOver === true;
+        const next = root.content.createObject(root, {
+                "value": value,
+                "x": handsOver ? RequestMarks.handOverShift : 0,
+                "opacity": handsOver ? 0 : 1
+            });
+        if (!next)
+            return;
+        next.width = Qt.binding(() => root.width);
+        if (!old) {
+            shown.item = next;
+            return;
+        }
+        if (!handsOver) {
+            root.clear();
+            shown.item = next;
+            return;
+        }
+        // The old view leaves from wherever its own entry had brought it.
+        root.stopEntering();
+        old.enabled = false;
+        const leave = leaving.createObject(root, {
+                "item": old
+            });
+        // An animation also finishes when it is stopped, or when the hand-over
+        // goes away under it, taking its views and animations with it.
+        leave.finished.connect(() => {
+                if (!shown || !shown.ready)
+                    return;
+                if (old) {
+                    old.visible = false;
+                    old.parent = null;
+                    old.destroy();
+                }
+                if (leave)
+                    leave.destroy();
+            });
+        leave.start();
+        shown.item = next;
+        const enter = entering.createObject(root, {
+                "item": next
+            });
+        enter.finished.connect(() => {
+                if (!shown || !shown.ready)
+                    return;
+                if (shown.entering === enter)
+                    shown.entering = null;
+                if (enter)
+                    enter.destroy();
+            });
+        shown.entering = enter;
+        enter.start();
+    }
+
+    onValueChanged: follow()
+    onContentChanged: {
+        clear();
+        follow();
+    }
+    Component.onCompleted: {
+        shown.ready = true;
+        follow();
+    }
+    Component.onDestruction: {
+        shown.ready = false;
+        clear();
+    }
+
+    QtObject {
+        id: shown
+
+        property bool ready: false
+        // The view shown now (its root has `value`).
+        property var item: null
+        property Animation entering: null
+    }
+
+    Component {
+        id: entering
+
         SequentialAnimation {
-            PropertyAction {
-                property: "x"
-                value: RequestMarks.handOverShift
-            }
+            id: enter
 
-            PropertyAction {
-                property: "opacity"
-                value: 0
-            }
+            property Item item
 
             PauseAnimation {
                 duration: RequestMarks.handOverInDelay
@@ -33,6 +155,7 @@ StackView {
 
             ParallelAnimation {
                 NumberAnimation {
+                    target: enter.item
                     property: "x"
                     to: 0
                     duration: RequestMarks.handOverInDuration
@@ -41,6 +164,7 @@ StackView {
                 }
 
                 NumberAnimation {
+                    target: enter.item
                     property: "opacity"
                     to: 1
                     duration: RequestMarks.handOverInDuration
@@ -51,9 +175,16 @@ StackView {
         }
     }
 
-    replaceExit: Transition {
+    Component {
+        id: leaving
+
         ParallelAnimation {
+            id: leave
+
+            property Item item
+
             NumberAnimation {
+                target: leave.item
                 property: "x"
                 to: -RequestMarks.handOverShift
                 duration: RequestMarks.handOverOutDuration
@@ -62,6 +193,7 @@ StackView {
             }
 
             NumberAnimation {
+                target: leave.item
                 property: "opacity"
                 to: 0
                 duration: RequestMarks.handOverOutDuration

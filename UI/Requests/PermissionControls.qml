@@ -51,12 +51,18 @@ Column {
 
     spacing: 6
 
-    ToolDetailView {
+    // One view per request shown, handed over from the answered one to the
+    // next.
+    HandOver {
         objectName: "toolDetail"
         visible: root.showsDetail
         width: root.width
-        detail: root.detail
+        height: visible ? implicitHeight : 0
         opacity: root.answered ? 0.38 : 1
+        value: root.detail ? root.detail.view : null
+
+        content: ToolDetailView {
+        }
     }
 
     Item {

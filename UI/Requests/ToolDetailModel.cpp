@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QStringList>
 #include <QVariantMap>
 
 #include "Core/Session/SubagentDisplay.hpp"
@@ -31,7 +32,25 @@ Piece code(std::string body, int maximum, std::optional<int> previewLines, bool 
     piece.lines = previewLines ? std::max(1, std::min(*previewLines, maximum)) : maximum;
     piece.monospaced = monospaced;
     piece.prompt = prompt;
+    piece.chunks = ToolDetailModel::chunksOf(piece.text);
     return piece;
+}
+
+/// Where to cut a line too long for one chunk, between `from` and `limit`:
+/// after the last space or tab in the second half, else before the last
+/// character that starts at or before `limit`.
+std::size_t cutBefore(std::string_view text, std::size_t from, std::size_t limit) {
+    for (std::size_t at = limit; at > from + (limit - from) / 2; --at) {
+        if (text[at - 1] == ' ' || text[at - 1] == '\t') {
+            return at;
+        }
+    }
+    std::size_t at = limit;
+    // Never inside a character: continuation bytes are 10xxxxxx.
+    while (at > from + 1 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
 }
 
 Piece diff(const EditHunk& hunk) {
@@ -79,6 +98,38 @@ std::vector<std::string> ToolDetailModel::diffLines(std::string_view body) {
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<Piece::Span> ToolDetailModel::chunksOf(std::string_view text) {
+    std::vector<Piece::Span> chunks;
+    std::size_t start = 0;  // the open chunk's first byte
+    std::size_t end = 0;    // the end of its last whole line
+    std::size_t lines = 0;  // its lines
+    std::size_t lineStart = 0;
+    while (true) {
+        const std::size_t feed = text.find('\n', lineStart);
+        const std::size_t lineEnd = feed == std::string_view::npos ? text.size() : feed;
+        if (lines > 0 && (lineEnd - start > chunkBytes || lines == chunkLines)) {
+            chunks.push_back({start, end - start});
+            lines = 0;
+        }
+        if (lines == 0) {
+            start = lineStart;
+        }
+        while (lineEnd - start > chunkBytes) {
+            const std::size_t cut = cutBefore(text, start, start + chunkBytes);
+            chunks.push_back({start, cut - start});
+            start = cut;
+        }
+        end = lineEnd;
+        ++lines;
+        if (feed == std::string_view::npos) {
+            break;
+        }
+        lineStart = feed + 1;
+    }
+    chunks.push_back({start, end - start});
+    return chunks;
 }
 
 std::vector<Piece> ToolDetailModel::piecesOf(const ToolDetail& detail,
@@ -153,14 +204,38 @@ std::optional<std::string> ToolDetailModel::riskNoteOf(const ToolDetail& detail,
 }
 
 void ToolDetailModel::show(const std::optional<ToolDetail>& detail, std::optional<int> previewLines,
-                           bool onAnotherMachine) {
-    auto note = detail ? riskNoteOf(*detail, onAnotherMachine) : std::nullopt;
-    auto pieces = detail ? piecesOf(*detail, previewLines) : std::vector<Piece>{};
-    if (note != riskNote_ || pieces != pieces_) {
-        riskNote_ = std::move(note);
+                           bool onAnotherMachine, const std::string& key, bool handsOver) {
+    // The same call again gives the same pieces, and any note but a write's
+    // (which a look-up may have found since): a long command is neither cut
+    // nor read again on every change of its session.
+    const bool same =
+        detail == shown_ && previewLines == shownPreview_ && onAnotherMachine == shownElsewhere_;
+    const bool asksAgain = !same || (detail && detail->as<ToolDetail::Write>());
+    auto note = !asksAgain ? riskNote_
+                : detail   ? riskNoteOf(*detail, onAnotherMachine)
+                           : std::nullopt;
+    bool moved = note != riskNote_ || key != key_ || handsOver != handsOver_;
+    if (!same) {
+        auto pieces = detail ? piecesOf(*detail, previewLines) : std::vector<Piece>{};
+        moved = moved || pieces != pieces_;
         pieces_ = std::move(pieces);
+        shown_ = detail;
+        shownPreview_ = previewLines;
+        shownElsewhere_ = onAnotherMachine;
+    }
+    riskNote_ = std::move(note);
+    key_ = key;
+    handsOver_ = handsOver;
+    if (moved) {
         Q_EMIT changed();
     }
+}
+
+QVariantMap ToolDetailModel::view() const {
+    return {{QStringLiteral("key"), key()},
+            {QStringLiteral("handsOver"), handsOver_},
+            {QStringLiteral("riskNote"), riskNote()},
+            {QStringLiteral("pieces"), pieces()}};
 }
 
 QVariantList ToolDetailModel::pieces() const {
@@ -173,12 +248,18 @@ QVariantList ToolDetailModel::pieces() const {
                                     {QStringLiteral("third"), text(row.third.value_or(""))},
                                     {QStringLiteral("removed"), row.removed}});
         }
+        QStringList chunks;
+        for (const auto& chunk : piece.chunks) {
+            chunks.append(QString::fromUtf8(piece.text.data() + chunk.start,
+                                            static_cast<qsizetype>(chunk.length)));
+        }
         list.append(QVariantMap{{QStringLiteral("type"), QString::fromLatin1(typeName(piece.type))},
                                 {QStringLiteral("text"), text(piece.text)},
                                 {QStringLiteral("lines"), piece.lines},
                                 {QStringLiteral("maxHeight"), codeHeight(piece.lines)},
                                 {QStringLiteral("monospaced"), piece.monospaced},
                                 {QStringLiteral("prompt"), piece.prompt},
+                                {QStringLiteral("chunks"), chunks},
                                 {QStringLiteral("rows"), rows}});
     }
     return list;

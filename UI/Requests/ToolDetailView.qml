@@ -5,18 +5,23 @@ import Brimlatch.Requests
 // What a waiting tool call will do, over its risk note: the pieces its
 // ToolDetailModel lists, each bounded (code blocks scroll past their line
 // maximum, captions and parameter values shorten in their middle past two
-// lines). Draws only; it keeps no state and runs nothing.
+// lines). A long code block lays out only the chunks of its text that come
+// into view. Draws only; it keeps no state and runs nothing.
 Column {
     id: root
 
     property ToolDetailModel detail: null
-    readonly property var pieces: detail ? detail.pieces : []
+    // What it shows, { riskNote, pieces }: the detail's view, or the value a
+    // hand-over made this view with (kept while the view leaves).
+    property var value: detail ? detail.view : null
+    readonly property var pieces: value ? value.pieces : []
+    readonly property string riskNote: value ? value.riskNote : ""
 
     spacing: 6
 
     Row {
         objectName: "riskNote"
-        visible: root.detail !== null && root.detail.riskNote !== ""
+        visible: root.riskNote !== ""
         width: parent.width
         spacing: 5
 
@@ -32,7 +37,7 @@ Column {
         LatchText {
             objectName: "riskNoteText"
             width: parent.width - 18
-            text: root.detail ? root.detail.riskNote : ""
+            text: root.riskNote
             textStyle: TextStyle.Callout
             color: Latch.signalInk(RequestMarks.riskColour)
             wrapMode: Text.Wrap
@@ -81,16 +86,21 @@ Column {
         DetailPiece {
             id: codePiece
 
+            readonly property var chunks: piece.chunks || []
+            readonly property bool chunked: chunks.length > 1
+
             implicitHeight: block.height
 
             Rectangle {
                 id: block
 
                 readonly property real textHeight: codeRow.implicitHeight + 18
+                readonly property real greatest: codePiece.piece.maxHeight || 0
 
                 objectName: "detailCode"
                 width: codePiece.width
-                height: Math.min(textHeight, codePiece.piece.maxHeight || 0)
+                // A chunked text is always taller than the block.
+                height: codePiece.chunked ? greatest : Math.min(textHeight, greatest)
                 radius: 12
                 color: Latch.sunken
                 border.width: 1
@@ -101,47 +111,44 @@ Column {
                     id: scroller
 
                     objectName: "codeScroller"
+                    visible: !codePiece.chunked
                     anchors.fill: parent
                     contentHeight: block.textHeight
                     boundsBehavior: Flickable.StopAtBounds
-                    interactive: contentHeight > height + 0.5
+                    interactive: visible && contentHeight > height + 0.5
 
-                    Row {
+                    CodeRow {
                         id: codeRow
 
                         x: 12
                         y: 9
                         width: block.width - 24
-                        spacing: 8
-                        Latch.litTile: null
-
-                        LatchText {
-                            id: prompt
-
-                            visible: codePiece.piece.prompt === true
-                            width: visible ? implicitWidth : 0
-                            text: "$"
-                            textStyle: TextStyle.Code
-                            color: Latch.text3
-                            Accessible.ignored: true
-                        }
-
-                        CodeText {
-                            objectName: "codeText"
-                            width: codeRow.width - (prompt.visible ? prompt.width + 8 : 0)
-                            text: codePiece.piece.text || ""
-                            textStyle: codePiece.piece.monospaced === false ? TextStyle.Callout : TextStyle.Code
-                        }
+                        text: codePiece.chunked ? "" : codePiece.piece.text || ""
+                        prompt: codePiece.piece.prompt === true
+                        monospaced: codePiece.piece.monospaced !== false
                     }
                 }
 
+                CodeChunks {
+                    id: chunkList
+
+                    objectName: "codeChunks"
+                    visible: codePiece.chunked
+                    anchors.fill: parent
+                    chunks: codePiece.chunked ? codePiece.chunks : []
+                    prompt: codePiece.piece.prompt === true
+                    monospaced: codePiece.piece.monospaced !== false
+                }
+
                 Rectangle {
+                    readonly property Flickable shown: codePiece.chunked ? chunkList : scroller
+
                     objectName: "scrollIndicator"
-                    visible: scroller.interactive
+                    visible: shown !== null && shown.interactive && shown.contentHeight > shown.height + 0.5
                     x: parent.width - 5
-                    y: scroller.visibleArea.yPosition * parent.height
+                    y: shown ? shown.visibleArea.yPosition * parent.height : 0
                     width: 3
-                    height: scroller.visibleArea.heightRatio * parent.height
+                    height: shown ? shown.visibleArea.heightRatio * parent.height : 0
                     radius: 1.5
                     color: Latch.text4
                 }

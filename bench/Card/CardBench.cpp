@@ -102,16 +102,10 @@ void deriveEveryMemberOfFiftyCards(benchmark::State& state) {
 }
 BENCHMARK(deriveEveryMemberOfFiftyCards)->Unit(benchmark::kMicrosecond);
 
-void buildACardOfA512KiBCommand(benchmark::State& state) {
+/// Builds the card of a session waiting on `command`, `state`'s iterations
+/// times, each time as a new view.
+void buildACardOf(benchmark::State& state, const std::string& command) {
     World world;
-    std::string command;
-    while (command.size() < 512 * 1024) {
-        command += "echo " + std::to_string(command.size()) + " >> /tmp/out.txt && ";
-        if (command.size() % 7 == 0) {
-            command += "\n";
-        }
-    }
-    command.resize(512 * 1024);
     fill(world.store, 1, command);
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
@@ -131,7 +125,26 @@ void buildACardOfA512KiBCommand(benchmark::State& state) {
         benchmark::DoNotOptimize(card->implicitHeight());
     }
 }
+
+void buildACardOfA512KiBCommand(benchmark::State& state) {
+    std::string command;
+    while (command.size() < 512 * 1024) {
+        command += "echo " + std::to_string(command.size()) + " >> /tmp/out.txt && ";
+        if (command.size() % 7 == 0) {
+            command += "\n";
+        }
+    }
+    command.resize(512 * 1024);
+    buildACardOf(state, command);
+}
 BENCHMARK(buildACardOfA512KiBCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same card with a short command: what the card costs without the
+// command's length.
+void buildACardOfAShortCommand(benchmark::State& state) {
+    buildACardOf(state, "make test");
+}
+BENCHMARK(buildACardOfAShortCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

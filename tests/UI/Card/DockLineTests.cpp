@@ -6,6 +6,8 @@
 #include <QQmlProperty>
 
 #include "UI/Card/DockLine.hpp"
+#include "UI/Card/SessionCardModel.hpp"
+#include "UI/Card/SessionCardSource.hpp"
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Requests/HostPromptModel.hpp"
@@ -211,6 +213,80 @@ TEST_F(DockEntry, aNarrowDockShowsTheShortWord) {
                   line.label())
             << c.name;
         store->remove(id);
+    }
+}
+
+/// Every message Qt logs while it lives.
+class LoggedMessages {
+  public:
+    LoggedMessages() {
+        current() = this;
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) {
+                current()->lines.push_back(message.toStdString());
+            });
+    }
+    ~LoggedMessages() {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    std::vector<std::string> lines;
+
+  private:
+    static LoggedMessages*& current() {
+        static LoggedMessages* shown = nullptr;
+        return shown;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(DockEntry, theDockedCardShowsItsStyledStatusAndHandsItOverQuietly) {
+    put(id, {permissionAsk("a", "Run **make**"), permissionAsk("b", "Run ls")});
+    card::SessionCardSource source;
+    source.setStore(store.get());
+    source.setFeedback(feedback);
+    LoggedMessages logged;
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 400; height: 300
+    SessionCardModel { id: model; objectName: "model"; presentation: SessionCardModel.Dock }
+    DockContent { objectName: "dock"; width: parent.width; card: CardAskState { model: model } }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    auto* model = scene.root()->findChild<card::SessionCardModel*>("model");
+    model->setSource(&source);
+    model->setSessionID(QString::fromStdString(id));
+    QmlScene::settle();
+    QQuickItem* status = visibleNamed(scene.root(), "dockStatus");
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(visibleNamed(scene.root(), "dockStatusLine")) << "the plain line stands aside";
+    auto* shown = status->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->property("richText").toString().contains("<b>make</b>"))
+        << shown->property("richText").toString().toStdString();
+    EXPECT_GT(status->height(), 0);
+
+    // Answered, the request hands over to the next one; asks change many
+    // times and the log stays clean.
+    ActionDispatcher::perform(Control::approve(ActionDispatcher::GrantScope::once), session(id),
+                              "a");
+    settle();
+    put(id, {permissionAsk("b", "Run ls")});
+    actor.advance(700ms);
+    QmlScene::settle();
+    shown = status->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->property("richText").toString().contains("Run ls"));
+    EXPECT_EQ(shown->x(), 26) << "the next one waits for the answered one to leave";
+    for (int n = 0; n < 5; ++n) {
+        put(id, {permissionAsk("c" + std::to_string(n), "Run pwd")});
+        put(id, {});
+    }
+    QmlScene::settle();
+    for (const auto& line : logged.lines) {
+        EXPECT_EQ(line.find("HandOver"), std::string::npos) << line;
+        EXPECT_EQ(line.find("nothing to push"), std::string::npos) << line;
     }
 }
 

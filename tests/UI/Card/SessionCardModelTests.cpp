@@ -166,6 +166,54 @@ TEST_F(CardModel, anAnsweredAskStaysDimmedUnderItsReceiptThenTheNextIsArmed) {
     EXPECT_EQ(resolver->calls[1], (RecordingResolver::Call{Control::approve(Scope::once), "b"}));
 }
 
+TEST_F(CardModel, theAskAreaHandsOverOnlyFromAnAnsweredRequestAndNeverMixesTwoAsks) {
+    auto bashAsk = [](const std::string& id, const std::string& command) {
+        PendingAsk ask = permissionAsk(id, "Run " + command);
+        ask.status.as<SessionStatus::NeedsPermission>()->request.tool =
+            ToolDetail{ToolDetail::Bash{command, std::nullopt, false}};
+        return ask;
+    };
+    // Whenever the detail tells its view, its key and its command agree,
+    // and so do the status text's.
+    std::vector<std::string> told;
+    QObject::connect(card->toolDetailModel(), &requests::ToolDetailModel::changed, [&] {
+        const QVariantMap view = card->toolDetailModel()->view();
+        const QVariantList pieces = view["pieces"].toList();
+        const QString command = pieces.isEmpty() ? "" : pieces[0].toMap()["text"].toString();
+        told.push_back(view["key"].toString().toStdString() + ":" + command.toStdString() +
+                       (view["handsOver"].toBool() ? " handing over" : ""));
+        const QVariantMap status = card->statusView();
+        EXPECT_EQ(status["key"], view["key"]);
+        EXPECT_EQ(status["handsOver"], view["handsOver"]);
+    });
+    asking("claude:one", {bashAsk("a", "make"), bashAsk("b", "ls")});
+    EXPECT_FALSE(card->statusView()["handsOver"].toBool()) << "a first ask simply shows";
+    EXPECT_EQ(card->statusView()["richText"].toString().contains("Run make"), true);
+
+    card->allow();
+    world.actor.runPending();
+    asking("claude:one", {bashAsk("b", "ls")});
+    world.advance(700ms);
+    EXPECT_EQ(card->askKeyText(), "b");
+    EXPECT_TRUE(card->handsOver()) << "the answered request gives way to the next";
+    EXPECT_TRUE(card->statusView()["richText"].toString().contains("Run ls"));
+    EXPECT_EQ(told.back(), "b:ls handing over");
+    for (const auto& each : told) {
+        EXPECT_TRUE(each.starts_with("a:make") || each.starts_with("b:ls")) << each;
+    }
+    world.advance(600ms);
+    EXPECT_FALSE(card->handsOver()) << "the hand-over is over";
+
+    // Paging and a new ask without an answer replace the view at once.
+    asking("claude:one", {bashAsk("b", "ls"), bashAsk("c", "pwd")});
+    card->setPagedByUser(true);
+    card->setPagedAskID("c");
+    EXPECT_EQ(told.back(), "c:pwd");
+    asking("claude:one", {bashAsk("d", "df")});
+    EXPECT_EQ(told.back(), "d:df");
+    EXPECT_FALSE(card->statusView()["handsOver"].toBool());
+}
+
 TEST_F(CardModel, armingFollowsHowTheShownAskChanged) {
     // Two asks replacing each other within the arming span: only the latest
     // is armed, for a full span from its own arm.

@@ -176,6 +176,83 @@ TEST_F(CardView, allowAnswersTheShownAskThenAnArmedSuccessorTakesNoPress) {
     EXPECT_EQ(resolver->calls[1].second, "b");
 }
 
+TEST_F(CardView, anAnsweredRequestLeavesWithItsOwnWordsWhileTheNextSlidesIn) {
+    auto bash = [](const char* id, const char* command) {
+        return ask(id, std::string("Run ") + command,
+                   ToolDetail{ToolDetail::Bash{command, std::nullopt, false}});
+    };
+    asking({bash("a", "make"), bash("b", "ls")});
+    show();
+    // The views of the ask area, each with what it shows: the status text's
+    // words or the command, and where it stands.
+    struct View {
+        QString words;
+        double x;
+        double opacity;
+    };
+    auto views = [&](const char* area) {
+        std::vector<View> found;
+        for (QQuickItem* view : item(area)->childItems()) {
+            const QVariantMap value = view->property("value").toMap();
+            if (value.isEmpty()) {
+                continue;
+            }
+            QString words = value["richText"].toString();
+            for (QQuickItem* code : named(view, "codeText")) {
+                words = code->property("text").toString();
+            }
+            found.push_back({words, view->x(), view->opacity()});
+        }
+        return found;
+    };
+    ASSERT_EQ(views("statusText").size(), 1u);
+    ASSERT_EQ(views("toolDetail").size(), 1u);
+    EXPECT_EQ(views("toolDetail")[0].words, "make");
+
+    press(item("allowButton"));
+    asking({bash("b", "ls")});
+    world.advance(700ms);
+    QmlScene::settle();
+    for (const char* area : {"statusText", "toolDetail"}) {
+        auto now = views(area);
+        ASSERT_EQ(now.size(), 2u) << area << ": the answered view and the next";
+        EXPECT_TRUE(now[0].words.contains("make")) << area << " " << now[0].words.toStdString();
+        EXPECT_TRUE(now[1].words.contains("ls")) << area << " " << now[1].words.toStdString();
+        EXPECT_EQ(now[1].x, 26) << area;
+        EXPECT_EQ(now[1].opacity, 0) << area;
+    }
+    still.move(150);
+    QmlScene::settle();
+    for (const char* area : {"statusText", "toolDetail"}) {
+        auto now = views(area);
+        ASSERT_EQ(now.size(), 2u) << area;
+        EXPECT_LT(now[0].x, 0) << area << ": the answered one leaves to the left";
+        EXPECT_TRUE(now[0].words.contains("make")) << area << ": with its own words";
+        EXPECT_EQ(now[1].x, 26) << area << ": the next waits for it";
+    }
+    still.move(500);
+    QmlScene::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char* area : {"statusText", "toolDetail"}) {
+        auto now = views(area);
+        ASSERT_EQ(now.size(), 1u) << area;
+        EXPECT_TRUE(now[0].words.contains("ls")) << area;
+        EXPECT_EQ(now[0].x, 0) << area;
+        EXPECT_EQ(now[0].opacity, 1) << area;
+    }
+
+    // A new ask that no answer handed over to takes the place at once.
+    world.advance(640ms);
+    asking({bash("c", "pwd")});
+    for (const char* area : {"statusText", "toolDetail"}) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto now = views(area);
+        ASSERT_EQ(now.size(), 1u) << area;
+        EXPECT_TRUE(now[0].words.contains("pwd")) << area;
+        EXPECT_EQ(now[0].x, 0) << area;
+    }
+}
+
 TEST_F(CardView, theAllowMenuOffersTheSessionGrantAndAlwaysAllow) {
     asking({ask("a", "Run make"), ask("o1", "Run ls"), ask("o2", "Run pwd")});
     show();

@@ -1,8 +1,10 @@
 // The receipt chip, the asked-again pill, the pager dots, the arming bar and
 // the hand-over, drawn offscreen on a held animation clock.
 #include <gtest/gtest.h>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QVariantMap>
 
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Latch/Ink.hpp"
@@ -154,26 +156,38 @@ Item {
     EXPECT_EQ(scene.root()->property("presses").toInt(), 1) << "the press reached beneath";
 }
 
-TEST_F(RequestViews, inAHandOverTheSuccessorStartsMovingAt019s) {
-    QmlScene scene("Brimlatch.Requests", R"(
+/// A hand-over of views that show their value's "text".
+constexpr const char* handOverScene = R"(
 Item {
     width: 300; height: 100
     HandOver {
-        objectName: "handOver"; width: 300; height: 60
-        key: "first"
-        content: Rectangle { color: "red" }
+        objectName: "handOver"; width: 300
+        value: ({ key: "first", text: "First" })
+        content: Text { property var value; text: value.text }
     }
 }
-)");
+)";
+
+QVariantMap handOverValue(const char* key, const char* text, bool handsOver) {
+    return {{"key", key}, {"text", text}, {"handsOver", handsOver}};
+}
+
+TEST_F(RequestViews, inAHandOverTheAnsweredViewKeepsItsWordsAndTheSuccessorStartsAt019s) {
+    QmlScene scene("Brimlatch.Requests", handOverScene);
     ASSERT_TRUE(scene.root());
     auto* stack = scene.item("handOver");
     QQuickItem* first = stack->property("currentItem").value<QQuickItem*>();
     ASSERT_TRUE(first);
-    stack->setProperty("key", "second");
+    EXPECT_EQ(first->property("text").toString(), "First");
+    stack->setProperty("value", handOverValue("second", "Second", true));
     scene.settle();
     QQuickItem* second = stack->property("currentItem").value<QQuickItem*>();
     ASSERT_TRUE(second);
     ASSERT_NE(first, second);
+    EXPECT_EQ(first->property("text").toString(), "First") << "the answered view keeps its words";
+    EXPECT_EQ(second->property("text").toString(), "Second");
+    EXPECT_EQ(stack->implicitHeight(), second->implicitHeight());
+    QPointer<QQuickItem> leaving(first);
     still.move(100);
     scene.settle();
     EXPECT_LT(first->x(), 0) << "the answered one is leaving to the left";
@@ -190,6 +204,62 @@ Item {
     scene.settle();
     EXPECT_EQ(second->x(), 0);
     EXPECT_EQ(second->opacity(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(leaving.isNull()) << "the answered view is gone once it has left";
+}
+
+TEST_F(RequestViews, aHandOverFollowsItsRequestAndReplacesItAtOnceWithoutAnAnswer) {
+    QmlScene scene("Brimlatch.Requests", handOverScene);
+    ASSERT_TRUE(scene.root());
+    auto* stack = scene.item("handOver");
+    QPointer<QQuickItem> first = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(first);
+
+    // The same request with new words: the same view, following them.
+    stack->setProperty("value", handOverValue("first", "First, again", false));
+    scene.settle();
+    EXPECT_EQ(stack->property("currentItem").value<QQuickItem*>(), first.data());
+    EXPECT_EQ(first->property("text").toString(), "First, again");
+
+    // Another request shown without an answer handing over: in place at once.
+    stack->setProperty("value", handOverValue("second", "Second", false));
+    scene.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the old view went at once";
+    QQuickItem* second = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->x(), 0);
+    EXPECT_EQ(second->opacity(), 1);
+    EXPECT_EQ(second->property("text").toString(), "Second");
+
+    // A second hand-over while the first still runs: the entering view
+    // turns round and leaves; only the newest stays.
+    stack->setProperty("value", handOverValue("third", "Third", true));
+    scene.settle();
+    still.move(250);
+    scene.settle();
+    QQuickItem* third = stack->property("currentItem").value<QQuickItem*>();
+    stack->setProperty("value", handOverValue("fourth", "Fourth", true));
+    scene.settle();
+    still.move(1000);
+    scene.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QQuickItem* fourth = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(fourth);
+    EXPECT_NE(fourth, third);
+    EXPECT_EQ(fourth->x(), 0);
+    EXPECT_EQ(fourth->opacity(), 1);
+    int views = 0;
+    for (QQuickItem* child : stack->childItems()) {
+        views += child->property("value").isValid() ? 1 : 0;
+    }
+    EXPECT_EQ(views, 1) << "every older view is gone";
+
+    // Nothing to show: no view, and no complaint.
+    stack->setProperty("value", QVariant());
+    scene.settle();
+    EXPECT_EQ(stack->property("currentItem").value<QQuickItem*>(), nullptr);
+    EXPECT_EQ(stack->implicitHeight(), 0);
 }
 
 }  // namespace

@@ -169,6 +169,80 @@ TEST(ToolDetailPieces, eachKindShowsItsOwnBoundedPieces) {
     EXPECT_EQ(ToolDetailModel::codeHeight(8), 158);
 }
 
+TEST(ToolDetailPieces, aLongCodeTextIsCutIntoChunksThatMakeItWholeAgain) {
+    std::string words;
+    while (words.size() < 10000) {
+        words += "word ";
+    }
+    std::string accents;
+    while (accents.size() < 10000) {
+        accents += "é";
+    }
+    std::string command;
+    while (command.size() < 512 * 1024) {
+        command += "echo " + std::to_string(command.size()) + " && ";
+        if (command.size() % 7 == 0) {
+            command += "\n";
+        }
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t chunks;  // 0: more than one, however many
+        bool cutsAfterSpaces;
+    };
+    const std::vector<Case> cases{
+        {"a short command", "ls -la", 1, false},
+        {"nothing", "", 1, false},
+        {"64 short lines", lines(64), 1, false},
+        {"65 short lines", lines(65), 2, false},
+        {"exactly one chunk of bytes", std::string(4096, 'x'), 1, false},
+        {"one byte more", std::string(4097, 'x'), 2, false},
+        {"a long line of words", words, 0, true},
+        {"a long line of two-byte letters", accents, 0, false},
+        {"line feeds only", std::string(10000, '\n'), 0, false},
+        {"a 512 KiB command", command, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto chunks = ToolDetailModel::chunksOf(c.text);
+        if (c.chunks > 0) {
+            EXPECT_EQ(chunks.size(), c.chunks) << c.name;
+        } else {
+            EXPECT_GT(chunks.size(), 1u) << c.name;
+        }
+        // The chunks in order give the text back: each starts where the one
+        // before ended, or one line feed later.
+        std::string whole;
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < chunks.size(); ++n) {
+            const auto& chunk = chunks[n];
+            if (n > 0 && chunk.start == at + 1) {
+                ASSERT_EQ(c.text[at], '\n') << c.name << ": only a line feed is left out";
+                whole += '\n';
+            } else {
+                ASSERT_EQ(chunk.start, at) << c.name;
+            }
+            const std::string_view piece(c.text.data() + chunk.start, chunk.length);
+            EXPECT_LE(piece.size(), ToolDetailModel::chunkBytes) << c.name;
+            EXPECT_LE(static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')),
+                      ToolDetailModel::chunkLines - 1)
+                << c.name;
+            EXPECT_EQ(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))
+                          .toUtf8()
+                          .toStdString(),
+                      piece)
+                << c.name << ": no character is cut";
+            if (c.cutsAfterSpaces && n + 1 < chunks.size()) {
+                EXPECT_EQ(piece.back(), ' ') << c.name;
+            }
+            whole += piece;
+            at = chunk.start + chunk.length;
+        }
+        EXPECT_EQ(at, c.text.size()) << c.name;
+        EXPECT_TRUE(whole == c.text) << c.name;
+    }
+}
+
 class ToolDetailView : public ::testing::Test {
   protected:
     ToolDetailView() { latch::Figtree::load(figtreeTestFolder()); }
@@ -231,6 +305,50 @@ TEST_F(ToolDetailView, aCodeBlockIsBoundedByItsLinesAndScrollsPastThem) {
         }
         EXPECT_FALSE(named(scene->root(), "riskNote")[0]->isVisible()) << "no empty note row";
     }
+}
+
+TEST_F(ToolDetailView, aHugeCommandLaysOutOnlyWhatComesIntoViewAndScrollsToItsEnd) {
+    std::string command;
+    for (int n = 0; command.size() < 512 * 1024; ++n) {
+        command += "echo " + std::to_string(n) + " >> /tmp/out.txt\n";
+    }
+    command += "echo the-last-line";
+    ToolDetailModel model;
+    model.show(ToolDetail::Bash{command, std::nullopt, false}, std::nullopt, false);
+    auto scene = show(model);
+    const auto blocks = named(scene->root(), "detailCode");
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0]->height(), 158) << "eight lines, as any long command";
+    QQuickItem* scroller = named(blocks[0], "codeChunks").value(0);
+    ASSERT_TRUE(scroller);
+    EXPECT_TRUE(scroller->isVisible());
+    EXPECT_FALSE(named(blocks[0], "codeScroller")[0]->isVisible()) << "one text, not two";
+    EXPECT_TRUE(scroller->property("interactive").toBool());
+    QList<QQuickItem*> made;
+    for (QQuickItem* text : named(blocks[0], "codeText")) {
+        if (text->isVisible()) {
+            made.append(text);
+        }
+    }
+    ASSERT_GE(made.size(), 1);
+    EXPECT_LE(made.size(), 3) << "only the chunks in view are made";
+    EXPECT_TRUE(made[0]->property("text").toString().startsWith("echo 0 >> /tmp/out.txt\necho 1"));
+    EXPECT_TRUE(named(blocks[0], "scrollIndicator")[0]->isVisible());
+
+    // Scrolled to its end, the block shows the command's last line.
+    for (int step = 0; step < 50 && !scroller->property("atYEnd").toBool(); ++step) {
+        scroller->setProperty("contentY", scroller->property("contentHeight").toDouble());
+        QmlScene::settle();
+        QMetaObject::invokeMethod(scroller, "positionViewAtEnd");
+        scene->window().grabWindow();
+        QmlScene::settle();
+    }
+    bool sawTheEnd = false;
+    for (QQuickItem* text : named(blocks[0], "codeText")) {
+        sawTheEnd |= text->property("text").toString().endsWith("echo the-last-line");
+    }
+    EXPECT_TRUE(sawTheEnd);
+    EXPECT_LE(named(blocks[0], "codeText").size(), 6) << "the chunks scrolled past are let go";
 }
 
 TEST_F(ToolDetailView, anEditShowsThreeDiffsAndCountsTheRest) {

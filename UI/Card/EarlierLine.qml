@@ -162,7 +162,7 @@ Item {
 
         HoverActions {
             objectName: "earlierHoverActions"
-            visible: root.isHovering
+            shown: root.isHovering
             actions: actionsModel
             labelled: true
         }

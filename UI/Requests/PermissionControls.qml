@@ -163,7 +163,7 @@ Column {
                         x: answers.width + 8
                         anchors.verticalCenter: answers.verticalCenter
                         sourceComponent: root.bulkButtons
-                        active: !root.compact && sourceComponent !== null
+                        active: !root.compact && root.bulkButtons !== null
                         onLoaded: item.card = root.askCard
                     }
 
@@ -218,7 +218,7 @@ Column {
                 Loader {
                     objectName: "bulkButtonsSlot"
                     sourceComponent: root.bulkButtons
-                    active: root.compact && sourceComponent !== null
+                    active: root.compact && root.bulkButtons !== null
                     onLoaded: item.card = root.askCard
                     visible: active
                 }

@@ -22,19 +22,19 @@ Column {
     // (Read from the notes' own opacity: their visibility follows this one.)
     visible: ask.active || root.notes.showsJumpNote || root.notes.showsHostLinkNote || jumpNote.opacity > 0 || linkNote.opacity > 0
 
-    Binding on lastFailure {
+    Binding on lastFailure  {
         when: root.notes.jumpFailure !== ""
         value: root.notes.jumpFailure
         restoreMode: Binding.RestoreNone
     }
 
-    Binding on lastLinkMessage {
+    Binding on lastLinkMessage  {
         when: root.notes.hostLinkMessage !== ""
         value: root.notes.hostLinkMessage
         restoreMode: Binding.RestoreNone
     }
 
-    Binding on lastLinkHelp {
+    Binding on lastLinkHelp  {
         when: root.notes.hostLinkHelp !== ""
         value: root.notes.hostLinkHelp
         restoreMode: Binding.RestoreNone

@@ -15,8 +15,11 @@ import Brimlatch.Requests
 // property a default in this file, e.g.
 //     property Component headerWhere: Component { WhereLine { card: root.card } }
 // (or a caller sets the property). The loaded view reads `root.card`
-// (SessionCardModel) and `root.entry` (the list row: id, title, brand,
-// rowState, stateLabel, stateWords).
+// (SessionCardModel), `root.entry` (the list row: id, title, brand,
+// rowState, stateLabel, stateWords) and, in the ask header, `root.askHeader`,
+// `root.askActions` and `root.askNotes`. A slot's `active` never reads the
+// loader's own `sourceComponent`: the loader announces it again once its item
+// is made, which would turn the binding round on itself.
 //   headerWhere        the where line under the title (ask header)
 //   headerBadge        the machine badge beside the title
 //   headerPill         the demo pill beside the title
@@ -25,7 +28,7 @@ import Brimlatch.Requests
 //   hoverActions       the labelled hover actions, shown while hovered in
 //                      place of the ask badge
 //   notes              the jump and host-link notes and the helper list
-//                      (until filled, the card shows its jump note itself)
+//                      (a card without notes of its own shows `jumpNote`)
 //   workContent        the working content        (kind work)
 //   failedContent      the failed content         (kind failed)
 //   doneContent        the finished content       (kind done)
@@ -82,6 +85,9 @@ Item {
         sessionID: root.askSessionID
     }
 
+    // The defaults below are made in this card and read its models by id
+    // (this Qt has no pragma that binds a component to its creation context).
+    // qmllint disable unqualified
     property Component headerWhere: Component {
         WhereLine {
             header: root.askHeader
@@ -132,6 +138,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
     property Component workContent: Component {
         WorkContent {
         }

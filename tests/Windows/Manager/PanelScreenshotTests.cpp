@@ -17,7 +17,6 @@
 #include "Core/Store/MockData.hpp"
 #include "UI/Card/AgentIcon.hpp"
 #include "UI/Card/AgentIconStyle.hpp"
-#include "UI/Card/CardServices.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
@@ -459,12 +458,7 @@ TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsItsRequestsWithTheirDetails) {
 // with their clocks and rings, an unread finish with its green disc, and an
 // earlier line for the finish marked read.
 TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsWorkingDoneAndEarlierCards) {
-    // The cards' parts read the store start-up installs, and their clocks
-    // the wall clock the demo sessions were dated by.
-    struct Installed {
-        explicit Installed(SessionStore& store) { card::CardServices::installStore(&store); }
-        ~Installed() { card::CardServices::reset(); }
-    } installed(store);
+    // The cards' clocks read the wall clock the demo sessions were dated by.
     actor.setWallNow(std::chrono::system_clock::now());
     ASSERT_TRUE(showDemoSessions().isValid());
     for (const auto& [id, session] : std::map(store.sessions())) {

@@ -5,16 +5,40 @@ import Brimlatch.Card
 
 // A card's notes, stacked 6 pt apart: why its last jump did not land (or,
 // in that place, the Accessibility ask the panel supplies as `askView`),
-// and that the link to its host is down. Each fades in and out.
+// and that the link to its host is down. Each fades in and out: a note on
+// its way out keeps what it last said until it has faded.
 Column {
     id: root
 
     required property CardNotesModel notes
     // The Accessibility ask's view, made by the panel that owns the ask.
     property Component askView
+    // What each note last said, kept while it fades out.
+    property string lastFailure
+    property string lastLinkMessage
+    property string lastLinkHelp
 
     spacing: 6
-    visible: ask.active || root.notes.showsJumpNote || root.notes.showsHostLinkNote
+    // (Read from the notes' own opacity: their visibility follows this one.)
+    visible: ask.active || root.notes.showsJumpNote || root.notes.showsHostLinkNote || jumpNote.opacity > 0 || linkNote.opacity > 0
+
+    Binding on lastFailure  {
+        when: root.notes.jumpFailure !== ""
+        value: root.notes.jumpFailure
+        restoreMode: Binding.RestoreNone
+    }
+
+    Binding on lastLinkMessage  {
+        when: root.notes.hostLinkMessage !== ""
+        value: root.notes.hostLinkMessage
+        restoreMode: Binding.RestoreNone
+    }
+
+    Binding on lastLinkHelp  {
+        when: root.notes.hostLinkHelp !== ""
+        value: root.notes.hostLinkHelp
+        restoreMode: Binding.RestoreNone
+    }
 
     Loader {
         id: ask
@@ -32,9 +56,8 @@ Column {
         objectName: "jumpNoteRow"
         width: root.width
         spacing: 12
-        // Fades in; the note animation of the frame carries its leaving.
-        visible: root.notes.showsJumpNote
-        opacity: visible ? 1 : 0
+        visible: root.notes.showsJumpNote || opacity > 0
+        opacity: root.notes.showsJumpNote ? 1 : 0
 
         Behavior on opacity  {
             NumberAnimation {
@@ -56,7 +79,7 @@ Column {
         LatchText {
             objectName: "jumpFailure"
             width: Math.max(0, root.width - 32)
-            text: root.notes.jumpFailure
+            text: root.notes.jumpFailure !== "" ? root.notes.jumpFailure : root.lastFailure
             textStyle: TextStyle.Callout
             color: Latch.text2
             wrapMode: Text.Wrap
@@ -69,11 +92,11 @@ Column {
         objectName: "hostLinkNote"
         width: root.width
         spacing: 12
-        visible: root.notes.showsHostLinkNote
-        opacity: visible ? 1 : 0
+        visible: root.notes.showsHostLinkNote || opacity > 0
+        opacity: root.notes.showsHostLinkNote ? 1 : 0
         ToolTip.visible: linkHover.hovered
         ToolTip.delay: 800
-        ToolTip.text: root.notes.hostLinkHelp
+        ToolTip.text: root.notes.hostLinkHelp !== "" ? root.notes.hostLinkHelp : root.lastLinkHelp
 
         Behavior on opacity  {
             NumberAnimation {
@@ -99,7 +122,7 @@ Column {
         LatchText {
             objectName: "hostLinkMessage"
             width: Math.max(0, root.width - 32)
-            text: root.notes.hostLinkMessage
+            text: root.notes.hostLinkMessage !== "" ? root.notes.hostLinkMessage : root.lastLinkMessage
             textStyle: TextStyle.Callout
             color: Latch.text3
             maximumLineCount: 1

@@ -54,7 +54,7 @@ RowLayout {
 
     HoverActions {
         objectName: "stateHoverActions"
-        visible: root.isHovering
+        shown: root.isHovering
         actions: root.actions
         labelled: true
     }

@@ -112,6 +112,9 @@ Item {
 
         MorphPartReport {
             Layout.maximumWidth: implicitWidth
+            // The title keeps its room before the status text does (up to
+            // half the line).
+            Layout.minimumWidth: Math.min(implicitWidth, row.width / 2)
             Layout.fillWidth: true
             part: PanelPresence.Title
             owner: root.morphOwner
@@ -162,7 +165,7 @@ Item {
 
         HoverActions {
             objectName: "earlierHoverActions"
-            visible: root.isHovering
+            shown: root.isHovering
             actions: actionsModel
             labelled: true
         }

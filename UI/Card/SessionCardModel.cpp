@@ -15,6 +15,7 @@
 #include "UI/Card/HeaderChipMoments.hpp"
 #include "UI/Card/HeaderChips.hpp"
 #include "UI/Card/SessionSignal.hpp"
+#include "UI/Card/SessionStateWords.hpp"
 #include "UI/Card/TileSurfaceLook.hpp"
 
 namespace brimlatch::card {
@@ -409,6 +410,7 @@ void SessionCardModel::tell() {
     ++revision_;
     showDetail();
     Q_EMIT changed();
+    Q_EMIT elapsedChanged();
 }
 
 void SessionCardModel::showDetail() {
@@ -652,6 +654,64 @@ bool SessionCardModel::isClaudeCode() const {
 QColor SessionCardModel::signalColour() const {
     const Session* now = session();
     return now ? signalColor(*now) : SessionSignal::approval();
+}
+
+QString SessionCardModel::elapsed() const {
+    const Session* now = session();
+    if (!now) {
+        return {};
+    }
+    const auto detail = SessionStateWords::describe(*now, currentDate()).detail;
+    return detail ? text(*detail) : QString();
+}
+
+QVariantMap SessionCardModel::subagents() const {
+    const Session* now = session();
+    if (!now) {
+        return {};
+    }
+    QVariantList running;
+    auto add = [&](const SubagentRun& run) {
+        QVariantMap map{{"id", text(run.id)}, {"name", text(run.name)}};
+        if (run.activity) {
+            map.insert("activity", text(*run.activity));
+        }
+        if (run.number) {
+            map.insert("number", QVariant::fromValue<qint64>(*run.number));
+        }
+        if (run.job) {
+            map.insert("job", text(*run.job));
+        }
+        running.append(map);
+    };
+    std::for_each(now->runningSubagents.begin(), now->runningSubagents.end(), add);
+    if (now->foldedAgents) {
+        std::for_each(now->foldedAgents->begin(), now->foldedAgents->end(), add);
+    }
+    QStringList asking;
+    for (const PendingAsk& ask : now->pendingAsks.value_or(std::vector<PendingAsk>{})) {
+        if (ask.isLive && ask.agentID && !asking.contains(text(*ask.agentID))) {
+            asking.append(text(*ask.agentID));
+        }
+    }
+    const auto answered = receipt();
+    const std::optional<PendingAsk> answeredAsk = answered ? answered->ask : std::nullopt;
+    if (answeredAsk && answeredAsk->agentID && !asking.contains(text(*answeredAsk->agentID))) {
+        asking.append(text(*answeredAsk->agentID));
+    }
+    const std::optional<PendingAsk> current = answeredAsk ? answeredAsk : shownAsk();
+    const QString lit = current && current->agentID ? text(*current->agentID) : QString();
+    // An ask's colour while the card asks, else the session's own.
+    const bool asks = now->status.is(SessionStatus::Case::needsPermission) ||
+                      now->status.is(SessionStatus::Case::waitingForInput) ||
+                      showsAnsweredRequest();
+    const QColor signal =
+        asks ? dotColor(current ? current->status : now->status) : signalColor(*now);
+    return {{"running", running},
+            {"done", QVariant::fromValue<double>(static_cast<double>(now->subagentsDone))},
+            {"asking", asking},
+            {"lit", lit},
+            {"signal", signal}};
 }
 
 QString SessionCardModel::shownAskID() const {

@@ -107,6 +107,12 @@ class SessionCardModel : public QObject {
     Q_PROPERTY(QColor litColour READ litColourValue NOTIFY changed)
     // The question's colour lights the card: the ask badge says "Question".
     Q_PROPERTY(bool isQuestionLit READ isQuestionLit NOTIFY changed)
+    // How long the ask has waited ("5 min", "now"), at the actor's time: the
+    // ask badge's elapsed time, read again on each `minutePassed()`.
+    Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
+    // The helper list under the ask: running (maps of id, name, activity,
+    // number, job), done, asking (ids), lit (an id or ""), signal (a colour).
+    Q_PROPERTY(QVariantMap subagents READ subagents NOTIFY changed)
     // Derived: the receipt.
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
     Q_PROPERTY(int receiptKind READ receiptKind NOTIFY changed)
@@ -247,6 +253,10 @@ class SessionCardModel : public QObject {
     bool isLit() const { return litColour().has_value(); }
     QColor litColourValue() const { return litColour().value_or(QColor()); }
     bool isQuestionLit() const;
+    QString elapsed() const;
+    QVariantMap subagents() const;
+    /// A minute of the wall clock passed: the elapsed time is read again.
+    Q_INVOKABLE void minutePassed() { Q_EMIT elapsedChanged(); }
     bool hasReceipt() const { return receipt().has_value(); }
     int receiptKind() const;
     QString receiptText() const;
@@ -333,6 +343,7 @@ class SessionCardModel : public QObject {
     void inputsChanged();
     void viewStateChanged();
     void denyNoteChanged();
+    void elapsedChanged();
     void changed();
 
   private:

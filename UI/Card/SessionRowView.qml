@@ -15,8 +15,11 @@ import Brimlatch.Requests
 // property a default in this file, e.g.
 //     property Component headerWhere: Component { WhereLine { card: root.card } }
 // (or a caller sets the property). The loaded view reads `root.card`
-// (SessionCardModel) and `root.entry` (the list row: id, title, brand,
-// rowState, stateLabel, stateWords).
+// (SessionCardModel), `root.entry` (the list row: id, title, brand,
+// rowState, stateLabel, stateWords) and, in the ask header, `root.askHeader`,
+// `root.askActions` and `root.askNotes`. A slot's `active` never reads the
+// loader's own `sourceComponent`: the loader announces it again once its item
+// is made, which would turn the binding round on itself.
 //   headerWhere        the where line under the title (ask header)
 //   headerBadge        the machine badge beside the title
 //   headerPill         the demo pill beside the title
@@ -25,7 +28,7 @@ import Brimlatch.Requests
 //   hoverActions       the labelled hover actions, shown while hovered in
 //                      place of the ask badge
 //   notes              the jump and host-link notes and the helper list
-//                      (until filled, the card shows its jump note itself)
+//                      (a card without notes of its own shows `jumpNote`)
 //   workContent        the working content        (kind work)
 //   failedContent      the failed content         (kind failed)
 //   doneContent        the finished content       (kind done)
@@ -64,12 +67,78 @@ Item {
     readonly property bool compactWidth: Latch.panelWidthClass === PanelWidthClass.Compact
     readonly property int morphOwner: presentation === SessionCardModel.List ? MorphPartReport.Card : MorphPartReport.None
 
-    property Component headerWhere: null
-    property Component headerBadge: null
-    property Component headerPill: null
-    property Component metaChips: null
-    property Component hoverActions: null
-    property Component notes: null
+    // What the ask header shows of the session; they follow it only while
+    // the card asks (the other contents keep their own).
+    readonly property string askSessionID: showsAsk ? model.sessionID : ""
+    readonly property CardHeaderModel askHeader: CardHeaderModel {
+        sessionID: root.askSessionID
+        dock: root.presentation === SessionCardModel.Dock
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
+        // The card's clock counts from 2001, the header's from 1970.
+        cacheClock: model.cacheClock + 978307200
+    }
+    readonly property CardActionsModel askActions: CardActionsModel {
+        sessionID: root.askSessionID
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
+    }
+    readonly property CardNotesModel askNotes: CardNotesModel {
+        sessionID: root.askSessionID
+    }
+
+    // The defaults below are made in this card and read its models by id
+    // (this Qt has no pragma that binds a component to its creation context).
+    // qmllint disable unqualified
+    property Component headerWhere: Component {
+        WhereLine {
+            header: root.askHeader
+        }
+    }
+    property Component headerBadge: Component {
+        MachineBadge {
+            objectName: "machineBadge"
+            name: root.askHeader.machine
+        }
+    }
+    property Component headerPill: Component {
+        MetaPill {
+            objectName: "demoPill"
+            text: "Demo"
+        }
+    }
+    property Component metaChips: Component {
+        MetaChips {
+            header: root.askHeader
+        }
+    }
+    property Component hoverActions: Component {
+        HoverActions {
+            actions: root.askActions
+            labelled: true
+            shown: root.card.isHovering
+        }
+    }
+    property Component notes: Component {
+        Column {
+            spacing: 6
+
+            CardNotes {
+                objectName: "askNotes"
+                width: parent.width
+                notes: root.askNotes
+            }
+
+            SubagentList {
+                objectName: "askHelpers"
+                width: parent.width
+                running: root.card.subagents.running || []
+                done: root.card.subagents.done || 0
+                asking: root.card.subagents.asking || []
+                lit: root.card.subagents.lit || ""
+                signal: root.card.subagents.signal || "white"
+            }
+        }
+    }
+    // qmllint enable unqualified
     property Component workContent: Component {
         WorkContent {
         }
@@ -178,7 +247,7 @@ Item {
             objectName: "workContentSlot"
             width: parent.width
             sourceComponent: root.workContent
-            active: model.kind === SessionCardModel.Work && sourceComponent !== null
+            active: model.kind === SessionCardModel.Work && root.workContent !== null
             visible: active
         }
 
@@ -186,7 +255,7 @@ Item {
             objectName: "failedContentSlot"
             width: parent.width
             sourceComponent: root.failedContent
-            active: model.kind === SessionCardModel.Failed && sourceComponent !== null
+            active: model.kind === SessionCardModel.Failed && root.failedContent !== null
             visible: active
         }
 
@@ -194,7 +263,7 @@ Item {
             objectName: "doneContentSlot"
             width: parent.width
             sourceComponent: root.doneContent
-            active: model.kind === SessionCardModel.Done && sourceComponent !== null
+            active: model.kind === SessionCardModel.Done && root.doneContent !== null
             visible: active
         }
 
@@ -202,7 +271,7 @@ Item {
             objectName: "earlierContentSlot"
             width: parent.width
             sourceComponent: root.earlierContent
-            active: model.kind === SessionCardModel.Earlier && sourceComponent !== null
+            active: model.kind === SessionCardModel.Earlier && root.earlierContent !== null
             visible: active
         }
 
@@ -251,7 +320,7 @@ Item {
 
                     MorphPartReport {
                         objectName: "cardTitle"
-                        width: Math.max(0, Math.min(implicitWidth, titleColumn.width - (header.compact && !root.compactWidth ? compactStatus.width + 8 : 0) - badgeSlot.width - pillSlot.width))
+                        width: Math.max(0, Math.min(implicitWidth, titleColumn.width - (header.compact && !root.compactWidth ? compactStatus.width + 8 : 0) - (badgeSlot.active ? badgeSlot.width + 8 : 0) - (pillSlot.active ? pillSlot.width + 8 : 0)))
                         anchors.verticalCenter: parent.verticalCenter
                         part: PanelPresence.Title
                         owner: root.morphOwner
@@ -273,7 +342,7 @@ Item {
                         objectName: "headerBadgeSlot"
                         anchors.verticalCenter: parent.verticalCenter
                         sourceComponent: root.headerBadge
-                        active: !header.compact && sourceComponent !== null
+                        active: root.headerBadge !== null && !header.compact && root.askHeader.machine !== ""
                         visible: active
                     }
 
@@ -283,7 +352,7 @@ Item {
                         objectName: "headerPillSlot"
                         anchors.verticalCenter: parent.verticalCenter
                         sourceComponent: root.headerPill
-                        active: !header.compact && sourceComponent !== null
+                        active: root.headerPill !== null && !header.compact && root.askHeader.isDemo
                         visible: active
                     }
 
@@ -308,7 +377,7 @@ Item {
                     objectName: "headerWhereSlot"
                     width: parent.width
                     sourceComponent: root.headerWhere
-                    active: root.showsAsk && !header.compact && sourceComponent !== null
+                    active: root.headerWhere !== null && root.showsAsk && !header.compact && root.askHeader.showsWhereLine
                     visible: active
                 }
             }
@@ -321,20 +390,27 @@ Item {
                 anchors.rightMargin: active ? 8 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.metaChips
-                active: root.showsAsk && !header.compact && !root.compactWidth && sourceComponent !== null
+                active: root.metaChips !== null && root.showsAsk && !header.compact && !root.compactWidth && root.askHeader.hasMetaChips
                 visible: active
                 width: active ? implicitWidth : 0
             }
 
+            // At the trailing end: the labelled hover actions while the
+            // pointer is on the card; else the ask badge with how long the
+            // ask has waited, except on a wide panel while one of the card's
+            // header chips is open. The two cross-fade.
             Item {
                 id: trailing
 
-                readonly property bool hovered: model.isHovering && root.hoverActions !== null
+                objectName: "cardTrailing"
+                readonly property bool hovered: model.isHovering && root.hoverActions !== null && root.showsAsk
+                readonly property bool chipOpen: root.CardChip.open >= 0 && !root.compactWidth && !header.compact
+                readonly property bool badgeShown: !hovered && !(root.showsAsk && chipOpen)
 
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: hovered ? hoverSlot.width : stateReport.width
-                height: Math.max(hoverSlot.height, stateReport.height)
+                width: hovered ? hoverSlot.width : (badgeShown ? stateRow.width : 0)
+                height: Math.max(hoverSlot.height, stateRow.height)
 
                 Loader {
                     id: hoverSlot
@@ -343,33 +419,64 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: root.hoverActions
-                    active: trailing.hovered
+                    // Kept once loaded, so that the actions fade out.
+                    active: root.hoverActions !== null && root.showsAsk
                     visible: active
                 }
 
-                MorphPartReport {
-                    id: stateReport
+                Row {
+                    id: stateRow
 
-                    objectName: "cardState"
-                    visible: !trailing.hovered
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    part: PanelPresence.State
-                    owner: root.morphOwner
-                    cardID: root.entry.id
+                    spacing: 8
+                    visible: trailing.badgeShown || opacity > 0
+                    opacity: trailing.badgeShown ? 1 : 0
 
-                    StateChip {
-                        visible: !root.showsAsk
-                        rowState: root.entry.rowState === undefined ? 6 : root.entry.rowState
-                        label: root.entry.stateLabel || ""
-                        words: root.entry.stateWords || ""
+                    Behavior on opacity  {
+                        NumberAnimation {
+                            duration: LatchMotion.hoverDuration
+                            easing.type: LatchMotion.hoverEasing
+                        }
                     }
 
-                    TileBadge {
-                        objectName: "askBadge"
-                        visible: root.showsAsk
-                        word: model.isQuestionLit ? "Question" : "Needs you"
-                        symbol: model.isQuestionLit ? "questionmark.bubble.fill" : "hand.raised.fill"
+                    // Redrawn on every minute of the wall clock.
+                    MinuteClock {
+                        running: root.showsAsk
+                        onTicked: model.minutePassed()
+                    }
+
+                    LatchFigures {
+                        objectName: "askElapsed"
+                        visible: root.showsAsk && !root.compactWidth && model.elapsed !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: model.elapsed
+                        textStyle: TextStyle.Footnote
+                        color: Latch.text3
+                    }
+
+                    MorphPartReport {
+                        id: stateReport
+
+                        objectName: "cardState"
+                        anchors.verticalCenter: parent.verticalCenter
+                        part: PanelPresence.State
+                        owner: root.morphOwner
+                        cardID: root.entry.id
+
+                        StateChip {
+                            visible: !root.showsAsk
+                            rowState: root.entry.rowState === undefined ? 6 : root.entry.rowState
+                            label: root.entry.stateLabel || ""
+                            words: root.entry.stateWords || ""
+                        }
+
+                        TileBadge {
+                            objectName: "askBadge"
+                            visible: root.showsAsk
+                            word: model.isQuestionLit ? "Question" : "Needs you"
+                            symbol: model.isQuestionLit ? "questionmark.bubble.fill" : "hand.raised.fill"
+                        }
                     }
                 }
             }
@@ -411,18 +518,27 @@ Item {
                     item.card = root.asks;
                     item.pipColour = Qt.binding(() => root.asks.shownDotColour);
                 }
-                active: sourceComponent !== null
+                active: root.askCluster !== null
                 visible: active
                 onWidthChanged: model.clusterWidth = width
             }
         }
 
-        Loader {
-            objectName: "metaChipsRowSlot"
+        // The chips of a narrow panel, on a wrapping row of their own.
+        Item {
             width: parent.width
-            sourceComponent: root.metaChips
-            active: root.showsAsk && !header.compact && root.compactWidth && sourceComponent !== null
-            visible: active
+            height: chipRow.active ? chipRow.height + 8 : 0
+
+            Loader {
+                id: chipRow
+
+                objectName: "metaChipsRowSlot"
+                y: 8
+                width: parent.width
+                sourceComponent: root.metaChips
+                active: root.metaChips !== null && root.showsAsk && !header.compact && root.compactWidth && root.askHeader.hasMetaChips
+                visible: active
+            }
         }
 
         Item {
@@ -456,7 +572,7 @@ Item {
                         item.card = root.asks;
                         item.signalColour = Qt.binding(() => model.signalColor);
                     }
-                    active: sourceComponent !== null && (model.attention === SessionCardModel.HandedBackQuiet || (model.attention === SessionCardModel.RequestPart && (model.request === SessionCardModel.HandedBack || model.request === SessionCardModel.AnswerInHost)))
+                    active: root.handedBackContent !== null && (model.attention === SessionCardModel.HandedBackQuiet || (model.attention === SessionCardModel.RequestPart && (model.request === SessionCardModel.HandedBack || model.request === SessionCardModel.AnswerInHost)))
                     visible: active
                 }
 
@@ -468,7 +584,7 @@ Item {
                         item.card = root.asks;
                         item.signalColour = Qt.binding(() => model.signalColor);
                     }
-                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Question
+                    active: root.questionForm !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Question
                     visible: active
                 }
 
@@ -476,7 +592,7 @@ Item {
                     objectName: "planCardSlot"
                     width: parent.width
                     sourceComponent: root.planCard
-                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Plan
+                    active: root.planCard !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.Plan
                     visible: active
                     onLoaded: {
                         const plan = item as PlanCard;
@@ -493,7 +609,7 @@ Item {
                     objectName: "nextStepCardSlot"
                     width: parent.width
                     sourceComponent: root.nextStepCard
-                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.NextStep
+                    active: root.nextStepCard !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.NextStep
                     visible: active
                     onLoaded: {
                         const box = item as NextStepCard;
@@ -512,7 +628,7 @@ Item {
                         item.card = root.asks;
                         item.signalColour = Qt.binding(() => model.signalColor);
                     }
-                    active: sourceComponent !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.HostPrompt
+                    active: root.hostPromptControls !== null && model.attention === SessionCardModel.RequestPart && model.request === SessionCardModel.HostPrompt
                     visible: active
                 }
 
@@ -577,7 +693,7 @@ Item {
             id: notesRow
 
             objectName: "notesRow"
-            visible: (root.notes === null && root.jumpNote !== "") || notesSlot.active
+            visible: jumpNoteText.visible || notesSlot.active
             width: parent.width
             height: visible ? notesColumn.implicitHeight + (root.showsAsk && !header.compact ? 8 : 2) : 0
 
@@ -592,7 +708,9 @@ Item {
                     id: jumpNoteText
 
                     objectName: "jumpNote"
-                    visible: root.notes === null && root.jumpNote !== ""
+                    // A card without notes of its own (no ask, no content view
+                    // for its kind) still says why its jump did not land.
+                    visible: !notesSlot.active && header.standsIn && root.jumpNote !== ""
                     width: parent.width
                     text: root.jumpNote
                     textStyle: TextStyle.Footnote
@@ -607,7 +725,7 @@ Item {
                     objectName: "notesSlot"
                     width: parent.width
                     sourceComponent: root.notes
-                    active: sourceComponent !== null
+                    active: root.notes !== null && root.showsAsk && !header.compact
                     visible: active
                 }
             }

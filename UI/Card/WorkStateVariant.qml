@@ -68,7 +68,7 @@ RowLayout {
 
     HoverActions {
         objectName: "workHoverActions"
-        visible: root.isHovering
+        shown: root.isHovering
         actions: root.actions
         labelled: root.labelled
         spacing: root.labelled ? 9 : 2

@@ -169,7 +169,7 @@ Column {
                         x: answers.width + 8
                         anchors.verticalCenter: answers.verticalCenter
                         sourceComponent: root.bulkButtons
-                        active: !root.compact && sourceComponent !== null
+                        active: !root.compact && root.bulkButtons !== null
                         onLoaded: item.card = root.askCard
                     }
 
@@ -224,7 +224,7 @@ Column {
                 Loader {
                     objectName: "bulkButtonsSlot"
                     sourceComponent: root.bulkButtons
-                    active: root.compact && sourceComponent !== null
+                    active: root.compact && root.bulkButtons !== null
                     onLoaded: item.card = root.askCard
                     visible: active
                 }

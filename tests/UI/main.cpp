@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 
+#include "tests/Support/BindingLoops.hpp"
+
 Q_IMPORT_QML_PLUGIN(Brimlatch_LatchPlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_BridgePlugin)
 Q_IMPORT_QML_PLUGIN(Brimlatch_RequestsPlugin)
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    brimlatch::testing::failOnBindingLoops();
     const int status = RUN_ALL_TESTS();
     // Items a view let go with deleteLater() (a repeater's removed delegates)
     // go now, while the fonts their texts ask for still exist.

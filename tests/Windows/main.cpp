@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "tests/Support/BindingLoops.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Windows/PanelDesktop.hpp"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     int status;
     {
         QGuiApplication app(argc, argv);
+        failOnBindingLoops();
         status = RUN_ALL_TESTS();
         // Items a view let go with deleteLater() go while the fonts their
         // texts ask for still exist.

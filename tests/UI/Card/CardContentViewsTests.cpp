@@ -368,6 +368,11 @@ CardNotes {
     store->setHostLink(HostLinkState::unverified(HostLinkProblem::machineUnreachable(machine)),
                        "remote:box:n");
     QmlScene::settle();
+    // Both fade in (the first tick after a change starts an animation).
+    still.move(1);
+    QmlScene::settle();
+    still.move(300);
+    QmlScene::settle();
     QQuickItem* failure = item(scene, "jumpFailure");
     EXPECT_TRUE(shown(item(scene, "jumpNoteRow")));
     EXPECT_EQ(textOf(failure).toStdString(),
@@ -376,10 +381,22 @@ CardNotes {
     QQuickItem* link = item(scene, "hostLinkMessage");
     EXPECT_EQ(link->property("lineCount").toInt(), 1);
     EXPECT_TRUE(link->property("truncated").toBool());
+    // Six seconds on, the failure fades out, still saying what it said;
+    // the link's note stays.
     actor.advance(6s);
     QmlScene::settle();
-    EXPECT_FALSE(shown(item(scene, "jumpNoteRow")));
+    QQuickItem* row = item(scene, "jumpNoteRow");
+    EXPECT_TRUE(shown(row)) << "the failure vanished at once";
+    EXPECT_GT(row->opacity(), 0);
+    EXPECT_EQ(textOf(failure).toStdString(),
+              "This session runs on " + machine + "; its terminal is there, not on this Mac");
+    still.move(1);
+    QmlScene::settle();
+    still.move(1000);
+    QmlScene::settle();
+    EXPECT_FALSE(shown(row));
     EXPECT_TRUE(shown(item(scene, "hostLinkNote")));
+    EXPECT_DOUBLE_EQ(item(scene, "hostLinkNote")->opacity(), 1);
 }
 
 TEST_F(CardContentViews, theHeaderDrawsOutsideTextAsWrittenOnOneLine) {

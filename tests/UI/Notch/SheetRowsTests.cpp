@@ -12,8 +12,11 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "Actions/Landing/JumpController.hpp"
@@ -167,15 +170,47 @@ TEST_P(SheetRows, aJumpThatDidNotLandIsNotedUnderItsRowUntilOneLands) {
         panel.world.actor.advance(std::chrono::milliseconds(10));
         settle();
         const std::string expected = JumpFailure{JumpFailure::NoTerminalAttached{}}.message();
-        auto* note = panel.rows().at("brim")->findChild<QQuickItem*>("jumpNote");
+        // The asking card says it among its notes, fading in; the working
+        // card says nothing.
+        auto within = [](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            return done();
+        };
+        auto shownNote = [&](const std::string& id) -> QQuickItem* {
+            std::vector<QQuickItem*> notes;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == "jumpFailure") {
+                    notes.push_back(item);
+                }
+                for (auto* child : item->childItems()) {
+                    walk(child);
+                }
+            };
+            walk(panel.root.get());
+            for (auto* note : notes) {
+                QQuickItem* row = note;
+                while (row && row->objectName() != "sessionRow") {
+                    row = row->parentItem();
+                }
+                if (note->isVisible() && row &&
+                    row->property("entry").toMap()["id"].toString().toStdString() == id) {
+                    return note;
+                }
+            }
+            return nullptr;
+        };
+        EXPECT_TRUE(within([&] { return shownNote("brim") != nullptr; }));
+        QQuickItem* note = shownNote("brim");
         ASSERT_TRUE(note);
-        EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->property("text").toString().toStdString(), expected);
-        EXPECT_FALSE(panel.rows().at("latch")->findChild<QQuickItem*>("jumpNote")->isVisible());
+        EXPECT_EQ(shownNote("latch"), nullptr);
 
+        // Once a jump lands the note fades out.
         environment->feedback->clear("brim");
-        settle();
-        EXPECT_FALSE(note->isVisible());
+        EXPECT_TRUE(within([&] { return !note->isVisible(); }));
     }
     JumpController::install(nullptr);
 }

@@ -23,6 +23,7 @@
 #include "Platform/Display/X11Connection.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
+#include "UI/Card/CardServices.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
@@ -81,6 +82,7 @@ class PanelDesktopTest : public ::testing::Test {
     }
     void TearDown() override {
         manager.reset();
+        card::CardServices::reset();
         actor.runPending();
         UserDefaults::installStandard(nullptr);
     }
@@ -99,6 +101,8 @@ class PanelDesktopTest : public ::testing::Test {
                                             X11EdgeHotKey::connect(display)};
         ASSERT_TRUE(desktop.hints && desktop.pointer && desktop.clicks && desktop.fullScreen &&
                     desktop.hotKey);
+        // The cards' parts read the store start-up installs.
+        card::CardServices::installStore(&store);
         manager = std::make_unique<NotchWindowManager>(store, coordinator, &privacy, pickers,
                                                        defaults, std::move(desktop));
         manager->start();

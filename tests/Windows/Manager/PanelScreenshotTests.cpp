@@ -454,5 +454,60 @@ TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsItsRequestsWithTheirDetails) {
     EXPECT_TRUE(controller(0).model().presentation() == PanelPresentation::expanded) << file;
 }
 
+// The open demo panel with cards of several kinds: a question, working cards
+// with their clocks and rings, an unread finish with its green disc, and an
+// earlier line for the finish marked read.
+TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsWorkingDoneAndEarlierCards) {
+    // The cards' clocks read the wall clock the demo sessions were dated by.
+    actor.setWallNow(std::chrono::system_clock::now());
+    ASSERT_TRUE(showDemoSessions().isValid());
+    for (const auto& [id, session] : std::map(store.sessions())) {
+        // The two permission requests would fill the sheet by themselves.
+        if (id.ends_with("mock-auth") || id.ends_with("mock-mcp")) {
+            store.remove(id);
+        }
+        if (id.ends_with("mock-gemini-site")) {
+            store.markDoneRead(id, "Mark read");
+        }
+    }
+    actor.runPending();
+    controller(0).model().setHoldOpen(true);
+    QQuickItem* root = controller(0).root();
+    auto cardOf = [&](const QString& id) -> QQuickItem* {
+        for (QQuickItem* row : testing::shownItems(root, "sessionRow")) {
+            if (row->property("entry").toMap()["id"].toString().endsWith(id)) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem* working = nullptr;
+    QQuickItem* done = nullptr;
+    QQuickItem* earlier = nullptr;
+    QQuickItem* disc = nullptr;
+    ASSERT_TRUE(until([&] {
+        working = cardOf("mock-brimlatch");
+        done = cardOf("mock-mobile");
+        earlier = cardOf("mock-gemini-site");
+        disc = done ? testing::findItem(done, "doneDisc", testing::ItemVisibility::shownOnly)
+                    : nullptr;
+        return working && done && earlier && disc &&
+               testing::findItem(root, "sheetBody")->opacity() == 1;
+    })) << "the demo cards did not show; see "
+        << save(grab(), "panels-cards.png");
+    EXPECT_TRUE(testing::findItem(working, "workContentSlot", testing::ItemVisibility::shownOnly));
+    EXPECT_TRUE(
+        testing::findItem(earlier, "earlierContentSlot", testing::ItemVisibility::shownOnly));
+    // Let the opening settle, then photograph.
+    pass(1200);
+    QImage shot;
+    EXPECT_TRUE(until([&] {
+        shot = grab();
+        return shows(shot, disc, latch::Palette::green(), 16);
+    })) << "no green in the done disc";
+    const auto file = save(shot, "panels-cards.png");
+    EXPECT_TRUE(shows(shot, disc, latch::Palette::green(), 16)) << file;
+}
+
 }  // namespace
 }  // namespace brimlatch

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 #include "Platform/Display/X11Connection.hpp"
 
@@ -90,12 +93,56 @@ int EventWitness::presses() const {
     return count;
 }
 
+namespace {
+
+/// Whether the window manager maps a window asked to be shown. openbox names
+/// itself on the root window before it has gone through the windows already
+/// there, and a map asked in between is lost; so a manager counts as started
+/// only once it has mapped a probe of ours. The probe asks for no focus, and
+/// is asked again while it stays unmapped.
+bool mapsWindows(const std::string& display, std::chrono::milliseconds limit) {
+    auto connection = X11Connection::open(display);
+    if (!connection) {
+        return false;
+    }
+    xcb_connection_t* c = connection->get();
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    // WM_HINTS with only the input hint, set to false.
+    const std::uint32_t hints[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        9, hints);
+    auto asked = std::chrono::steady_clock::time_point{};
+    const bool mapped = eventually(
+        [&] {
+            auto* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable && std::chrono::steady_clock::now() - asked > std::chrono::seconds(1)) {
+                xcb_map_window(c, probe);
+                xcb_flush(c);
+                asked = std::chrono::steady_clock::now();
+            }
+            return viewable;
+        },
+        limit);
+    xcb_destroy_window(c, probe);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return mapped;
+}
+
+}  // namespace
+
 std::unique_ptr<X11Peer> startWindowManager(const std::string& display,
                                             std::chrono::milliseconds limit) {
     auto start = [&] {
         return std::make_unique<X11Peer>(display, "openbox",
                                          std::vector<std::string>{"--sm-disable"});
     };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     auto windowManager = start();
     const bool answers = eventually(
         [&] {
@@ -106,7 +153,14 @@ std::unique_ptr<X11Peer> startWindowManager(const std::string& display,
             return runOnDisplay(display, "wmctrl", {"-m"}).exitCode == 0;
         },
         limit);
-    return answers ? std::move(windowManager) : nullptr;
+    if (!answers) {
+        return nullptr;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return mapsWindows(display, std::max(left, std::chrono::milliseconds(1000)))
+               ? std::move(windowManager)
+               : nullptr;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -24,42 +24,13 @@ Column {
 
     spacing: 0
 
-    component DeckCard: SessionRowView {
-        id: card
-
-        required property string sessionID
-        required property string title
-        required property string brand
-        required property int rowState
-        required property string stateLabel
-        required property string stateWords
-        required property int tileKind
-        required property bool folded
-        required property bool ambiguous
-
-        function reportFrame() {
-            if (root.rowSpace && card.width > 0)
-                root.list.reportRowFrame(card.sessionID, card.mapToItem(root.rowSpace, 0, 0, card.width, card.height));
-        }
-
-        objectName: root.rowName
-        entry: ({
-                "id": sessionID,
-                "title": title,
-                "brand": brand,
-                "rowState": rowState,
-                "stateLabel": stateLabel,
-                "stateWords": stateWords
-            })
-        deckKind: tileKind
-        compactAsk: folded
-        canExpandAsk: true
-        isProjectNameAmbiguous: ambiguous
-        onExpandAsk: root.list.expandAsk(sessionID)
-        onXChanged: reportFrame()
-        onYChanged: reportFrame()
-        onWidthChanged: reportFrame()
-        onHeightChanged: reportFrame()
+    // Hands a new card the list and the rows' space, and tells the sheet.
+    function adopt(item: Item) {
+        const card = item as DeckCard;
+        card.list = root.list;
+        card.rowSpace = Qt.binding(() => root.rowSpace);
+        card.objectName = Qt.binding(() => root.rowName);
+        root.cardAdded(card);
     }
 
     DeckLayout {
@@ -87,7 +58,7 @@ Column {
             id: liveRepeater
 
             model: root.liveTiles
-            onItemAdded: (index, item) => root.cardAdded(item)
+            onItemAdded: (index, item) => root.adopt(item)
 
             delegate: DeckCard {
                 DeckLayout.span: tileKind === 0 ? DeckLayout.Full : DeckLayout.Half
@@ -151,7 +122,7 @@ Column {
                     id: earlierRepeater
 
                     model: root.earlierTiles
-                    onItemAdded: (index, item) => root.cardAdded(item)
+                    onItemAdded: (index, item) => root.adopt(item)
 
                     delegate: DeckCard {
                         width: parent ? parent.width : 0

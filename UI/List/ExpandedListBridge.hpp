@@ -66,7 +66,7 @@ class ExpandedListBridge : public QObject {
     Q_PROPERTY(brimlatch::latch::PanelPresence* presence READ presence WRITE setPresence NOTIFY
                    presenceChanged)
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
-    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    Q_PROPERTY(bool shownOnScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
     // The spotlight's session ids; empty for the whole list.
     Q_PROPERTY(QStringList spotlight READ spotlight WRITE setSpotlight NOTIFY spotlightChanged)
     // The sessions pinned on top of the whole list.

@@ -40,9 +40,15 @@ Column {
     readonly property real fade: gridOpen ? 0 : 1
     readonly property bool regular: Latch.panelWidthClass === PanelWidthClass.Regular
     readonly property int columns: bridge.deckColumns(regular, Latch.textScale)
+    // The quiet state's words and the two pills, read as plain values.
+    readonly property var quiet: bridge.nothingUnread
+    readonly property var above: bridge.above
+    readonly property var below: bridge.below
 
     // A card was made: the sheet hands it its source and actions.
     signal cardAdded(Item card)
+    // The spotlight's footer was made: the sheet binds it.
+    signal spotlightFooterLoaded(Item item)
     signal chooseFilter(string filter)
     signal chooseMachine(string stored)
 
@@ -59,7 +65,7 @@ Column {
         source: root.source
         presence: root.presence
         expanded: root.expanded
-        onScreen: visibility.isVisible
+        shownOnScreen: visibility.isVisible
         spotlight: root.spotlight
         pinned: root.pinned
         configuredMachines: root.configuredMachines
@@ -69,35 +75,12 @@ Column {
         scrollOffset: scroller.contentY
     }
 
-    component QuietBlock: Item {
-        id: quiet
-
-        default property alias lines: stack.data
-
-        width: root.width
-        implicitHeight: Math.max(stack.implicitHeight + 56, root.reserve)
-
-        Rectangle {
-            x: 12
-            y: 6
-            width: parent.width - 24
-            height: parent.height - 12
-            radius: 12
-            color: LatchPalette.tileDim
-        }
-
-        Column {
-            id: stack
-
-            anchors.centerIn: parent
-            spacing: 8
-            opacity: root.fade
-        }
-    }
-
     // No sessions at all, shown or hidden.
     QuietBlock {
         objectName: "noSessions"
+        width: root.width
+        reserve: root.reserve
+        fade: root.fade
         visible: bridge.layout === ExpandedListBridge.NoSessions
         height: visible ? implicitHeight : 0
 
@@ -120,6 +103,9 @@ Column {
     // A filter leaves nothing while sessions run.
     QuietBlock {
         objectName: "nothingUnread"
+        width: root.width
+        reserve: root.reserve
+        fade: root.fade
         visible: bridge.layout === ExpandedListBridge.NothingUnread
         height: visible ? implicitHeight : 0
 
@@ -127,7 +113,7 @@ Column {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 20
             height: 20
-            name: bridge.nothingUnread.icon || "checkmark.circle"
+            name: root.quiet.icon || "checkmark.circle"
             size: 20
             colour: LatchPalette.text3
         }
@@ -136,7 +122,7 @@ Column {
             objectName: "nothingUnreadTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, root.width - 48)
-            text: bridge.nothingUnread.title || ""
+            text: root.quiet.title || ""
             textStyle: TextStyle.Callout
             color: LatchPalette.text3
             elide: Text.ElideMiddle
@@ -149,7 +135,7 @@ Column {
             LatchText {
                 objectName: "nothingUnreadDetail"
                 anchors.verticalCenter: parent.verticalCenter
-                text: bridge.nothingUnread.detail || ""
+                text: root.quiet.detail || ""
                 textStyle: TextStyle.Footnote
                 color: LatchPalette.text3
             }
@@ -157,9 +143,9 @@ Column {
             ShowAllLink {
                 objectName: "showAllLink"
                 anchors.verticalCenter: parent.verticalCenter
-                title: bridge.nothingUnread.linkTitle || ""
+                title: root.quiet.linkTitle || ""
                 onActivated: {
-                    if (bridge.nothingUnread.linkShowsAllSessions)
+                    if (root.quiet.linkShowsAllSessions)
                         root.chooseFilter("all");
                     else
                         root.chooseMachine("");
@@ -209,6 +195,8 @@ Column {
                 QuietBlock {
                     objectName: "allHidden"
                     x: -12
+                    width: root.width
+                    fade: root.fade
                     visible: bridge.allHidden
                     height: visible ? implicitHeight : 0
 
@@ -266,16 +254,20 @@ Column {
 
                 Repeater {
                     model: bridge.ruleLines
+                    onItemAdded: (index, item) => {
+                        const line = item as HiddenRuleLine;
+                        line.width = Qt.binding(() => root.width);
+                        line.unhide.connect(() => bridge.unhide(line.ruleID));
+                    }
 
                     delegate: HiddenRuleLine {
                         required property var modelData
 
                         x: -12
-                        width: root.width
+                        ruleID: modelData.id
                         title: modelData.title
                         count: modelData.count
                         button: modelData.button
-                        onUnhide: bridge.unhide(modelData.id)
                     }
                 }
             }
@@ -291,16 +283,16 @@ Column {
 
             OutOfSightPill {
                 objectName: "abovePill"
-                visible: bridge.above.count !== undefined
-                pill: bridge.above
-                onActivated: root.scrollTo(bridge.above.target, false)
+                visible: root.above.count !== undefined
+                pill: root.above
+                onActivated: root.scrollTo(root.above.target, false)
             }
 
             OutOfSightPill {
                 objectName: "belowPill"
-                visible: bridge.below.count !== undefined
-                pill: bridge.below
-                onActivated: root.scrollTo(bridge.below.target, true)
+                visible: root.below.count !== undefined
+                pill: root.below
+                onActivated: root.scrollTo(root.below.target, true)
             }
         }
     }
@@ -310,7 +302,7 @@ Column {
         id: footer
 
         width: root.width
-        height: bridge.spotlit ? (showAll.item ? showAll.item.implicitHeight + 10 : 0) : listFooter.implicitHeight
+        height: bridge.spotlit ? (showAll.item ? showAll.implicitHeight + 10 : 0) : listFooter.implicitHeight
 
         Loader {
             id: showAll
@@ -319,6 +311,7 @@ Column {
             width: parent.width
             active: bridge.spotlit
             sourceComponent: root.spotlightFooter
+            onLoaded: root.spotlightFooterLoaded(showAll.item as Item)
         }
 
         ListFooterView {

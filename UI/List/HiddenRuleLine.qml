@@ -6,6 +6,7 @@ import Brimlatch.Latch
 Item {
     id: root
 
+    property string ruleID
     property string title
     property int count
     property string button

@@ -115,6 +115,8 @@ Item {
                         model: root.list.hiddenFragments
 
                         delegate: Row {
+                            id: fragment
+
                             required property var modelData
 
                             LatchText {
@@ -124,10 +126,10 @@ Item {
                             }
 
                             LatchText {
-                                text: modelData.text
+                                text: fragment.modelData.text
                                 textStyle: TextStyle.Callout
                                 weight: Font.DemiBold
-                                color: modelData.colour
+                                color: fragment.modelData.colour
                             }
                         }
                     }

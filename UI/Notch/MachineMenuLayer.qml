@@ -53,6 +53,10 @@ Item {
         onItemAdded: (index, item) => {
             const popup = item as NotchPickerPopup;
             root.listWidth = 0;
+            popup.x = Qt.binding(() => root.geometry.listX);
+            popup.y = Qt.binding(() => root.geometry.listY);
+            popup.widthChanged.connect(() => root.listWidth = popup.width);
+            root.listWidth = popup.width;
             popup.maxHeight = Qt.binding(() => root.geometry.maxHeight);
             popup.rows = Qt.binding(() => root.pickers.rows);
             popup.choose.connect(row => root.pickers.chooseRow(row));
@@ -60,13 +64,7 @@ Item {
         }
 
         delegate: NotchPickerPopup {
-            id: popup
-
             objectName: "machinePopup"
-            x: root.geometry.listX
-            y: root.geometry.listY
-            onWidthChanged: root.listWidth = width
-            Component.onCompleted: root.listWidth = width
 
             // A press on the popup between its rows is the popup's own.
             MouseArea {

@@ -215,12 +215,16 @@ Item {
                     onChooseFilter: filter => root.panel.chooseFilter(filter)
                     onChooseMachine: stored => root.panel.chooseMachine(stored)
 
+                    onSpotlightFooterLoaded: item => {
+                        const row = item as ShowAllRow;
+                        row.label = Qt.binding(() => root.panel.showAllLabel);
+                        row.tally = Qt.binding(() => root.panel.tally);
+                        row.activated.connect(() => root.panel.showAll());
+                    }
+
                     spotlightFooter: Component {
                         ShowAllRow {
                             objectName: "showAllRow"
-                            label: root.panel.showAllLabel
-                            tally: root.panel.tally
-                            onActivated: root.panel.showAll()
                         }
                     }
                 }

@@ -10,29 +10,44 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include <xcb/xcb.h>
 
 #include "Platform/Display/X11Connection.hpp"
 
+extern char** environ;
+
 namespace brimlatch::testing {
 
 X11Peer::X11Peer(const std::string& display, const std::string& program,
                  const std::vector<std::string>& arguments) {
+    // Made before the fork: the child of a process with other threads may
+    // only make calls that take no lock until it execs.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{"DISPLAY=" + display};
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::string_view(*entry).rfind("DISPLAY=", 0) != 0) {
+            environment.emplace_back(*entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::setenv("DISPLAY", display.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execvp(program.c_str(), argv.data());
+        ::execvpe(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
 }

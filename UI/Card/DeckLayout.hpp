@@ -49,6 +49,9 @@ class DeckLayout : public QQuickItem {
     void setColumns(int columns);
     double spacing() const { return spacing_; }
     void setSpacing(double spacing);
+    /// Lays the tiles out again in their current order: a Repeater that
+    /// moves its delegates restacks them without telling their parent.
+    Q_INVOKABLE void relayout() { polish(); }
 
   Q_SIGNALS:
     void columnsChanged();

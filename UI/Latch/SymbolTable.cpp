@@ -67,6 +67,8 @@ constexpr Entry table[] = {
     {"xmark.circle", "xmark-circle"},
     // The plan and next-step cards.
     {"arrow.up", "arrow-up"},
+    // The session list's out-of-sight pills.
+    {"arrow.down", "arrow-down"},
     // The card's header, hover buttons, feet and notes.
     {"checkmark.shield", "checkmark-shield"},
     {"exclamationmark.circle", "exclamationmark-circle"},

@@ -60,4 +60,14 @@ QString FilterBarTexts::machineAccessibility(const QString& stored) const {
     return text(MachineFilterControl::accessibilityLabel(parsed(stored)));
 }
 
+QVariantMap FilterBarTexts::machineMenuGeometry(const QRectF& anchor, double width, double height,
+                                                double listWidth) const {
+    const auto made = MachineMenuGeometry::make(anchor, width, height, listWidth);
+    return {{"scrimTop", made.scrimTop},
+            {"scrimHeight", made.scrimHeight},
+            {"listX", made.listX},
+            {"listY", made.listY},
+            {"maxHeight", made.maxHeight}};
+}
+
 }  // namespace brimlatch

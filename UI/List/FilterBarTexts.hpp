@@ -4,8 +4,10 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace brimlatch {
 
@@ -31,6 +33,10 @@ class FilterBarTexts : public QObject {
     Q_INVOKABLE QVariantList machineTitleWidth(int fit) const;
     Q_INVOKABLE QString machineTooltip(const QString& stored) const;
     Q_INVOKABLE QString machineAccessibility(const QString& stored) const;
+    /// Where the machine menu goes under its button at `anchor` in a layer
+    /// of `width` × `height`: scrimTop, scrimHeight, listX, listY, maxHeight.
+    Q_INVOKABLE QVariantMap machineMenuGeometry(const QRectF& anchor, double width, double height,
+                                                double listWidth) const;
 };
 
 }  // namespace brimlatch

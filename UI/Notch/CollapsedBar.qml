@@ -14,6 +14,9 @@ Item {
 
     required property NotchContainerModel panel
     property bool isOpen: false
+    // The filter bar's machine button, once it has opened the machine menu:
+    // the panel's machine menu hangs under it.
+    property Item machineAnchor: null
 
     // Whether the scene graph runs shaders (not Qt Quick's software
     // renderer): only then do the arriving contents blur.
@@ -174,7 +177,10 @@ Item {
         onChooseFilter: choice => root.panel.chooseFilter(choice)
         onMarkAllRead: root.panel.markAllRead(Latch.presence)
         onUndo: root.panel.undoMarkAllRead()
-        onToggleMachine: root.panel.toggleMachineMenu()
+        onToggleMachine: anchor => {
+            root.machineAnchor = anchor;
+            root.panel.toggleMachineMenu();
+        }
     }
 
     Row {

@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.List
 import Brimlatch.Notch
 
 // What an edge panel shows while peeking or open: the header row (only when
@@ -46,6 +47,8 @@ Item {
             width: 380
 
             EdgePanelHeader {
+                id: header
+
                 objectName: "edgeHeader"
                 width: parent.width
                 height: root.strip.headerHeight
@@ -67,5 +70,13 @@ Item {
                 Component.onCompleted: sheetReport.restart()
             }
         }
+    }
+
+    // The machine menu under the header's machine button.
+    MachineMenuLayer {
+        objectName: "machineMenuLayer"
+        anchors.fill: parent
+        isOpen: root.viewModel.presentation === NotchViewModelBridge.Expanded
+        anchor: header.machineAnchor
     }
 }

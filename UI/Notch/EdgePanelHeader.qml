@@ -12,6 +12,9 @@ Item {
 
     required property NotchContainerModel panel
     required property bool snoozed
+    // The filter bar's machine button, once it has opened the machine menu:
+    // the panel's machine menu hangs under it.
+    property Item machineAnchor: null
 
     implicitHeight: 44
 
@@ -43,7 +46,10 @@ Item {
         onChooseFilter: choice => root.panel.chooseFilter(choice)
         onMarkAllRead: root.panel.markAllRead(Latch.presence)
         onUndo: root.panel.undoMarkAllRead()
-        onToggleMachine: root.panel.toggleMachineMenu()
+        onToggleMachine: anchor => {
+            root.machineAnchor = anchor;
+            root.panel.toggleMachineMenu();
+        }
     }
 
     Row {

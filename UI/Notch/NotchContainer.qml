@@ -1,5 +1,6 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.List
 import Brimlatch.Notch
 
 // The root of a notch-mode panel: one column hanging from the screen's top
@@ -304,6 +305,14 @@ Item {
                     Component.onCompleted: sheetReport.restart()
                 }
             }
+        }
+
+        // The machine menu under the filter bar's machine button.
+        MachineMenuLayer {
+            objectName: "machineMenuLayer"
+            anchors.fill: parent
+            isOpen: root.isExpanded
+            anchor: bar.machineAnchor
         }
 
         // One element for assistive technology, a button that opens what

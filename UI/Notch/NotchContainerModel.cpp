@@ -293,6 +293,20 @@ NotchContainerModel::State NotchContainerModel::read() const {
         state.showsSpotlight = true;
         state.showAllLabel = text(content->label());
     }
+    if (const auto* ids = std::get_if<SheetContent::spotlight>(&model->sheetContent().value)) {
+        for (const auto& id : ids->ids) {
+            state.spotlightIDs.append(text(id));
+        }
+    } else if (const auto* list = std::get_if<SheetContent::list>(&model->sheetContent().value)) {
+        for (const auto& id : list->pinned) {
+            state.pinnedIDs.append(text(id));
+        }
+    }
+    if (model->configuredMachines) {
+        for (const auto& name : model->configuredMachines()) {
+            state.configuredMachines.append(text(name));
+        }
+    }
     return state;
 }
 
@@ -348,6 +362,13 @@ void NotchContainerModel::markAllRead(QObject* presence) {
 void NotchContainerModel::undoMarkAllRead() {
     if (auto* model = this->model()) {
         model->undoMarkAllRead();
+    }
+}
+
+void NotchContainerModel::chooseMachine(const QString& stored) {
+    if (auto* model = this->model()) {
+        model->chooseMachine(MachineFilter::fromStored(
+            stored.isEmpty() ? std::nullopt : std::optional<std::string>(stored.toStdString())));
     }
 }
 

@@ -84,6 +84,11 @@ class NotchContainerModel : public QObject {
     // stateWords.
     Q_PROPERTY(QObject* spotlightCards READ spotlightCards CONSTANT)
     Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY showAllLabelChanged)
+    // What the sheet asks of the list: the spotlight's ids (empty for the
+    // whole list) or the ids pinned on top; and the configured machines.
+    Q_PROPERTY(QStringList spotlightIDs READ spotlightIDs NOTIFY listContentChanged)
+    Q_PROPERTY(QStringList pinnedIDs READ pinnedIDs NOTIFY listContentChanged)
+    Q_PROPERTY(QStringList configuredMachines READ configuredMachines NOTIFY listContentChanged)
     // Per counter above 0: count, word, colour.
     Q_PROPERTY(QObject* tally READ tally CONSTANT)
     // The list's rows: as the spotlight's cards.
@@ -144,6 +149,11 @@ class NotchContainerModel : public QObject {
     Q_INVOKABLE void markAllRead(QObject* presence);
     Q_INVOKABLE void undoMarkAllRead();
     Q_INVOKABLE void toggleMachineMenu();
+    /// Sets the machine filter from its stored form ("" for all machines).
+    Q_INVOKABLE void chooseMachine(const QString& stored);
+    QStringList spotlightIDs() const { return state_.spotlightIDs; }
+    QStringList pinnedIDs() const { return state_.pinnedIDs; }
+    QStringList configuredMachines() const { return state_.configuredMachines; }
     QString openConversationID() const { return state_.openConversationID; }
     QStringList sessionIDs() const { return state_.sessionIDs; }
     int sheetContent() const { return state_.sheetContent; }
@@ -213,6 +223,7 @@ class NotchContainerModel : public QObject {
     void peekChanged();
     void showsSpotlightChanged();
     void showAllLabelChanged();
+    void listContentChanged();
     void rowCountChanged();
     void jumpFailuresChanged();
     void askChanged();
@@ -246,6 +257,9 @@ class NotchContainerModel : public QObject {
         QVariantMap peek;
         bool showsSpotlight = false;
         QString showAllLabel;
+        QStringList spotlightIDs;
+        QStringList pinnedIDs;
+        QStringList configuredMachines;
     };
 
     NotchViewModel* model() const;

@@ -1,6 +1,7 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.List
 import Brimlatch.Morph
 import Brimlatch.Notch
 
@@ -188,79 +189,55 @@ Item {
                 content: root.panel.peek
             }
 
-            Column {
-                objectName: "spotlight"
-                visible: root.content === NotchContainerModel.Main && root.panel.showsSpotlight
+            // The session list in the list's own order (held while the
+            // panel is open), or the spotlight's cards. Closed, it builds no
+            // card and counts every session at a one-line tile's height.
+            Item {
+                objectName: "sessionList"
+                visible: root.content === NotchContainerModel.Main
                 width: parent.width
-                spacing: 6
+                height: root.shown ? expandedList.implicitHeight : root.panel.rowCount > 0 ? root.panel.rowCount * (root.oneLineCard + 6) - 6 : 0
 
-                Repeater {
-                    model: root.panel.spotlightCards
-                    onItemAdded: (index, item) => root.opensItsConversation(item)
+                ExpandedListView {
+                    id: expandedList
 
-                    delegate: SessionRowView {
-                        required property string sessionID
-                        required property string title
-                        required property string brand
-                        required property int rowState
-                        required property string stateLabel
-                        required property string stateWords
-
-                        objectName: "spotlightCard"
-                        entry: ({
-                                "id": sessionID,
-                                "title": title,
-                                "brand": brand,
-                                "rowState": rowState,
-                                "stateLabel": stateLabel,
-                                "stateWords": stateWords
-                            })
-                        width: parent.width
-                    }
-                }
-
-                ShowAllRow {
-                    objectName: "showAllRow"
                     x: -root.bodyInset
                     width: root.width
-                    label: root.panel.showAllLabel
-                    tally: root.panel.tally
-                    onActivated: root.panel.showAll()
-                }
-            }
+                    source: root.panel.cardSource
+                    expanded: root.panel.viewModel !== null && root.panel.viewModel.presentation === NotchViewModelBridge.Expanded && root.content === NotchContainerModel.Main
+                    buildsCards: root.shown && root.content === NotchContainerModel.Main
+                    spotlight: root.panel.spotlightIDs
+                    pinned: root.panel.pinnedIDs
+                    configuredMachines: root.panel.configuredMachines
+                    listCeiling: root.panel.listCeiling
+                    companionChoices: pickerHost.showsGrid ? pickerHost.pickers.choices.length : -1
+                    onCardAdded: card => root.opensItsConversation(card)
+                    onChooseFilter: filter => root.panel.chooseFilter(filter)
+                    onChooseMachine: stored => root.panel.chooseMachine(stored)
 
-            Column {
-                objectName: "sessionList"
-                visible: root.content === NotchContainerModel.Main && !root.panel.showsSpotlight
-                width: parent.width
-                // Built, the list is as tall as its cards; closed, it builds
-                // none and counts every card at a one-line tile's height.
-                height: root.shown ? implicitHeight : root.panel.rowCount > 0 ? root.panel.rowCount * (root.oneLineCard + spacing) - spacing : 0
-                spacing: 6
-
-                Repeater {
-                    model: root.shown ? root.panel.rows : null
-                    onItemAdded: (index, item) => root.opensItsConversation(item)
-
-                    delegate: SessionRowView {
-                        required property string sessionID
-                        required property string title
-                        required property string brand
-                        required property int rowState
-                        required property string stateLabel
-                        required property string stateWords
-
-                        objectName: "sessionRow"
-                        entry: ({
-                                "id": sessionID,
-                                "title": title,
-                                "brand": brand,
-                                "rowState": rowState,
-                                "stateLabel": stateLabel,
-                                "stateWords": stateWords
-                            })
-                        width: parent.width
+                    onSpotlightFooterLoaded: item => {
+                        const row = item as ShowAllRow;
+                        row.label = Qt.binding(() => root.panel.showAllLabel);
+                        row.tally = Qt.binding(() => root.panel.tally);
+                        row.activated.connect(() => root.panel.showAll());
                     }
+
+                    spotlightFooter: Component {
+                        ShowAllRow {
+                            objectName: "showAllRow"
+                        }
+                    }
+                }
+
+                // The footer's pickers open their popups over the list.
+                NotchPickerHost {
+                    id: pickerHost
+
+                    objectName: "listPickerHost"
+                    x: -root.bodyInset
+                    width: root.width
+                    height: parent.height
+                    columns: expandedList.list.gridColumns(root.width)
                 }
             }
         }

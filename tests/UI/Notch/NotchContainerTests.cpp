@@ -455,7 +455,8 @@ TEST(NotchContainer, anIdleColumnHidesAndComesBackWithTheOpenSpring) {
 
 TEST(NotchContainer, theOpenColumnCastsAShadowBelowItAndTheBarAloneNone) {
     Desk desk;
-    NotchContainerScene scene(*desk.bridge);
+    // Tall enough for the open list with its footer and the ground below it.
+    NotchContainerScene scene(*desk.bridge, 900, 700);
     auto* column = scene.find("column");
     auto* shadow = scene.find("shadow");
     const QColor ground(90, 110, 140);

@@ -23,6 +23,7 @@
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Notch/NotchContainerModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/UI/Notch/NotchContainerScene.hpp"
 #include "tests/Windows/ViewModel/ViewModelWorld.hpp"
 
@@ -240,10 +241,17 @@ TEST_P(SheetRows, aSessionMovingInTheOrderTakesItsRowAlong) {
     const auto before = panel.rows();
     auto* field = panel.typeInto(before.at("brim"), "kept");
 
-    // Asking later than "brim", the working session rises above it.
+    // Asking later than "brim", the working session would rise above it;
+    // the open list holds its order, so nothing moves yet.
     panel.world.advance(std::chrono::seconds(5));
     panel.world.store.send(CardEvent::asked(ViewModelWorld::permission(), "later"), "latch", true,
                            currentDate());
+    settle();
+    EXPECT_EQ(panel.order(), (std::vector<std::string>{"brim", "latch"}));
+
+    // Another filter takes the order afresh while the panel stays open:
+    // both ask, so both stay, in the store's order now.
+    panel.world.defaults.setString("sessionFilter", "unread");
     settle();
 
     EXPECT_EQ(panel.order(), (std::vector<std::string>{"latch", "brim"}));
@@ -267,15 +275,18 @@ TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
     panel.model->setHoldOpen(true);
     settle();
     EXPECT_EQ(panel.built(), 10);
-    // Open, the list is as tall as its cards: the working sessions' tiles
-    // with their clocks and headlines, and the card of the session that asks.
+    // Open, the list is as tall as its deck: the card of the session that
+    // asks across the deck, the working ones two by two beside each other.
     const_cast<QQuickWindow&>(panel.window).grabWindow();
-    double cards = 0;
+    auto* rows = brimlatch::testing::findItem(list, "listRows");
+    ASSERT_TRUE(rows);
+    double bottom = 0;
     for (const auto& [id, row] : panel.rows()) {
         EXPECT_GT(row->height(), 58) << id;
-        cards += row->height();
+        bottom = std::max(bottom, row->mapToItem(rows, {0, row->height()}).y());
     }
-    EXPECT_EQ(list->height(), cards + 9 * 6);
+    EXPECT_GT(rows->height(), bottom);
+    EXPECT_GT(list->height(), 2 * 58);
     panel.model->setHoldOpen(false);
     settle();
     EXPECT_EQ(panel.built(), 0) << "the closed sheet kept its rows";

@@ -432,17 +432,25 @@ TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsItsRequestsWithTheirDetails) {
         }
         return nullptr;
     };
-    QQuickItem* edit = nullptr;
-    QQuickItem* mcp = nullptr;
-    ASSERT_TRUE(until([&] {
-        edit = cardOf("mock-auth");
-        mcp = cardOf("mock-mcp");
-        return edit && mcp &&
-               testing::findItem(edit, "detailDiff", testing::ItemVisibility::shownOnly) &&
-               testing::findItem(mcp, "detailChip", testing::ItemVisibility::shownOnly);
-    })) << "the demo requests show no details; see "
-        << save(grab(), "panels-ask.png");
+    // The demo has three asks: the list keeps one unfolded at a time, the
+    // one the user unfolded last.
+    auto unfolded = [&](const QString& id, const char* detail) {
+        QQuickItem* card = cardOf(id);
+        if (card && card->property("compactAsk").toBool()) {
+            QMetaObject::invokeMethod(card, "expandAsk");
+        }
+        return card && !card->property("compactAsk").toBool() &&
+               testing::findItem(card, detail, testing::ItemVisibility::shownOnly);
+    };
+    ASSERT_TRUE(until([&] { return unfolded("mock-mcp", "detailChip"); }))
+        << "the MCP request shows no details; see " << save(grab(), "panels-ask.png");
+    QQuickItem* mcp = cardOf("mock-mcp");
     EXPECT_TRUE(testing::findItem(mcp, "detailParameters", testing::ItemVisibility::shownOnly));
+    ASSERT_TRUE(until([&] { return unfolded("mock-auth", "detailDiff"); }))
+        << "the edit request shows no details; see " << save(grab(), "panels-ask.png");
+    EXPECT_TRUE(cardOf("mock-mcp")->property("compactAsk").toBool())
+        << "two of three asks were unfolded at once";
+    QQuickItem* edit = cardOf("mock-auth");
     // The pointer on the edit request's "Allow" lights it.
     QQuickItem* allow = testing::findItem(edit, "allowButton", testing::ItemVisibility::shownOnly);
     ASSERT_TRUE(allow);

@@ -28,16 +28,16 @@ Item {
     // How the latest change of the page's reveal animates, in milliseconds.
     property int revealDuration: 0
     readonly property bool compact: Latch.panelWidthClass === PanelWidthClass.Compact
-    readonly property alias pageModel: pageModel
     readonly property alias list: list
-    readonly property alias unfolded: unfoldedSet
-    readonly property alias rowStore: rowStore
     // Whether the reader is within 24 pt of the bottom.
     property bool atBottom: true
     property real appendedWhenLeft: 0
-    readonly property int newCount: Math.max(0, pageModel.appended - appendedWhenLeft)
-    readonly property bool showsPill: newCount >= 1 && !atBottom && pageModel.content === ConversationPageModel.List
+    readonly property int newCount: Math.max(0, root.pageModel.appended - appendedWhenLeft)
+    readonly property bool showsPill: newCount >= 1 && !atBottom && root.pageModel.content === ConversationPageModel.List
     readonly property color neutral: "#98989d"
+    readonly property bool dockCardShown: dockCard.item !== null
+    // Far below: the last block is not built.
+    readonly property real farAway: 1e9
     // The block at the top edge and how far above it the view starts.
     property string topID
     property real topOffset: 0
@@ -52,8 +52,8 @@ Item {
         if (list.count === 0)
             return 0;
         const last = list.itemAtIndex(list.count - 1);
-        if (!last)
-            return Number.MAX_VALUE;
+        if (last === null)
+            return root.farAway;
         return last.y + last.height + list.bottomMargin - list.contentY - list.height;
     }
 
@@ -65,7 +65,7 @@ Item {
         list.positionViewAtEnd();
         list.forceLayout();
         const rest = distance();
-        if (Math.abs(rest) > 0.5 && rest !== Number.MAX_VALUE)
+        if (Math.abs(rest) > 0.5 && rest < root.farAway)
             list.contentY += rest;
         adjusting = false;
     }
@@ -78,7 +78,7 @@ Item {
     function scrollBy(delta: real) {
         const top = list.originY - list.topMargin;
         const extent = list.contentHeight + list.topMargin + list.bottomMargin;
-        list.contentY = top + pageModel.scrollTarget(list.contentY - top, delta, extent, list.height);
+        list.contentY = top + root.pageModel.scrollTarget(list.contentY - top, delta, extent, list.height);
     }
 
     function noteTop() {
@@ -86,27 +86,32 @@ Item {
         let index = -1;
         for (let y = 1; index < 0 && y <= list.spacing + list.topMargin + 2; y += 2)
             index = list.indexAt(list.width / 2, list.contentY + y);
-        const item = index >= 0 ? list.itemAtIndex(index) : null;
-        if (!item)
+        if (index < 0)
             return;
-        topID = pageModel.blocks.idAt(index);
+        const item = list.itemAtIndex(index);
+        if (item === null)
+            return;
+        topID = root.pageModel.blocks.idAt(index);
         topOffset = item.y - list.contentY;
     }
 
     // Puts the block `id` at the top edge, `offset` into the view.
     function showBlockAtTop(id: string, offset: real) {
-        const index = pageModel.blocks.indexOf(id);
+        const index = root.pageModel.blocks.indexOf(id);
         if (index < 0)
             return;
         adjusting = true;
         let item = list.itemAtIndex(index);
-        if (!item) {
+        if (item === null) {
             list.positionViewAtIndex(index, ListView.Beginning);
             list.forceLayout();
             item = list.itemAtIndex(index);
         }
-        if (item && Math.abs(item.y - offset - list.contentY) > 0.5)
-            list.contentY = item.y - offset;
+        if (item !== null) {
+            const target = item.y - offset;
+            if (Math.abs(target - list.contentY) > 0.5)
+                list.contentY = target;
+        }
         adjusting = false;
         topID = id;
         topOffset = offset;
@@ -114,20 +119,20 @@ Item {
 
     // Asks for the next older page while the top is within a screen.
     function nearTop() {
-        if (pageModel.content === ConversationPageModel.List && !pageModel.reachedStart && list.contentY - list.originY + list.topMargin < Math.max(list.height, 1))
-            pageModel.loadOlder();
+        if (root.pageModel.content === ConversationPageModel.List && !root.pageModel.reachedStart && list.contentY - list.originY + list.topMargin < Math.max(list.height, 1))
+            root.pageModel.loadOlder();
     }
 
     // The reader's scrolling decides whether the page follows the bottom;
     // growth, a new height and the list's own estimates keep it there.
     function scrolled() {
-        if (adjusting || pageModel.content !== ConversationPageModel.List)
+        if (adjusting || root.pageModel.content !== ConversationPageModel.List)
             return;
         nearTop();
         if (distance() < 24) {
             atBottom = true;
         } else if (atBottom) {
-            appendedWhenLeft = pageModel.appended;
+            appendedWhenLeft = root.pageModel.appended;
             atBottom = false;
         }
         if (!atBottom)
@@ -135,7 +140,7 @@ Item {
     }
 
     function resized() {
-        if (adjusting || pageModel.content !== ConversationPageModel.List)
+        if (adjusting || root.pageModel.content !== ConversationPageModel.List)
             return;
         if (!atBottom) {
             // The top edge stays: the block there keeps its place.
@@ -147,12 +152,11 @@ Item {
     }
 
     function opened() {
-        appendedWhenLeft = pageModel.appended;
+        appendedWhenLeft = root.pageModel.appended;
         atBottom = true;
-        if (pageModel.place !== "") {
+        if (root.pageModel.place !== "") {
             atBottom = false;
-            const place = pageModel.place;
-            Qt.callLater(() => root.showBlockAtTop(place, 0));
+            restoreTimer.restart();
         }
     }
 
@@ -169,41 +173,62 @@ Item {
             scrollBy(56);
             return true;
         case ConversationKeys.PageUp:
-            scrollBy(-pageModel.pageStep(list.height));
+            scrollBy(-root.pageModel.pageStep(list.height));
             return true;
         case ConversationKeys.PageDown:
-            scrollBy(pageModel.pageStep(list.height));
+            scrollBy(root.pageModel.pageStep(list.height));
             return true;
         case ConversationKeys.Oldest:
             atBottom = false;
             toTop();
-            pageModel.loadOlder();
+            root.pageModel.loadOlder();
             return true;
         case ConversationKeys.Newest:
             atBottom = true;
             toBottom();
             return true;
         case ConversationKeys.Jump:
-            pageModel.openInHost();
+            root.pageModel.openInHost();
             return true;
         case ConversationKeys.Allow:
-            return pageModel.keyMayAnswer("allow") && askKeys.allow();
+            return root.pageModel.keyMayAnswer("allow") && root.askKeys.allow();
         case ConversationKeys.Deny:
-            return pageModel.keyMayAnswer("deny") && askKeys.deny();
+            return root.pageModel.keyMayAnswer("deny") && root.askKeys.deny();
         case ConversationKeys.Option:
-            return pageModel.keyMayAnswer("option") && askKeys.option(option);
+            return root.pageModel.keyMayAnswer("option") && root.askKeys.option(option);
         }
         // Reply needs the bridge's live record, which only the reply dock has.
         return false;
     }
 
     implicitWidth: 560
+
+    // Later turns of the event loop: the list takes its new rows, and lays
+    // out the remembered place, before the page reads them.
+    Timer {
+        id: relayout
+
+        interval: 0
+        onTriggered: root.resized()
+    }
+
+    Timer {
+        id: measureTimer
+
+        interval: 0
+        onTriggered: list.measure()
+    }
+
+    Timer {
+        id: restoreTimer
+
+        interval: 0
+        onTriggered: root.showBlockAtTop(root.pageModel.place, 0)
+    }
     implicitHeight: column.implicitHeight
 
-    ConversationPageModel {
-        id: pageModel
-
-        sessionID: root.sessionID
+    readonly property ConversationPageModel pageModel: ConversationPageModel {
+        pageSessionID: root.sessionID
         source: root.cardSource
         active: root.active
         readerPlace: root.atBottom ? "" : root.topID
@@ -215,45 +240,33 @@ Item {
         // the list takes its new rows before the bottom is found again.
         onModelChanged: {
             root.nearTop();
-            Qt.callLater(root.resized);
+            relayout.restart();
         }
         // An older page went in front: the reader keeps the place.
-        onFirstEntryIDChanged: Qt.callLater(root.resized)
+        onFirstEntryIDChanged: relayout.restart()
     }
 
-    UnfoldedSet {
-        id: unfoldedSet
+    readonly property UnfoldedSet unfolded: UnfoldedSet {
     }
-
-    RowStateStore {
-        id: rowStore
+    readonly property RowStateStore rowStore: RowStateStore {
     }
-
-    ConversationKeys {
-        id: keys
-
+    readonly property ConversationKeys keys: ConversationKeys {
         page: root
         active: root.isPanelVisible && root.active && root.visible
         onPressed: (key, option) => {
-            keys.taken = root.handle(key, option);
+            root.keys.taken = root.handle(key, option);
         }
     }
 
-    AskKeys {
-        id: askKeys
-
-        card: dockCard.item ? dockAsk : null
+    readonly property AskKeys askKeys: AskKeys {
+        // The docked card's ask side; the linter (Qt 6.4) does not see the
+        // card's type derive from the one asked for.
+        card: root.dockCardShown ? root.dockAsk : null // qmllint disable type
     }
-
-    CardAskState {
-        id: dockAsk
-
-        model: dockModel
+    readonly property CardAskState dockAsk: CardAskState {
+        model: root.dockModel
     }
-
-    SessionCardModel {
-        id: dockModel
-
+    readonly property SessionCardModel dockModel: SessionCardModel {
         source: root.cardSource
         sessionID: root.sessionID
         presentation: SessionCardModel.Dock
@@ -267,7 +280,7 @@ Item {
         // The header: the agent mark, the title block, the state chip and
         // Jump; at compact width the chip drops to a second row.
         Item {
-            id: header
+            id: pageHeader
 
             objectName: "pageHeader"
             width: parent.width
@@ -283,7 +296,7 @@ Item {
                 owner: MorphPartReport.Page
 
                 AgentMark {
-                    brand: pageModel.brand
+                    brand: root.pageModel.brand
                     size: 20
                 }
             }
@@ -311,7 +324,7 @@ Item {
                         LatchText {
                             objectName: "pageTitleText"
                             width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
-                            text: pageModel.title
+                            text: root.pageModel.title
                             textStyle: TextStyle.PageTitle
                             color: Latch.text1
                             maximumLineCount: 1
@@ -321,8 +334,8 @@ Item {
                         MachineBadge {
                             id: badge
 
-                            visible: pageModel.machine !== ""
-                            name: pageModel.machine
+                            visible: root.pageModel.machine !== ""
+                            name: root.pageModel.machine
                         }
                     }
 
@@ -333,7 +346,7 @@ Item {
                         LatchText {
                             objectName: "pageSubtitle"
                             width: titleBlock.width
-                            text: pageModel.subtitle
+                            text: root.pageModel.subtitle
                             textStyle: TextStyle.Footnote
                             color: Latch.text3
                             maximumLineCount: root.compact ? 2 : 1
@@ -354,11 +367,11 @@ Item {
 
                 PageReveal {
                     duration: root.revealDuration
-                    visible: pageModel.hasContext
+                    visible: root.pageModel.hasContext
 
                     ContextIndicator {
-                        tokens: pageModel.contextTokens
-                        limit: pageModel.contextLimit
+                        tokens: root.pageModel.contextTokens
+                        limit: root.pageModel.contextLimit
                     }
                 }
 
@@ -368,10 +381,10 @@ Item {
                     owner: MorphPartReport.Page
 
                     HeaderStateChip {
-                        label: pageModel.chipLabel
-                        detail: pageModel.chipDetail
-                        colour: pageModel.chipColour
-                        symbol: pageModel.chipSymbol
+                        label: root.pageModel.chipLabel
+                        detail: root.pageModel.chipDetail
+                        colour: root.pageModel.chipColour
+                        symbol: root.pageModel.chipSymbol
                     }
                 }
             }
@@ -379,7 +392,7 @@ Item {
             PageReveal {
                 id: jumpButton
 
-                x: header.width - (root.compact ? 18 : 24) - width
+                x: pageHeader.width - (root.compact ? 18 : 24) - width
                 y: 10 + (root.compact ? (titleBlock.height - height) / 2 : (Math.max(30, titleBlock.height) - height) / 2)
                 duration: root.revealDuration
 
@@ -389,8 +402,8 @@ Item {
                     icon: "arrow.up.forward"
                     ToolTip.visible: hovered
                     ToolTip.delay: 800
-                    ToolTip.text: pageModel.jumpHelp
-                    onClicked: pageModel.jump()
+                    ToolTip.text: root.pageModel.jumpHelp
+                    onClicked: root.pageModel.jump()
                 }
             }
         }
@@ -412,13 +425,13 @@ Item {
 
             Item {
                 width: root.width
-                height: pageModel.content === ConversationPageModel.List ? list.height : states.height
+                height: root.pageModel.content === ConversationPageModel.List ? list.height : states.height
 
                 ListView {
                     id: list
 
                     objectName: "conversationList"
-                    visible: pageModel.content === ConversationPageModel.List
+                    visible: root.pageModel.content === ConversationPageModel.List
                     width: root.width
                     // The content's height comes from a handler: a binding on
                     // it would loop through the delegates the height builds.
@@ -428,38 +441,42 @@ Item {
                         extent = contentHeight + topMargin + bottomMargin;
                     }
 
-                    height: visible ? pageModel.listHeight(root.maxHeight, header.height, dockArea.height, extent) : 0
+                    height: visible ? root.pageModel.listHeight(root.maxHeight, pageHeader.height, dockArea.height, extent) : 0
                     clip: true
                     spacing: 14
                     topMargin: 14
                     bottomMargin: 16
                     cacheBuffer: Math.max(0, height)
                     boundsBehavior: Flickable.StopAtBounds
-                    model: pageModel.blocks
+                    model: root.pageModel.blocks
                     onContentYChanged: root.scrolled()
                     onContentHeightChanged: {
-                        Qt.callLater(list.measure);
+                        measureTimer.restart();
                         root.resized();
                     }
                     onHeightChanged: root.resized()
-                    onCountChanged: Qt.callLater(root.resized)
+                    onCountChanged: relayout.restart()
 
+                    // The header and the rows are components of their own
+                    // that read the page: the linter (Qt 6.4) cannot bind
+                    // them to it, they resolve at run time.
+                    // qmllint disable unqualified
                     header: Item {
                         objectName: "earlierRow"
-                        width: list.width
-                        height: pageModel.reachedStart ? 0 : Math.max(18, earlier.implicitHeight + (pageModel.reachedLimit ? 12 : 0)) + 14
-                        visible: !pageModel.reachedStart
+                        width: root.width
+                        height: root.pageModel.reachedStart ? 0 : Math.max(18, earlier.implicitHeight + (root.pageModel.reachedLimit ? 12 : 0)) + 14
+                        visible: !root.pageModel.reachedStart
 
                         Row {
                             id: earlier
 
                             anchors.horizontalCenter: parent.horizontalCenter
-                            y: pageModel.reachedLimit ? 6 : 0
+                            y: root.pageModel.reachedLimit ? 6 : 0
                             spacing: 8
 
                             ActivitySpinner {
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: pageModel.isLoadingOlder
+                                visible: root.pageModel.isLoadingOlder
                                 width: 11
                                 height: 11
                                 size: 11
@@ -469,7 +486,7 @@ Item {
 
                             LatchText {
                                 objectName: "earlierText"
-                                text: pageModel.earlierText
+                                text: root.pageModel.earlierText
                                 textStyle: TextStyle.Footnote
                                 color: Latch.text3
                             }
@@ -482,13 +499,14 @@ Item {
 
                         objectName: "blockView"
                         x: 24
-                        width: list.width - 48
+                        width: root.width - 48
                         block: blockData
-                        unfolded: unfoldedSet
-                        store: rowStore
-                        cwd: pageModel.cwd
-                        transcriptPath: pageModel.transcriptPath
+                        unfolded: root.unfolded
+                        store: root.rowStore
+                        cwd: root.pageModel.cwd
+                        transcriptPath: root.pageModel.transcriptPath
                     }
+                    // qmllint enable unqualified
                 }
 
                 // The count of entries that arrived while the reader was away.
@@ -564,17 +582,17 @@ Item {
                     id: states
 
                     objectName: "stateMessage"
-                    visible: pageModel.content !== ConversationPageModel.List
+                    visible: root.pageModel.content !== ConversationPageModel.List
                     width: root.width
-                    topPadding: pageModel.content === ConversationPageModel.Loading ? 0 : 36
+                    topPadding: root.pageModel.content === ConversationPageModel.Loading ? 0 : 36
                     bottomPadding: topPadding
                     spacing: 6
 
                     Item {
                         objectName: "loadingRow"
-                        visible: pageModel.content === ConversationPageModel.Loading
+                        visible: root.pageModel.content === ConversationPageModel.Loading
                         width: parent.width
-                        height: pageModel.roomLeft(root.maxHeight, header.height, dockArea.height)
+                        height: root.pageModel.roomLeft(root.maxHeight, pageHeader.height, dockArea.height)
 
                         Row {
                             anchors.centerIn: parent
@@ -602,7 +620,7 @@ Item {
                         visible: text !== ""
                         x: 40
                         width: parent.width - 80
-                        text: pageModel.message
+                        text: root.pageModel.message
                         textStyle: TextStyle.Body
                         weight: 500
                         color: Latch.text2
@@ -615,7 +633,7 @@ Item {
                         visible: text !== ""
                         x: 40
                         width: parent.width - 80
-                        text: pageModel.detail
+                        text: root.pageModel.detail
                         textStyle: TextStyle.Callout
                         color: Latch.text3
                         wrapMode: Text.Wrap
@@ -623,7 +641,7 @@ Item {
                     }
 
                     Item {
-                        visible: pageModel.actionLabel !== ""
+                        visible: root.pageModel.actionLabel !== ""
                         width: parent.width
                         height: action.height + 6
 
@@ -633,9 +651,9 @@ Item {
                             objectName: "stateAction"
                             y: 6
                             anchors.horizontalCenter: parent.horizontalCenter
-                            label: pageModel.actionLabel
+                            label: root.pageModel.actionLabel
                             icon: "arrow.up.forward"
-                            onClicked: pageModel.openInHost()
+                            onClicked: root.pageModel.openInHost()
                         }
                     }
                 }
@@ -651,8 +669,8 @@ Item {
                 id: dockArea
 
                 objectName: "pageDockArea"
-                visible: pageModel.dockKind !== "none" && dockHeight > 0
-                readonly property real dockHeight: pageModel.dockKind === "card" ? (dockCard.item ? dockCard.item.implicitHeight : 0) : pageModel.dockKind === "elsewhere" ? elsewhere.implicitHeight : 0
+                visible: root.pageModel.dockKind !== "none" && dockHeight > 0
+                readonly property real dockHeight: root.pageModel.dockKind === "card" ? (dockCard.item ? dockCard.implicitHeight : 0) : root.pageModel.dockKind === "elsewhere" ? elsewhere.implicitHeight : 0
                 width: root.width
                 height: visible ? dockHeight + 1 + 22 : 0
 
@@ -668,11 +686,11 @@ Item {
                     x: 12
                     y: 11
                     width: parent.width - 24
-                    active: pageModel.dockKind === "card" && root.cardSource !== null && dockModel.present
+                    active: root.pageModel.dockKind === "card" && root.cardSource !== null && root.dockModel.present
 
                     sourceComponent: DockContent {
                         objectName: "pageDock"
-                        card: dockAsk
+                        card: root.dockAsk // qmllint disable unqualified
                     }
                 }
 
@@ -680,14 +698,14 @@ Item {
                     id: elsewhere
 
                     objectName: "elsewhereDock"
-                    visible: pageModel.dockKind === "elsewhere"
+                    visible: root.pageModel.dockKind === "elsewhere"
                     x: 12
                     y: 11
                     width: parent.width - 24
-                    message: pageModel.dockMessage
-                    openLabel: pageModel.openLabel
+                    message: root.pageModel.dockMessage
+                    openLabel: root.pageModel.openLabel
                     compact: root.compact
-                    onOpen: pageModel.openInHost()
+                    onOpen: root.pageModel.openInHost()
                 }
             }
         }

@@ -149,7 +149,10 @@ class ConversationPageModel : public card::CardSessionFeed {
         brimlatch::card::SessionCardSource* source READ source WRITE setSource NOTIFY sourceChanged)
     // The page is shown: the model is opened, and closed again when false.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(QObject* blocks READ blocks CONSTANT)
+    // The session shown (the feed's own id, under a name the page's module
+    // can see).
+    Q_PROPERTY(QString pageSessionID READ sessionID WRITE setSessionID NOTIFY sessionIDChanged)
+    Q_PROPERTY(brimlatch::conversation::ConversationBlockList* blocks READ blocks CONSTANT)
 
     Q_PROPERTY(int content READ content NOTIFY modelChanged)
     Q_PROPERTY(QString message READ message NOTIFY modelChanged)
@@ -217,7 +220,7 @@ class ConversationPageModel : public card::CardSessionFeed {
     void setSource(card::SessionCardSource* source);
     bool active() const { return active_; }
     void setActive(bool active);
-    QObject* blocks() { return &list_; }
+    ConversationBlockList* blocks() { return &list_; }
 
     int content() const;
     QString message() const;

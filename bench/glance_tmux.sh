@@ -12,33 +12,11 @@ set -euo pipefail
 
 build=${BUILD:?set BUILD to a release build folder}
 bench=$build/bench/glance_bench
-[ -x "$bench" ] || { echo "missing $bench"; exit 1; }
-for tool in Xvfb openbox xterm xdotool tmux dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 0; }
-done
+source "$(dirname "$0")/lib/tmux-desktop.sh"
 
-work=$(mktemp -d)
-chmod 700 "$work"
-cleanup() {
-  tmux -S "$work/tmux" kill-server 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/home" "$work/run"
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(cat "$work/display")
-
-cat >"$work/inside.sh" <<'INSIDE'
-set -euo pipefail
+run_on_tmux_desktop <(cat <<'INSIDE'
 bench=$1 work=$2
-unset TMUX TMUX_PANE
 socket=$work/tmux
-openbox >/dev/null 2>&1 &
 tmux -S "$socket" -f /dev/null new-session -d -s main -x 120 -y 40 \
   "printf 'agent 0 line one\nagent 0 line two\nagent 0 line three\n'; exec sleep 600"
 tmux -S "$socket" set -g set-titles on
@@ -67,6 +45,4 @@ status=0
 kill "$shown_pid" "$cover_pid" 2>/dev/null || true
 exit "$status"
 INSIDE
-
-env DISPLAY="$display" LANG=C.UTF-8 GSETTINGS_BACKEND=memory HOME="$work/home" \
-  XDG_RUNTIME_DIR="$work/run" dbus-run-session -- bash "$work/inside.sh" "$bench" "$work"
+)

@@ -45,6 +45,8 @@ QImage readSheet(const fs::path& folder, const std::string& file) {
     }
     QImageReader reader(QString::fromStdString((folder / file).string()));
     reader.setAutoTransform(false);
+    // Also for a file whose header does not tell its size.
+    reader.setAllocationLimit(static_cast<int>(sheetLimit / (1024 * 1024)));
     const QSize size = reader.size();
     if (size.isValid() && static_cast<long long>(size.width()) * size.height() * 4 > sheetLimit) {
         return {};

@@ -135,7 +135,8 @@ double passLength(const std::vector<AnimationStep>& steps) {
     double length = 0;
     for (const auto& step : steps) {
         if (step.fps > 0) {
-            length += std::max(step.plays, 1) * step.frames / step.fps;
+            // In floating point: plays × frames may exceed an int.
+            length += static_cast<double>(std::max(step.plays, 1)) * step.frames / step.fps;
         }
     }
     return length;

@@ -14,11 +14,12 @@ Filmstrip filmstrip(const std::vector<std::vector<QImage>>& framesPerStep,
             continue;
         }
         const auto& frames = framesPerStep[i];
-        for (int play = 0; play < std::max(step.plays, 1); ++play) {
-            for (int j = 0; j < step.frames; ++j) {
-                if (static_cast<std::size_t>(j) >= frames.size()) {
-                    continue;
-                }
+        // Only frames that exist are laid out, so a huge declared count costs
+        // no more than the frames loaded.
+        const int count = std::min(step.frames, static_cast<int>(frames.size()));
+        const int plays = std::max(step.plays, 1);
+        for (int play = 0; play < plays && strip.frames.size() < maximumFrames; ++play) {
+            for (int j = 0; j < count && strip.frames.size() < maximumFrames; ++j) {
                 strip.frames.push_back(frames[static_cast<std::size_t>(j)]);
                 strip.keyTimes.push_back(t);
                 t += 1 / step.fps;

@@ -27,8 +27,14 @@ struct Step {
     int plays = 1;
 };
 
+/// The most frames one strip lays out: a step repeated a billion times
+/// would otherwise take the memory of a billion frames. At 8 frames a
+/// second it is over 20 minutes of animation.
+inline constexpr std::size_t maximumFrames = 10000;
+
 /// Steps without frames or frame rate, or without a list of frames, add
-/// nothing; a frame the list lacks adds neither a frame nor time.
+/// nothing; a frame the list lacks adds neither a frame nor time. Stops
+/// at `maximumFrames`.
 Filmstrip filmstrip(const std::vector<std::vector<QImage>>& framesPerStep,
                     const std::vector<Step>& steps);
 

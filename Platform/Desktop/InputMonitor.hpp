@@ -15,6 +15,8 @@ namespace brimlatch {
 struct ServerPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
+    /// The X screen (root window) whose own coordinates x and y are in.
+    int xScreen = 0;
     friend bool operator==(const ServerPoint&, const ServerPoint&) = default;
 };
 

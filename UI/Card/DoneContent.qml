@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
 import Brimlatch.Morph
+import Brimlatch.Requests
 
 // An unread finish's card: the state line ("Done", or "Question" when its
 // next-step box asks), the finish disc with the turn's diff, the headline,
@@ -18,8 +19,11 @@ ColumnLayout {
     property bool isHovering: contentHover.hovered
     property real cacheClock
     property Component askView
-    // The next-step card, made by whoever draws it for this session.
-    property Component nextStepCard
+    // The next-step card of the session's box; given the session when loaded.
+    property Component nextStepCard: Component {
+        NextStepCard {
+        }
+    }
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state word.
     property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
@@ -148,6 +152,13 @@ ColumnLayout {
         Layout.topMargin: 10
         Layout.fillWidth: true
         sourceComponent: root.nextStepCard
+        onLoaded: {
+            const card = item as NextStepCard;
+            if (!card)
+                return;
+            card.sessionID = Qt.binding(() => root.sessionID);
+            card.sessionSignal = Qt.binding(() => finishedModel.signalColour);
+        }
     }
 
     Item {

@@ -7,6 +7,7 @@
 #include "UI/Card/CardActionsModel.hpp"
 #include "UI/Card/CardServices.hpp"
 #include "UI/Card/CardText.hpp"
+#include "UI/Card/SessionSignal.hpp"
 #include "UI/Card/SessionStateWords.hpp"
 #include "UI/Card/WorkContentModel.hpp"
 
@@ -128,6 +129,10 @@ bool FinishedContentModel::showsDoneMarkRead() const {
 
 bool FinishedContentModel::showsNextStepCard() const {
     return session() && showsNextStepCard(*session());
+}
+
+QColor FinishedContentModel::signalColour() const {
+    return session() ? signalColor(*session()) : SessionSignal::question();
 }
 
 QVariantList FinishedContentModel::turnFiles() const {

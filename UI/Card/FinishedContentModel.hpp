@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QVariantList>
 
 #include <optional>
@@ -38,6 +39,8 @@ class FinishedContentModel : public brimlatch::card::CardSessionFeed {
     Q_PROPERTY(bool showsFailureMarkRead READ showsFailureMarkRead NOTIFY changed)
     Q_PROPERTY(bool showsDoneMarkRead READ showsDoneMarkRead NOTIFY changed)
     Q_PROPERTY(bool showsNextStepCard READ showsNextStepCard NOTIFY changed)
+    // The session's signal colour, as the next-step card reads it.
+    Q_PROPERTY(QColor signalColour READ signalColour NOTIFY changed)
     // [{ path, added, removed }]; empty without changed files.
     Q_PROPERTY(QVariantList turnFiles READ turnFiles NOTIFY changed)
 
@@ -66,6 +69,7 @@ class FinishedContentModel : public brimlatch::card::CardSessionFeed {
     bool showsFailureMarkRead() const;
     bool showsDoneMarkRead() const;
     bool showsNextStepCard() const;
+    QColor signalColour() const;
     QVariantList turnFiles() const;
 
     /// A minute passed: elapsed times are read again.

@@ -23,6 +23,9 @@ Item {
     readonly property string kind: CompanionSelection.kindOf(choice.id)
     readonly property string faceMood: isChoosing ? CompanionSelection.chooseMood(choice.id) : hovered ? "active" : "resting"
 
+    // The tile has keyboard focus, and focus last moved by keyboard.
+    readonly property bool showsFocusRing: activeFocus && FocusVisibility.fromKeyboard
+
     signal activated
 
     implicitWidth: 54
@@ -31,6 +34,11 @@ Item {
     Accessible.name: choice.name
     Accessible.selected: isSelected
     Accessible.onPressAction: root.activated()
+    // The settings page moves through its tiles by keyboard; the notch panel
+    // never takes the keyboard.
+    activeFocusOnTab: chrome === "settings"
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     onIsChoosingChanged: {
         if (isChoosing)
             playCount += 1;
@@ -87,6 +95,20 @@ Item {
             width: 54
             height: 42
 
+            // Behind everything: the shadow a hovered tile casts.
+            SoftShadow {
+                objectName: "hoverShadow"
+                x: -spread
+                y: -spread
+                width: parent.width + 2 * spread
+                height: parent.height + 2 * spread
+                visible: root.hovered && !root.isSelected
+                cornerRadius: 9
+                offsetY: 3
+                blurRadius: 5
+                shadowOpacity: 0.18
+            }
+
             Rectangle {
                 objectName: "selectionRing"
                 anchors.fill: parent
@@ -105,6 +127,11 @@ Item {
                 visible: root.hovered && !root.isSelected
                 radius: 12
                 color: Qt.rgba(1, 1, 1, 0.07)
+            }
+
+            TileFocusRing {
+                visible: root.showsFocusRing
+                pictureRadius: 9
             }
 
             Rectangle {

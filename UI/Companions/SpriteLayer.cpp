@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/Runtime/MainActor.hpp"
@@ -19,30 +20,29 @@ namespace {
 std::atomic<long long> fires{0};
 
 Duration seconds(double value) {
+    // A frame rate near zero gives times beyond what a clock can count; they
+    // wait 30 years instead of wrapping round into the past.
+    value = !(value > 0) ? 0 : !(value < 1e9) ? 1e9 : value;
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
 }
 
-/// The frame node with the textures of the strips it shows: each frame is
-/// uploaded once per clip, on first show, and kept until the strips change.
+/// The frame node with the textures of the strips it shows: each distinct
+/// frame is uploaded once per clip, on first show (a step that plays twice,
+/// or an intro sharing frames with the main strip, reuses its textures), and
+/// kept until the strips change.
 class SpriteNode : public QSGNode {
   public:
     explicit SpriteNode(QSGImageNode* image) : image_(image) { appendChildNode(image); }
 
     QSGImageNode* image() const { return image_; }
 
-    QSGTexture* texture(QQuickWindow* window, int generation, bool intro, int index,
-                        const QImage& frame) {
+    QSGTexture* texture(QQuickWindow* window, int generation, const QImage& frame) {
         if (generation != generation_) {
             // The node takes a new texture right after, before any drawing.
-            intro_.clear();
-            main_.clear();
+            textures_.clear();
             generation_ = generation;
         }
-        auto& list = intro ? intro_ : main_;
-        if (static_cast<std::size_t>(index) >= list.size()) {
-            list.resize(static_cast<std::size_t>(index) + 1);
-        }
-        auto& slot = list[static_cast<std::size_t>(index)];
+        auto& slot = textures_[frame.cacheKey()];
         if (!slot) {
             slot.reset(window->createTextureFromImage(frame));
         }
@@ -52,8 +52,7 @@ class SpriteNode : public QSGNode {
   private:
     QSGImageNode* image_;
     int generation_ = -1;
-    std::vector<std::unique_ptr<QSGTexture>> intro_;
-    std::vector<std::unique_ptr<QSGTexture>> main_;
+    std::unordered_map<qint64, std::unique_ptr<QSGTexture>> textures_;
 };
 
 }  // namespace
@@ -272,38 +271,45 @@ void SpriteLayer::show(bool intro, int frame) {
     update();
 }
 
-void SpriteLayer::arm() {
+std::optional<double> SpriteLayer::nextDue() const {
     const auto& main = playing_->main;
-    const auto& strip = inIntro_ ? playing_->intro : main;
-    std::optional<double> due;
     if (inIntro_) {
+        const auto& intro = playing_->intro;
         const auto next = static_cast<std::size_t>(frame_ + 1);
-        due = next < strip.frames.size() ? strip.keyTimes[next] * strip.duration : strip.duration;
-    } else if (main.frames.size() >= 2 && main.duration > 0 && frame_ >= 0) {
+        return next < intro.frames.size() ? intro.keyTimes[next] * intro.duration : intro.duration;
+    }
+    if (main.frames.size() >= 2 && main.duration > 0 && frame_ >= 0) {
         const auto next = static_cast<std::size_t>(frame_ + 1);
         if (next < main.frames.size()) {
-            due = (pass_ + main.keyTimes[next]) * main.duration;
-        } else if (playing_->loops) {
-            due = (pass_ + 1) * main.duration;
+            return (pass_ + main.keyTimes[next]) * main.duration;
+        }
+        if (playing_->loops) {
+            return (pass_ + 1) * main.duration;
         }
     }
+    return std::nullopt;
+}
+
+void SpriteLayer::arm() {
+    const auto due = nextDue();
     if (!due) {
         return;
     }
     auto& actor = MainActor::current();
-    const auto wait = stripStart_ + seconds(*due) - actor.now();
-    timer_ = actor.after(std::max(wait, Duration::zero()), [this] { advance(); });
+    // Never sooner than a display could show: frames closer together than
+    // that are passed over, not woken for one by one.
+    const auto wait = std::max(stripStart_ + seconds(*due) - actor.now(), seconds(minimumWait));
+    timer_ = actor.after(wait, [this] { advance(); });
 }
 
-void SpriteLayer::advance() {
-    ++fires;
+bool SpriteLayer::step() {
     const auto& main = playing_->main;
     if (inIntro_) {
         if (static_cast<std::size_t>(frame_ + 1) < playing_->intro.frames.size()) {
             show(true, frame_ + 1);
         } else if (main.isEmpty()) {
             // Nothing after the intro: its last frame stays.
-            return;
+            return false;
         } else {
             // The main strip begins exactly as the intro ends.
             stripStart_ += seconds(playing_->intro.duration);
@@ -315,6 +321,33 @@ void SpriteLayer::advance() {
     } else {
         ++pass_;
         show(false, 0);
+    }
+    return true;
+}
+
+void SpriteLayer::advance() {
+    ++fires;
+    if (!step()) {
+        return;
+    }
+    // A late wake-up (a busy main thread, a machine that slept) shows the
+    // frame due now instead of every frame it missed.
+    const auto now = MainActor::current().now();
+    const auto& main = playing_->main;
+    if (!inIntro_ && playing_->loops && main.duration > 0) {
+        const double elapsed = std::chrono::duration<double>(now - stripStart_).count();
+        const int passes = static_cast<int>(std::min(elapsed / main.duration, 1e9));
+        if (passes > pass_) {
+            pass_ = passes;
+            show(false, 0);
+        }
+    }
+    const std::size_t limit = playing_->intro.frames.size() + 2 * main.frames.size() + 2;
+    for (std::size_t steps = 0; steps < limit; ++steps) {
+        const auto due = nextDue();
+        if (!due || stripStart_ + seconds(*due) > now || !step()) {
+            break;
+        }
     }
     arm();
 }
@@ -341,7 +374,7 @@ QSGNode* SpriteLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node = new SpriteNode(window()->createImageNode());
     }
     QSGImageNode* image = node->image();
-    image->setTexture(node->texture(window(), generation_, inIntro_, frame_, *frame));
+    image->setTexture(node->texture(window(), generation_, *frame));
     image->setOwnsTexture(false);
     const auto filtering = smooth_ ? QSGTexture::Linear : QSGTexture::Nearest;
     image->setFiltering(filtering);

@@ -89,6 +89,9 @@ class SpriteLayer : public QQuickItem {
     /// Whether a frame change is scheduled.
     bool hasTimer() const { return timer_.isActive(); }
 
+    /// The shortest wait between two frame changes, in seconds.
+    static constexpr double minimumWait = 1.0 / 120;
+
     /// Frame-change timers that fired in this process, for the cost checks.
     static long long timerFires();
 
@@ -113,10 +116,14 @@ class SpriteLayer : public QQuickItem {
     void render();
     void followWindow(QQuickWindow* window);
     void readSource();
-    /// Shows `frame` of the intro (or of the main strip) and arms the timer
-    /// for the next key time, counted from `start`.
+    /// Shows `frame` of the intro (or of the main strip).
     void show(bool intro, int frame);
+    /// When, counted from the strip's start, the frame after the one shown
+    /// is due; nothing when the strip rests.
+    std::optional<double> nextDue() const;
     void arm();
+    /// Moves to the next frame; false when there is none to move to.
+    bool step();
     void advance();
     void stop();
 

@@ -9,6 +9,10 @@ Item {
     property color textColour: Latch.text1
     property string linkFolder
     property PathLinkChecks checks: null
+    // Where the page keeps what a code block shows (its unfolding, "Copied"),
+    // under this block's key; none outside a page.
+    property RowStateStore store: null
+    property string stateKey
 
     signal linkActivated(string link)
 }

@@ -12,5 +12,7 @@ BlockBase {
         width: root.width
         language: root.block.language
         code: root.block.code
+        store: root.store
+        stateKey: root.stateKey
     }
 }

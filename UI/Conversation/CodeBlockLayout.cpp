@@ -86,10 +86,50 @@ void CodeBlockLayout::setCode(const QString& code) {
 }
 
 void CodeBlockLayout::setShowsAll(bool showsAll) {
+    if (kept()) {
+        store_->setFlag(showsAllKey(), showsAll);
+        return;
+    }
     if (showsAll_ == showsAll)
         return;
     showsAll_ = showsAll;
     refold();
+}
+
+void CodeBlockLayout::setStore(RowStateStore* store) {
+    if (store_ == store)
+        return;
+    QObject::disconnect(storeChanged_);
+    store_ = store;
+    if (store_)
+        storeChanged_ = connect(store_, &RowStateStore::changed, this, &CodeBlockLayout::takeKept);
+    takeKept();
+    Q_EMIT keptChanged();
+}
+
+void CodeBlockLayout::setStateKey(const QString& key) {
+    if (stateKey_ == key)
+        return;
+    stateKey_ = key;
+    takeKept();
+    Q_EMIT keptChanged();
+}
+
+void CodeBlockLayout::takeKept() {
+    if (!kept())
+        return;
+    setCopied(store_->flag(copiedKey()));
+    if (const bool showsAll = store_->flag(showsAllKey()); showsAll != showsAll_) {
+        showsAll_ = showsAll;
+        refold();
+    }
+}
+
+void CodeBlockLayout::setCopied(bool copied) {
+    if (copied_ == copied)
+        return;
+    copied_ = copied;
+    Q_EMIT copiedChanged();
 }
 
 QString CodeBlockLayout::displayName() const {
@@ -129,20 +169,17 @@ void CodeBlockLayout::copy() {
         clipboard->clear();
         clipboard->setText(code_);
     }
-    if (!copied_) {
-        copied_ = true;
-        Q_EMIT copiedChanged();
-    }
-    std::erase_if(resets_, [](const TimerHandle& reset) { return !reset.isActive(); });
     // Each press has its own reset; an earlier one is not cancelled, so the
     // label returns 1.4 s after the first of several quick presses.
-    resets_.push_back(MainActor::current().after(std::chrono::milliseconds(1400),
-                                                 self_.bind([](CodeBlockLayout& self) {
-                                                     if (self.copied_) {
-                                                         self.copied_ = false;
-                                                         Q_EMIT self.copiedChanged();
-                                                     }
-                                                 })));
+    if (kept()) {
+        store_->raiseFor(copiedKey(), kCopiedMilliseconds);
+        return;
+    }
+    setCopied(true);
+    std::erase_if(resets_, [](const TimerHandle& reset) { return !reset.isActive(); });
+    resets_.push_back(MainActor::current().after(
+        std::chrono::milliseconds(kCopiedMilliseconds),
+        self_.bind([](CodeBlockLayout& self) { self.setCopied(false); })));
 }
 
 }  // namespace brimlatch::conversation

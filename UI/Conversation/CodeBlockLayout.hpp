@@ -5,6 +5,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
+#include "UI/Conversation/RowStateStore.hpp"
 
 namespace brimlatch::conversation {
 
@@ -37,9 +39,17 @@ class CodeBlockLayout : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY layoutChanged)
     Q_PROPERTY(bool marked READ marked NOTIFY layoutChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    // Where the page keeps this block's unfolding and its "Copied" feedback,
+    // under `stateKey`, so that a block made again (its row scrolled out and
+    // back) shows both as they were. Without a store or a key the block
+    // keeps them itself, for its own life.
+    Q_PROPERTY(
+        brimlatch::conversation::RowStateStore* store READ store WRITE setStore NOTIFY keptChanged)
+    Q_PROPERTY(QString stateKey READ stateKey WRITE setStateKey NOTIFY keptChanged)
 
   public:
     static constexpr int kFoldedLines = 24;
+    static constexpr int kCopiedMilliseconds = 1400;
 
     explicit CodeBlockLayout(QObject* parent = nullptr);
 
@@ -63,6 +73,10 @@ class CodeBlockLayout : public QObject {
     QVariantList rows() const { return rows_; }
     bool marked() const { return !marks_.empty(); }
     bool copied() const { return copied_; }
+    RowStateStore* store() const { return store_; }
+    void setStore(RowStateStore* store);
+    QString stateKey() const { return stateKey_; }
+    void setStateKey(const QString& key);
 
     /// Puts the whole code on the clipboard, folded lines too, and shows
     /// "Copied" for 1.4 s from this press.
@@ -72,12 +86,19 @@ class CodeBlockLayout : public QObject {
   Q_SIGNALS:
     void layoutChanged();
     void copiedChanged();
+    void keptChanged();
 
   private:
     void relayout();
     void refold();
     std::optional<std::string> tag() const;
     int shownCount() const;
+    bool kept() const { return store_ && !stateKey_.isEmpty(); }
+    QString showsAllKey() const { return QStringLiteral("showsAll|") + stateKey_; }
+    QString copiedKey() const { return QStringLiteral("copied|") + stateKey_; }
+    /// Takes the unfolding and the feedback from the store, when kept there.
+    void takeKept();
+    void setCopied(bool copied);
 
     QString language_;
     QString code_;
@@ -88,6 +109,9 @@ class CodeBlockLayout : public QObject {
     QVariantList rows_;
     bool copied_ = false;
     std::vector<TimerHandle> resets_;
+    QPointer<RowStateStore> store_;
+    QString stateKey_;
+    QMetaObject::Connection storeChanged_;
     WeakSelf<CodeBlockLayout> self_{this};
 };
 

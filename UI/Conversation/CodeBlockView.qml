@@ -12,6 +12,10 @@ Item {
     property alias language: layout.language
     property alias code: layout.code
     readonly property alias layout: layout
+    // Where the page keeps the unfolding and the "Copied" feedback, and under
+    // what key; without them the block keeps both itself.
+    property alias store: layout.store
+    property alias stateKey: layout.stateKey
 
     implicitHeight: column.implicitHeight
 

@@ -96,6 +96,8 @@ BlockRowBase {
                 width: parent.width - 24
                 text: root.showsSummary ? (root.block.summary || "") : ""
                 textStyle: TextStyle.Callout
+                store: root.store
+                stateKey: root.blockId
             }
         }
     }

@@ -2,7 +2,8 @@ import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Conversation
 
-// A turn that ended on an error: its text in red beside a red triangle.
+// A turn that ended on an error: its text in red beside a red triangle,
+// selectable so that it can be copied.
 BlockRowBase {
     id: root
 
@@ -16,13 +17,12 @@ BlockRowBase {
         glyphColor: LatchPalette.red
         firstLineHeight: TextStyle.viewLineStep(TextStyle.Callout, Latch.textScale)
 
-        LatchText {
+        SelectableText {
             objectName: "failureText"
             width: rail.contentItem.width
             text: root.block.text || ""
             textStyle: TextStyle.Callout
             color: LatchPalette.red
-            wrapMode: Text.Wrap
         }
     }
 }

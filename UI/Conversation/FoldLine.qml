@@ -50,6 +50,13 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: root.isHovering ? Latch.text1 : Latch.text2
+
+            Behavior on color  {
+                ColorAnimation {
+                    duration: LatchMotion.hoverDuration
+                    easing.type: LatchMotion.hoverEasing
+                }
+            }
         }
 
         LatchSymbol {
@@ -63,6 +70,14 @@ Item {
             weight: 700
             colour: Latch.text3
             rotation: root.isOpen ? 90 : 0
+
+            // The chevron turns with the fold it opens.
+            Behavior on rotation  {
+                NumberAnimation {
+                    duration: LatchMotion.contentDuration
+                    easing.type: LatchMotion.contentEasing
+                }
+            }
         }
     }
 

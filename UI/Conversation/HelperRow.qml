@@ -128,6 +128,14 @@ Column {
                 weight: 600
                 colour: Latch.text3
                 rotation: root.isOpen ? 90 : 0
+
+                // The chevron turns with the steps it opens.
+                Behavior on rotation  {
+                    NumberAnimation {
+                        duration: LatchMotion.contentDuration
+                        easing.type: LatchMotion.contentEasing
+                    }
+                }
             }
         }
 

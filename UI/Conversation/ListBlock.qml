@@ -28,6 +28,8 @@ BlockBase {
                 row.textColour = Qt.binding(() => root.textColour);
                 row.linkFolder = Qt.binding(() => root.linkFolder);
                 row.checks = Qt.binding(() => root.checks);
+                row.store = Qt.binding(() => root.store);
+                row.stateKey = Qt.binding(() => root.stateKey.length > 0 ? root.stateKey + "/" + index : "");
                 row.linkActivated.connect(link => root.linkActivated(link));
             }
         }

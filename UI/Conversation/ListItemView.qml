@@ -15,6 +15,8 @@ Row {
     property color textColour: Latch.text1
     property string linkFolder
     property PathLinkChecks checks: null
+    property RowStateStore store: null
+    property string stateKey
     readonly property bool task: root.entry.task === true
     readonly property string shown: root.task ? (root.entry.checked ? "checkmark.square" : "square") : root.ordered ? ProseBlocks.number(root.start, root.position) : "•"
 
@@ -79,6 +81,8 @@ Row {
                 view.textColour = Qt.binding(() => root.textColour);
                 view.linkFolder = Qt.binding(() => root.linkFolder);
                 view.checks = Qt.binding(() => root.checks);
+                view.store = Qt.binding(() => root.store);
+                view.stateKey = Qt.binding(() => root.stateKey.length > 0 ? root.stateKey + "/" + index : "");
                 view.linkActivated.connect(link => root.linkActivated(link));
             }
         }

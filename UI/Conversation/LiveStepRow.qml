@@ -64,7 +64,8 @@ BlockRowBase {
         Accessible.ignored: true
     }
 
-    LatchText {
+    // Digits of one width, so the clock does not jitter as it counts.
+    LatchFigures {
         id: clockText
 
         objectName: "liveStopwatch"

@@ -40,6 +40,8 @@ BlockBase {
             view.textColour = Qt.binding(() => root.textColour);
             view.linkFolder = Qt.binding(() => root.linkFolder);
             view.checks = Qt.binding(() => root.checks);
+            view.store = Qt.binding(() => root.store);
+            view.stateKey = Qt.binding(() => root.stateKey);
             view.linkActivated.connect(link => root.linkActivated(link));
         }
     }

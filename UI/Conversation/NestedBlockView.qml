@@ -12,6 +12,8 @@ Loader {
     property color textColour: Latch.text1
     property string linkFolder
     property PathLinkChecks checks: null
+    property RowStateStore store: null
+    property string stateKey
 
     signal linkActivated(string link)
 
@@ -49,6 +51,20 @@ Loader {
         target: root.item
         property: "checks"
         value: root.checks
+        when: root.status === Loader.Ready
+    }
+
+    Binding {
+        target: root.item
+        property: "store"
+        value: root.store
+        when: root.status === Loader.Ready
+    }
+
+    Binding {
+        target: root.item
+        property: "stateKey"
+        value: root.stateKey
         when: root.status === Loader.Ready
     }
 

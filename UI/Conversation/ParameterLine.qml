@@ -1,7 +1,9 @@
 import QtQuick
 import Brimlatch.Latch
+import Brimlatch.Conversation
 
-// One parameter: its key, and its value from the grid's value column.
+// One parameter: its key, and its value from the grid's value column, both
+// selectable; the value is held to three lines.
 Item {
     id: parameterRow
 
@@ -10,16 +12,17 @@ Item {
 
     height: Math.max(key.implicitHeight, value.implicitHeight)
 
-    LatchText {
+    SelectableText {
         id: key
 
         objectName: "parameterKey"
+        width: Math.max(0, parameterRow.valueX - 10)
         textStyle: TextStyle.Code
         color: Latch.text3
         text: parameterRow.modelData.key
     }
 
-    LatchText {
+    SelectableText {
         id: value
 
         objectName: "parameterValue"
@@ -28,8 +31,6 @@ Item {
         textStyle: TextStyle.Code
         color: Latch.text1
         text: parameterRow.modelData.value
-        wrapMode: Text.Wrap
-        maximumLineCount: 3
-        elide: Text.ElideRight
+        lines: 3
     }
 }

@@ -21,6 +21,8 @@ BlockRowBase {
             text: root.block.text || ""
             textStyle: TextStyle.Prose
             linkFolder: root.cwd === "unknown" ? "" : root.cwd
+            store: root.store
+            stateKey: root.blockId
         }
     }
 }

@@ -9,8 +9,13 @@ Column {
 
     property string text
     property int textStyle: TextStyle.Prose
+    property color textColour: Latch.text1
     property string linkFolder
     property PathLinkChecks checks: null
+    // Where the page keeps what the code blocks show, under this key and each
+    // block's position; empty outside a page.
+    property RowStateStore store: null
+    property string stateKey
     readonly property var blocks: ProseBlocks.blocks(root.text)
 
     signal linkActivated(string link)
@@ -26,8 +31,11 @@ Column {
             view.width = Qt.binding(() => root.width);
             view.block = Qt.binding(() => root.blocks[index]);
             view.textStyle = Qt.binding(() => root.textStyle);
+            view.textColour = Qt.binding(() => root.textColour);
             view.linkFolder = Qt.binding(() => root.linkFolder);
             view.checks = Qt.binding(() => root.checks);
+            view.store = Qt.binding(() => root.store);
+            view.stateKey = Qt.binding(() => root.stateKey.length > 0 ? root.stateKey + "/" + index : "");
             view.linkActivated.connect(link => root.linkActivated(link));
         }
     }

@@ -34,6 +34,8 @@ BlockBase {
                 view.textColour = Qt.binding(() => Latch.text2);
                 view.linkFolder = Qt.binding(() => root.linkFolder);
                 view.checks = Qt.binding(() => root.checks);
+                view.store = Qt.binding(() => root.store);
+                view.stateKey = Qt.binding(() => root.stateKey.length > 0 ? root.stateKey + "/" + index : "");
                 view.linkActivated.connect(link => root.linkActivated(link));
             }
         }

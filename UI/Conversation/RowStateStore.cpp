@@ -1,5 +1,9 @@
 #include "UI/Conversation/RowStateStore.hpp"
 
+#include <chrono>
+
+#include "Core/Runtime/MainActor.hpp"
+
 namespace brimlatch::conversation {
 
 void RowStateStore::setFlag(const QString& key, bool value) {
@@ -11,6 +15,14 @@ void RowStateStore::setFlag(const QString& key, bool value) {
         flags_.remove(key);
     ++revision_;
     Q_EMIT changed();
+}
+
+void RowStateStore::raiseFor(const QString& key, int milliseconds) {
+    setFlag(key, true);
+    std::erase_if(resets_, [](const TimerHandle& reset) { return !reset.isActive(); });
+    resets_.push_back(MainActor::current().after(
+        std::chrono::milliseconds(milliseconds),
+        self_.bind([key](RowStateStore& self) { self.setFlag(key, false); })));
 }
 
 HelperStepsView* RowStateStore::helperSteps(const QString& rowID, const QString& transcriptPath,

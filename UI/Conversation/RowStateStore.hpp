@@ -1,5 +1,6 @@
 // What the conversation's rows keep for as long as the page is open, beyond
-// the unfolded set: a divider's shown summary and an open helper row's steps.
+// the unfolded set: a divider's shown summary, a code block's unfolding and
+// its "Copied" feedback, and an open helper row's steps.
 // A list view destroys rows that leave it, so the state lives here, keyed by
 // block or row identifier, and scrolling away and back changes nothing.
 #pragma once
@@ -10,6 +11,10 @@
 #include <QSet>
 #include <QString>
 
+#include <vector>
+
+#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/WeakSelf.hpp"
 #include "UI/Conversation/HelperStepsView.hpp"
 
 namespace brimlatch::conversation {
@@ -25,6 +30,11 @@ class RowStateStore : public QObject {
 
     Q_INVOKABLE bool flag(const QString& key) const { return flags_.contains(key); }
     Q_INVOKABLE void setFlag(const QString& key, bool value);
+    /// Raises the flag `key` for `milliseconds` from now on the main actor's
+    /// clock. Each call has its own reset and none cancels an earlier one, so
+    /// after several quick calls the flag falls when the first one's time is
+    /// up. A row made again meanwhile reads the flag still raised.
+    Q_INVOKABLE void raiseFor(const QString& key, int milliseconds);
 
     /// The steps of the helper row `rowID`, made on the first call and kept;
     /// an empty transcript path means the session has none here.
@@ -46,7 +56,9 @@ class RowStateStore : public QObject {
   private:
     QSet<QString> flags_;
     QHash<QString, HelperStepsView*> steps_;
+    std::vector<TimerHandle> resets_;
     int revision_ = 0;
+    WeakSelf<RowStateStore> self_{this};
 };
 
 }  // namespace brimlatch::conversation

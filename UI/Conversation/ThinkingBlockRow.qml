@@ -21,6 +21,8 @@ BlockRowBase {
             hasText: root.block.hasText === true
             isExpanded: root.block.hasText === true && root.isOpen(root.blockId)
             onToggled: root.toggle(root.blockId)
+            store: root.store
+            stateKey: root.blockId
         }
     }
 }

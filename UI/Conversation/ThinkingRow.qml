@@ -11,6 +11,9 @@ Column {
     property string text
     property bool hasText: false
     property bool isExpanded: false
+    // Where the page keeps what code in the thinking shows, and under what.
+    property RowStateStore store: null
+    property string stateKey
 
     signal toggled
 
@@ -47,6 +50,8 @@ Column {
             const view = textLoader.item as ProseView;
             view.width = Qt.binding(() => root.width);
             view.text = Qt.binding(() => root.text);
+            view.store = Qt.binding(() => root.store);
+            view.stateKey = Qt.binding(() => root.stateKey);
         }
 
         Behavior on opacity  {
@@ -63,6 +68,7 @@ Column {
         ProseView {
             objectName: "thinkingText"
             textStyle: TextStyle.Callout
+            textColour: Latch.text2
         }
     }
 }

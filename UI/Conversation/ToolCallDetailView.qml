@@ -8,9 +8,9 @@ Item {
     id: root
 
     property var call: ({})
-    // Keeps whether long code shows in full for as long as the page is open.
+    // Keeps, by the call's row, whether long code shows in full and whether
+    // its copy button says "Copied", for as long as the page is open.
     property RowStateStore store: null
-    readonly property string showsAllKey: "showsAll|" + (root.call.id || "")
 
     implicitHeight: loader.implicitHeight
 
@@ -25,11 +25,8 @@ Item {
                 view.width = Qt.binding(() => root.width);
                 view.language = Qt.binding(() => root.call.language);
                 view.code = Qt.binding(() => root.call.code);
-                view.layout.showsAll = Qt.binding(() => root.store !== null && root.store.revision >= 0 && root.store.flag(root.showsAllKey));
-                view.layout.layoutChanged.connect(() => {
-                        if (root.store !== null && view.layout.showsAll !== root.store.flag(root.showsAllKey))
-                            root.store.setFlag(root.showsAllKey, view.layout.showsAll);
-                    });
+                view.layout.store = Qt.binding(() => root.store);
+                view.layout.stateKey = Qt.binding(() => root.call.id || "");
             } else {
                 const grid = loader.item as ParameterGrid;
                 grid.width = Qt.binding(() => root.width);

@@ -31,9 +31,15 @@ Column {
 
         Rectangle {
             anchors.fill: parent
-            radius: 4
             color: Latch.raised
             opacity: area.containsMouse && root.hasDetail ? 0.8 : 0
+
+            Behavior on opacity  {
+                NumberAnimation {
+                    duration: LatchMotion.hoverDuration
+                    easing.type: LatchMotion.hoverEasing
+                }
+            }
         }
 
         Item {
@@ -144,6 +150,7 @@ Column {
         objectName: "toolDetailLoader"
         active: root.isOpen && root.hasDetail
         visible: active
+        opacity: active ? 1 : 0
         x: 22
         width: root.width - 22
         sourceComponent: detail
@@ -152,6 +159,13 @@ Column {
             view.width = Qt.binding(() => root.width - 22);
             view.call = Qt.binding(() => root.call);
             view.store = Qt.binding(() => root.store);
+        }
+
+        Behavior on opacity  {
+            NumberAnimation {
+                duration: LatchMotion.contentDuration
+                easing.type: LatchMotion.contentEasing
+            }
         }
     }
 

@@ -16,8 +16,12 @@ Item {
     // What shows the command, given it as `command`; a plain code line when
     // none is given.
     property Component detail: null
-    // The held next-step box; nothing until that card exists.
-    property Component nextStepCard: null
+    // The held next-step box, in place of the host's buttons; given the
+    // session when loaded.
+    property Component nextStepCard: Component {
+        NextStepCard {
+        }
+    }
     readonly property HostPromptModel model: HostPromptModel {
         card: root.card
     }
@@ -81,6 +85,13 @@ Item {
             visible: active
             width: parent.width
             sourceComponent: root.nextStepCard
+            onLoaded: {
+                const box = item as NextStepCard;
+                if (!box)
+                    return;
+                box.sessionID = Qt.binding(() => root.card ? root.card.sessionID : "");
+                box.sessionSignal = Qt.binding(() => root.signalColour);
+            }
         }
 
         Loader {

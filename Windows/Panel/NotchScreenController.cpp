@@ -104,7 +104,7 @@ Rect NotchScreenController::constantFrame() const {
 }
 
 void NotchScreenController::placePanel() {
-    panel_->place(ServerScreens::serverRect(constantFrame(), server_), xScreen_,
+    panel_->place(ServerScreens::serverRect(constantFrame(), server_, xScreen_), xScreen_,
                   server_.empty() ? 0 : server_.front().xScreen);
 }
 
@@ -183,10 +183,10 @@ void NotchScreenController::updateClickThrough() {
     if (services_.pointer.anyButtonPressed() && panel_->isVisible()) {
         return;
     }
-    ServerRect frame = ServerScreens::serverRect(constantFrame(), server_);
+    ServerRect frame = ServerScreens::serverRect(constantFrame(), server_, xScreen_);
     std::vector<ServerRect> region;
     for (const Rect& rect : visibleRects()) {
-        ServerRect shown = ServerScreens::serverRect(rect, server_);
+        ServerRect shown = ServerScreens::serverRect(rect, server_, xScreen_);
         region.push_back({shown.x - frame.x, shown.y - frame.y, shown.width, shown.height});
     }
     panel_->setInputRegion(std::move(region));

@@ -60,7 +60,7 @@ const std::vector<ScreenDescription>& PointerFeed::screens() {
 }
 
 Point PointerFeed::global(ServerPoint point) {
-    return ServerScreens::globalPoint(point.x, point.y, screens());
+    return ServerScreens::globalPoint(point.x, point.y, screens(), point.xScreen);
 }
 
 }  // namespace brimlatch

@@ -54,8 +54,8 @@ void ClickedScreenTracker::stop() {
 void ClickedScreenTracker::record(ServerPoint point) {
     auto screens = screens_();
     auto attached = ServerScreens::attachedScreens(screens);
-    const AttachedScreen* screen =
-        DisplayIdentity::screen(ServerScreens::globalPoint(point.x, point.y, screens), attached);
+    const AttachedScreen* screen = DisplayIdentity::screen(
+        ServerScreens::globalPoint(point.x, point.y, screens, point.xScreen), attached);
     if (!screen) {
         return;
     }

@@ -55,16 +55,32 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
-[[noreturn]] void execute(const std::filesystem::path& program,
-                          const std::vector<std::string>& arguments,
-                          std::vector<std::string> environment) {
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto argvPointers = pointers(argv);
-    auto envPointers = pointers(environment);
-    ::execve(program.c_str(), argvPointers.data(), envPointers.data());
-    _exit(127);
-}
+/// A program's arguments and environment made ready before the fork: the
+/// test process has other threads, and a child that allocated between fork
+/// and exec could wait for ever on a lock one of them held at the fork.
+class Launch {
+  public:
+    Launch(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+           std::vector<std::string> environment)
+        : path_(program.string()), environment_(std::move(environment)) {
+        arguments_.push_back(path_);
+        arguments_.insert(arguments_.end(), arguments.begin(), arguments.end());
+        argumentPointers_ = pointers(arguments_);
+        environmentPointers_ = pointers(environment_);
+    }
+    /// In the child: only calls that are safe after a fork.
+    [[noreturn]] void execute() {
+        ::execve(path_.c_str(), argumentPointers_.data(), environmentPointers_.data());
+        _exit(127);
+    }
+
+  private:
+    std::string path_;
+    std::vector<std::string> arguments_;
+    std::vector<std::string> environment_;
+    std::vector<char*> argumentPointers_;
+    std::vector<char*> environmentPointers_;
+};
 
 std::string firstLine(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -139,7 +155,8 @@ RunResult runProgram(const std::filesystem::path& program,
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
         throw std::runtime_error("pipe failed");
     }
-    auto environment = mergedEnvironment(options.environment, options.unsetEnvironment);
+    Launch launch(program, arguments,
+                  mergedEnvironment(options.environment, options.unsetEnvironment));
     pid_t pid = ::fork();
     if (pid < 0) {
         // Never go on with -1: a kill or wait on it would reach every process.
@@ -156,7 +173,7 @@ RunResult runProgram(const std::filesystem::path& program,
             _exit(126);
         }
         ::signal(SIGPIPE, SIG_DFL);
-        execute(program, arguments, std::move(environment));
+        launch.execute();
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -248,13 +265,13 @@ RunResult runProgram(const std::filesystem::path& program,
 
 PtyChild::PtyChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment) {
-    auto merged = mergedEnvironment(environment, {});
+    Launch launch(program, arguments, mergedEnvironment(environment, {}));
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ < 0) {
         throw std::runtime_error("forkpty failed");
     }
     if (pid_ == 0) {
-        execute(program, arguments, std::move(merged));
+        launch.execute();
     }
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     if (const char* name = ::ptsname(master_)) {

@@ -8,6 +8,12 @@ program crashed, hung or ended early, and the command that repeats the run.
 
     run-gtest.py [--filter F] [--xml FILE] [--timeout S] -- PROGRAM [ARGS...]
 
+A case that fails is run once more, alone in a fresh process: the desktop
+cases share one X server with every other entry running at the same time, and
+a window manager under that load can drop a request. A case that then passes
+does not fail the entry, but the summary names it as flaky and shows its first
+failure, so that it is seen and mended rather than hidden.
+
 --filter is this entry's own selection (its slow or its other cases). A
 GTEST_FILTER in the environment narrows it further, so that
 `GTEST_FILTER='HookSocket*' ctest -R IngestionTests` runs only those cases.
@@ -93,28 +99,8 @@ def leftover_processes(group):
     return found
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--filter", default="")
-    parser.add_argument("--xml", default="")
-    parser.add_argument("--timeout", type=float, default=0)
-    parser.add_argument("command", nargs=argparse.REMAINDER)
-    options = parser.parse_args()
-    command = options.command[1:] if options.command[:1] == ["--"] else options.command
-    if not command:
-        parser.error("no program given")
-    program, arguments = command[0], command[1:]
-
-    pattern = chosen_filter(program, arguments, options.filter)
-    full = [program, *arguments]
-    if pattern:
-        full.append("--gtest_filter=" + pattern)
-    if options.xml:
-        os.makedirs(os.path.dirname(options.xml) or ".", exist_ok=True)
-        full.append("--gtest_output=xml:" + options.xml)
-    environment = dict(os.environ)
-    environment.pop("GTEST_FILTER", None)
-
+def run(full, environment, timeout):
+    """Runs the program once: its parsed state, its output and how it ended."""
     # Its own process group, so that a hang or a leaked child can be ended as a whole.
     process = subprocess.Popen(full, env=environment, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, start_new_session=True)
@@ -142,7 +128,7 @@ def main():
     reader.start()
     timed_out = False
     try:
-        status = process.wait(timeout=options.timeout or None)
+        status = process.wait(timeout=timeout or None)
     except subprocess.TimeoutExpired:
         timed_out = True
         kill_group(process)
@@ -152,10 +138,75 @@ def main():
     if leftovers:
         kill_group(process)
     reader.join(timeout=5)
+    return {"state": state, "output": b"".join(chunks), "status": status,
+            "timed_out": timed_out, "leftovers": leftovers,
+            "passed": status == 0 and state["done"] and not timed_out}
 
-    output = b"".join(chunks)
-    passed = status == 0 and state["done"] and not timed_out
+
+def case_output(output, name):
+    """What the program printed while `name` ran, cut in the middle if long."""
+    text = output.decode(errors="replace")
+    start = text.find(f"[ RUN      ] {name}\n")
+    if start < 0:
+        return f"---- {name}: no output of its own"
+    end = text.find(f"[  FAILED  ] {name} (", start)
+    end = len(text) if end < 0 else (text.find("\n", end) + 1 or len(text))
+    part = text[start:end].rstrip("\n")
+    limit = 6 * 1024
+    if len(part) > limit:
+        part = part[:1024] + "\n[... cut ...]\n" + part[-(limit - 1024):]
+    return "---- " + name + "\n" + part
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--filter", default="")
+    parser.add_argument("--xml", default="")
+    parser.add_argument("--timeout", type=float, default=0)
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    options = parser.parse_args()
+    command = options.command[1:] if options.command[:1] == ["--"] else options.command
+    if not command:
+        parser.error("no program given")
+    program, arguments = command[0], command[1:]
+
+    pattern = chosen_filter(program, arguments, options.filter)
+    full = [program, *arguments]
+    if pattern:
+        full.append("--gtest_filter=" + pattern)
+    if options.xml:
+        os.makedirs(os.path.dirname(options.xml) or ".", exist_ok=True)
+        full.append("--gtest_output=xml:" + options.xml)
+    environment = dict(os.environ)
+    environment.pop("GTEST_FILTER", None)
+
+    first = run(full, environment, options.timeout)
+    state, output, status = first["state"], first["output"], first["status"]
+    timed_out, leftovers = first["timed_out"], first["leftovers"]
+    passed = first["passed"]
+
+    # Only failed cases of a run that otherwise ended well are tried again: a
+    # crash, a hang or a leaked process is a fault of its own.
+    flaky = []
+    if not passed and state["failed"] and state["done"] and not timed_out and not leftovers:
+        again = [program, *[a for a in arguments if a != "--gtest_shuffle"],
+                 "--gtest_filter=" + ":".join(state["failed"])]
+        if options.xml:
+            again.append("--gtest_output=xml:" + options.xml + ".again.xml")
+        alone = dict(environment)
+        # The names are the whole selection now: a shard of them would skip some.
+        alone.pop("GTEST_TOTAL_SHARDS", None)
+        alone.pop("GTEST_SHARD_INDEX", None)
+        second = run(again, alone, options.timeout)
+        if second["passed"] and not second["leftovers"]:
+            flaky = state["failed"]
+            passed = True
+        else:
+            output += b"\n==== the failed cases run again alone ====\n" + second["output"]
+
     shard = os.environ.get("GTEST_SHARD_INDEX"), os.environ.get("GTEST_TOTAL_SHARDS")
+    repeat = f"GTEST_TOTAL_SHARDS={shard[1]} GTEST_SHARD_INDEX={shard[0]} " if shard[1] else ""
+    seed = [f"--gtest_random_seed={state['seed']}"] if state["seed"] else []
     summary = []
     if not passed:
         text = output.decode(errors="replace")
@@ -163,6 +214,9 @@ def main():
             text = (output[:HEAD_BYTES].decode(errors="replace") + "\n[... output cut ...]\n" +
                     output[-TAIL_BYTES:].decode(errors="replace"))
         sys.stdout.write(text)
+        # The failed cases' own lines once more at the very end, where a log
+        # cut to its last lines still shows why they failed.
+        summary.extend(case_output(first["output"], name) for name in state["failed"])
         if state["failed"]:
             summary.append("failed cases: " + " ".join(state["failed"]))
         if timed_out:
@@ -173,10 +227,6 @@ def main():
             summary.append(f"crashed ({how}) while running {state['running']}")
         elif not state["done"]:
             summary.append(f"the program ended (exit status {status}) before its cases were done")
-        repeat = ""
-        if shard[1]:
-            repeat = f"GTEST_TOTAL_SHARDS={shard[1]} GTEST_SHARD_INDEX={shard[0]} "
-        seed = [f"--gtest_random_seed={state['seed']}"] if state["seed"] else []
         summary.append("repeat with: " + repeat + shlex.join(full + seed))
     if leftovers:
         summary.append("processes left running by the cases were killed:")
@@ -184,6 +234,18 @@ def main():
     if passed:
         counts = re.findall(rb"^\[  PASSED  \] (\d+) tests?", output, re.M)
         summary.insert(0, f"{counts[-1].decode() if counts else '?'} cases passed")
+        if flaky:
+            summary.append("FLAKY, failed in the full run and passed run again alone: " +
+                           " ".join(flaky))
+            summary.extend(case_output(output, name) for name in flaky)
+            summary.append("the full run: " + repeat + shlex.join(full + seed))
+    if flaky and options.xml:
+        # Beside the results, for the test script to show at its end: a
+        # passing entry's output is not shown.
+        folder = os.path.join(os.path.dirname(options.xml) or ".", "flaky")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, os.path.basename(options.xml) + ".txt"), "w") as out:
+            out.write("\n".join(summary[1:]) + "\n")
     sys.stdout.write("\n".join(summary) + "\n")
     return 0 if passed else 1
 

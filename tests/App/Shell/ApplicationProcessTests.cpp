@@ -31,6 +31,7 @@
 #include "tests/Support/StrictJSONC.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
+#include "tests/Support/X11Peers.hpp"
 
 namespace brimlatch::testing {
 namespace {
@@ -466,6 +467,94 @@ TEST_F(ApplicationProcessTest, EveryXScreenAndEveryHeadGetsAPanel) {
         EXPECT_TRUE(shown) << app->errors();
         app->terminate();
     }
+}
+
+/// The leftmost lit pixel's column in the top 50 rows of an X screen: where
+/// the bar's first mark begins. A hovered bar grows, and its marks with it.
+std::optional<int> leftmostLit(const std::string& display, int screen) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::optional<int> column;
+    if (!xcb_connection_has_error(c)) {
+        auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screen && roots.rem > 0; ++i) {
+            xcb_screen_next(&roots);
+        }
+        const int width = roots.rem > 0 ? roots.data->width_in_pixels : 0;
+        const int height = 50;
+        auto* image = roots.rem > 0
+                          ? xcb_get_image_reply(
+                                c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, roots.data->root, 0, 0,
+                                              static_cast<std::uint16_t>(width), height, ~0u),
+                                nullptr)
+                          : nullptr;
+        // 24-bit screens hold a pixel in four bytes, blue first.
+        if (image && xcb_get_image_data_length(image) >= width * height * 4) {
+            const std::uint8_t* pixels = xcb_get_image_data(image);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width && (!column || x < *column); ++x) {
+                    const std::uint8_t* pixel = pixels + 4 * (y * width + x);
+                    if (std::max({pixel[0], pixel[1], pixel[2]}) > 90) {
+                        column = x;
+                    }
+                }
+            }
+        }
+        std::free(image);
+    }
+    xcb_disconnect(c);
+    return column;
+}
+
+// The pointer on the second X screen's bar hovers that bar, and not the bar
+// of the first X screen that has the same coordinates.
+TEST_F(ApplicationProcessTest, ThePointerHoversTheBarOfTheXScreenItIsOn) {
+    VirtualDisplay screens(std::vector<std::string>{"1280x800x24", "1280x800x24"});
+    if (screens.name().empty()) {
+        GTEST_SKIP() << screens.failure();
+    }
+    environment.set("QT_QPA_PLATFORM", "xcb");
+    environment.set("DISPLAY", screens.name());
+    auto tool = [&](std::vector<std::string> arguments) {
+        return runOnDisplay(screens.name(), "xdotool", arguments).exitCode;
+    };
+    // The pointer starts well away from both bars.
+    ASSERT_EQ(tool({"mousemove", "--screen", "0", "640", "600"}), 0);
+    std::unique_ptr<RunningApp> app;
+    bool shown = false;
+    for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
+        app = start();
+        shown = eventually(
+                    [&] {
+                        const auto found = topWindows(screens.name());
+                        return !app->isRunning() ||
+                               (std::count(found.begin(), found.end(), std::pair{0, 640}) &&
+                                std::count(found.begin(), found.end(), std::pair{1, 640}));
+                    },
+                    60s) &&
+                app->isRunning();
+    }
+    ASSERT_TRUE(shown) << app->errors();
+    // Both bars drawn with their marks.
+    std::optional<int> first, second;
+    ASSERT_TRUE(eventually([&] {
+        first = leftmostLit(screens.name(), 0);
+        second = leftmostLit(screens.name(), 1);
+        return first && second;
+    }));
+
+    // A move through the input devices, as a hand makes it, onto the second
+    // screen's bar.
+    ASSERT_EQ(tool({"mousemove", "--screen", "1", "640", "4", "mousemove_relative", "1", "1"}), 0);
+    EXPECT_TRUE(eventually([&] {
+        const auto now = leftmostLit(screens.name(), 1);
+        return now && *now < *second - 10;
+    })) << "the second screen's bar did not grow under the pointer; "
+        << app->errors();
+    const auto firstNow = leftmostLit(screens.name(), 0);
+    ASSERT_TRUE(firstNow);
+    EXPECT_NEAR(*firstNow, *first, 3) << "the first screen's bar took a hover meant for the second";
+    app->terminate();
 }
 
 }  // namespace

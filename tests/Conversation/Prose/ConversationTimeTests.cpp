@@ -111,20 +111,22 @@ std::vector<std::string> captionsIn(const std::string& zone, const std::string& 
     int pipe[2];
     if (::pipe(pipe) != 0)
         return {};
+    // Made before the fork: a child of a process with other threads must not
+    // allocate before it execs.
+    std::vector<std::string> environment = {"TZ=" + zone, "LANG=" + locale, "LC_ALL=" + locale,
+                                            std::string(dayCaseVariable) + "=" + moments,
+                                            "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=ConversationTimeInItsOwnProcess.*";
+    char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipe[1], STDOUT_FILENO);
         ::close(pipe[0]);
         ::close(pipe[1]);
-        std::vector<std::string> environment = {"TZ=" + zone, "LANG=" + locale, "LC_ALL=" + locale,
-                                                std::string(dayCaseVariable) + "=" + moments,
-                                                "ASAN_OPTIONS=detect_leaks=0"};
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=ConversationTimeInItsOwnProcess.*";
-        char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
         ::execve("/proc/self/exe", argv, envp.data());
         ::_exit(127);
     }

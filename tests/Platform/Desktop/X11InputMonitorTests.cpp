@@ -143,5 +143,33 @@ TEST_F(X11InputMonitorTest, aDisplayThatGoesAwayStopsQuietly) {
     EXPECT_FALSE(monitor->start({}));
 }
 
+TEST(X11InputMonitorScreens, thePointerOnASecondXScreenIsReportedInThatScreensCoordinates) {
+    testing::VirtualDisplay display(std::vector<std::string>{"640x480x24", "800x600x24"});
+    if (display.name().empty()) {
+        GTEST_SKIP() << display.failure();
+    }
+    auto monitor = X11InputMonitor::connect(display.name());
+    ASSERT_TRUE(monitor);
+    struct Case {
+        const char* screen;
+        const char* x;
+        const char* y;
+        ServerPoint expected;
+    };
+    const Case cases[] = {
+        {"1", "700", "20", {700, 20, 1}},
+        {"0", "30", "40", {30, 40, 0}},
+        {"1", "5", "6", {5, 6, 1}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(testing::runOnDisplay(display.name(), "xdotool",
+                                        {"mousemove", "--screen", c.screen, c.x, c.y})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(monitor->pointerLocation(), std::optional<ServerPoint>(c.expected))
+            << "screen " << c.screen;
+    }
+}
+
 }  // namespace
 }  // namespace brimlatch

@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "Actions/Answers/ActionDispatcher.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "UI/Card/FolderCopy.hpp"
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Latch/FirstThatFits.hpp"
+#include "tests/Support/ItemTree.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Card/CardPartsFixture.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
@@ -227,6 +229,75 @@ TEST_F(CardContentViews, theDoneCardShowsItsDiscDiffAndFinishedPlanFoot) {
     EXPECT_EQ(textOf(findItem(item(scene, "doneStateLine"), "stateWord")), "Done");
     EXPECT_TRUE(shown(item(scene, "markRead")));
     EXPECT_FALSE(shown(item(scene, "nextStepCard")));
+}
+
+TEST_F(CardContentViews, theDoneCardPlacesTheNextStepCardOfItsBox) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> ask;
+        std::vector<NextStepBox::Action> actions;
+        const char* word;
+        bool card;
+        int replies;
+    };
+    const std::vector<Case> cases = {
+        {"an ask", "Open a PR?", {}, "Question", true, 0},
+        {"replies only",
+         std::nullopt,
+         {NextStepBox::Action::reply("Ship it", "ship it"),
+          NextStepBox::Action::reply("Wait", "wait")},
+         "Question",
+         true,
+         2},
+        {"an app action only",
+         std::nullopt,
+         {NextStepBox::Action::app("create_pr")},
+         "Done",
+         true,
+         0},
+        {"an empty box", std::nullopt, {}, "Done", false, 0},
+    };
+    // The request views read their sessions from the dispatcher's store.
+    const std::shared_ptr<SessionStore> shared(store.get(), [](SessionStore*) {});
+    ActionDispatcher::setStore(shared);
+    struct Reset {
+        ~Reset() { ActionDispatcher::reset(); }
+    } reset;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "claude:next-" + std::to_string(n++);
+        add(session(id, SessionStatus::working(), "/w/api"));
+        NextStepBox box;
+        box.id = id + "-box";
+        box.recap = "Fixed it";
+        box.ask = c.ask;
+        box.actions = c.actions;
+        send(CardEvent::turnEnded(CardEvent::TurnOutcome::finished("Fixed it", box),
+                                  CardEvent::Evidence::reported()),
+             id, true);
+        QmlScene scene("Brimlatch.Card", content("DoneContent", id, 420));
+        ASSERT_TRUE(scene.root()) << c.name;
+        QmlScene::settle();
+        EXPECT_EQ(textOf(findItem(item(scene, "doneStateLine"), "stateWord")), c.word) << c.name;
+        QQuickItem* slot = item(scene, "nextStepCard");
+        EXPECT_EQ(shown(slot), c.card) << c.name;
+        // A box that asks is answered on its card, never by the where row's button.
+        EXPECT_EQ(shown(findItem(item(scene, "doneWhereRow"), "markRead")), !c.card) << c.name;
+        if (!c.card) {
+            continue;
+        }
+        auto* card = slot->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(card) << c.name;
+        EXPECT_EQ(card->property("sessionID").toString().toStdString(), id) << c.name;
+        EXPECT_EQ(card->width(), slot->width()) << c.name;
+        EXPECT_GT(card->height(), 20) << c.name;
+        EXPECT_EQ(brimlatch::testing::shownItems(card, "replyRow").size(), c.replies) << c.name;
+        // The card stands between the summary and the where row.
+        const qreal top = card->mapToScene({0, 0}).y();
+        EXPECT_GT(top, item(scene, "doneStatus")->mapToScene({0, 0}).y()) << c.name;
+        EXPECT_LT(top + card->height(), item(scene, "doneWhereRow")->mapToScene({0, 0}).y() + 1)
+            << c.name;
+    }
 }
 
 TEST_F(CardContentViews, aHoveredEarlierLineWithoutAFolderShowsOnlyItsButtons) {

@@ -170,6 +170,9 @@ TEST(MoodAnimation, oneOnceThroughCountsTheIntroAndTheStepsUnlessTheyLoopAfterAn
     MoodAnimation plain;
     plain.steps = {{"s.png", 4, 8, 0}};
     EXPECT_NEAR(plain.onceDuration(), 0.5, 1e-12) << "plays below 1 count once";
+    MoodAnimation endless;
+    endless.steps = {{"s.png", 4, 8, 2000000000}};
+    EXPECT_NEAR(endless.onceDuration(), 1e9, 1) << "plays × frames beyond an int";
 }
 
 TEST(CharacterSettings, theStoredIdResolvesToItsCharacterElseWickElseTheFirst) {

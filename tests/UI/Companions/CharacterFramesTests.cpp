@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <limits>
+
 #include "Characters/Companions/CharacterClip.hpp"
 #include "Characters/Companions/CharacterFrames.hpp"
 #include "Characters/Companions/SpriteAnimator.hpp"
@@ -148,6 +150,29 @@ TEST(SpriteAnimator, theFilmStripLaysFramesOutAtTheirFractionOfThePass) {
     EXPECT_TRUE(none.frames.empty());
     EXPECT_DOUBLE_EQ(none.duration, 0);
     EXPECT_TRUE(SpriteAnimator::filmstrip({}, {}).frames.empty());
+}
+
+TEST(SpriteAnimator, hugeCountsInAManifestLayOutNoMoreThanTheStripsLimit) {
+    const QImage frame(1, 1, QImage::Format_RGBA8888_Premultiplied);
+    const std::vector<std::vector<QImage>> three{std::vector<QImage>(3, frame)};
+    struct Case {
+        SpriteAnimator::Step step;
+        std::size_t frames;
+    };
+    const int most = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        {{3, 8, most}, SpriteAnimator::maximumFrames},
+        {{most, 8, 1}, 3},
+        {{most, 8, most}, SpriteAnimator::maximumFrames},
+        {{3, 8, 4}, 12},
+    };
+    for (const auto& c : cases) {
+        const auto strip = SpriteAnimator::filmstrip(three, {c.step});
+        EXPECT_EQ(strip.frames.size(), c.frames) << c.step.frames << " " << c.step.plays;
+        EXPECT_EQ(strip.keyTimes.size(), c.frames);
+        EXPECT_NEAR(strip.duration, static_cast<double>(c.frames) / 8, 1e-6);
+        EXPECT_LT(strip.keyTimes.back(), 1);
+    }
 }
 
 TEST_F(CharacterFramesTest, clipsNameTheMoodAskedForAndKeepWhatTheyLoaded) {

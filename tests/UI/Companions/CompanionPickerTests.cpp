@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <chrono>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "Characters/Companions/CompanionMoods.hpp"
 #include "Characters/Companions/UsageFaceFigures.hpp"
@@ -17,6 +21,7 @@
 #include "UI/Companions/CompanionSelection.hpp"
 #include "UI/Latch/EscapeCloses.hpp"
 #include "UI/Latch/Figtree.hpp"
+#include "UI/Latch/FocusVisibility.hpp"
 #include "UI/Pickers/NotchPickers.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/ItemTree.hpp"
@@ -221,6 +226,120 @@ Item {
     EXPECT_NE(plainInk, hoverInk);
     EXPECT_EQ(plainMood, "resting");
     EXPECT_EQ(hoverMood, "active");
+}
+
+TEST_F(CompanionPickerTest, theFooterGridTileSelectsWhatPlaysElseWhatIsStoredAndCommitsAfterIt) {
+    load(R"(
+import Brimlatch.Notch
+Item {
+    width: 400; height: 400
+    CompanionPicker { x: 150; y: 350; pickers: host.pickers }
+    NotchPickerHost {
+        id: host
+        anchors.fill: parent
+        companionTile: CompanionGridTile { pickers: host.pickers }
+    }
+}
+)");
+    auto& defaults = UserDefaults::standard();
+    scene->click(scene->item("companionPicker"));
+    ASSERT_TRUE(find(scene->root(), "gridPopup"));
+    // Found afresh each time: the host may make a new popup as the state
+    // changes.
+    const auto tile = [&](const char* id) {
+        return find(scene->root(), QString("gridTile:") + id);
+    };
+    const auto flags = [&](const char* id) {
+        auto* found = tile(id);
+        if (!found) {
+            ADD_FAILURE() << "no tile " << id;
+            return std::pair(false, false);
+        }
+        return std::pair(found->property("isSelected").toBool(),
+                         found->property("isChoosing").toBool());
+    };
+    for (const char* id : {"usage", "none", "wick", "bit", "glim"}) {
+        ASSERT_TRUE(tile(id)) << id;
+        EXPECT_EQ(tile(id)->property("chrome").toString(), "notch");
+        EXPECT_FALSE(tile(id)->property("forceHover").toBool());
+        EXPECT_EQ(flags(id), std::pair(std::string_view(id) == "wick", false))
+            << id << ": nothing stored selects wick";
+    }
+
+    // Bit has no celebration: its active clip, half a second, plays first.
+    scene->click(tile("bit"));
+    EXPECT_EQ(flags("bit"), std::pair(true, true));
+    EXPECT_EQ(flags("wick"), std::pair(false, false));
+    EXPECT_EQ(find(tile("bit"), "face")->property("mood").toString(), "active");
+    actor.advance(499ms);
+    QmlScene::settle();
+    EXPECT_EQ(defaults.string(CompanionPicking::settingKey), "");
+    actor.advance(1ms);
+    QmlScene::settle();
+    EXPECT_EQ(defaults.string(CompanionPicking::settingKey), "bit");
+    EXPECT_FALSE(find(scene->root(), "gridPopup"));
+
+    // Closing the grid while a choice plays commits it at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scene->click(scene->item("companionPicker"));
+    QmlScene::settle();
+    ASSERT_TRUE(find(scene->root(), "gridPopup"));
+    EXPECT_EQ(flags("bit"), std::pair(true, false)) << "the stored choice";
+    scene->click(tile("wick"));
+    EXPECT_EQ(flags("wick"), std::pair(true, true));
+    EXPECT_EQ(flags("bit"), std::pair(false, false));
+    NotchPickerState::shared().dismiss();
+    QmlScene::settle();
+    EXPECT_EQ(defaults.string(CompanionPicking::settingKey), "wick");
+}
+
+TEST_F(CompanionPickerTest, theSettingsLookRingsKeyboardFocusOnlyNeverAClickedTile) {
+    load(R"(
+Item {
+    width: 200; height: 80
+    CompanionTile { objectName: "first"; x: 20; y: 10; chrome: "settings"; choice: ({ id: "wick", name: "Wick" }) }
+    CompanionTile {
+        objectName: "second"; x: 100; y: 10; chrome: "settings"; choice: ({ id: "none", name: "None" })
+        property int presses: 0
+        onActivated: presses += 1
+    }
+})");
+    auto& window = scene->window();
+    window.requestActivate();
+    for (int i = 0; i < 200 && QGuiApplication::focusWindow() != &window; ++i) {
+        window.requestActivate();
+        QmlScene::settle();
+    }
+    ASSERT_EQ(QGuiApplication::focusWindow(), &window);
+    latch::FocusVisibility::shared().setFromKeyboard(false);
+    auto* first = scene->item("first");
+    auto* second = scene->item("second");
+    const auto key = [&](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &release);
+        QmlScene::settle();
+    };
+    const auto ring = [&](QQuickItem* tile) { return find(tile, "tileFocusRing") != nullptr; };
+
+    first->forceActiveFocus(Qt::MouseFocusReason);
+    QmlScene::settle();
+    EXPECT_TRUE(first->hasActiveFocus());
+    EXPECT_FALSE(ring(first)) << "focus, but not by keyboard";
+    key(Qt::Key_A);
+    EXPECT_TRUE(ring(first));
+    EXPECT_FALSE(ring(second)) << "no focus, no ring";
+    scene->click(first);
+    EXPECT_TRUE(first->hasActiveFocus());
+    EXPECT_FALSE(ring(first)) << "a click hides the ring, the focus stays";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(second->hasActiveFocus());
+    EXPECT_TRUE(ring(second));
+    EXPECT_FALSE(ring(first));
+    key(Qt::Key_Space);
+    EXPECT_EQ(second->property("presses").toInt(), 1)
+        << "a focused tile is pressed from the keyboard";
 }
 
 TEST(UsageFace, theArcAndNumberFollowTheWindowAndItsAccount) {

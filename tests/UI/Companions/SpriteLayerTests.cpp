@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 
 #include "UI/Companions/SpriteLayer.hpp"
 #include "tests/Support/ManualMainActor.hpp"
@@ -158,6 +159,29 @@ TEST_F(SpriteLayerTest, anIntroRestsOnASingleMainFrameAndAStripPlayedOnceHoldsIt
     EXPECT_FALSE(layer->hasTimer());
     at(5);
     EXPECT_EQ(layer->currentFrame(), 2);
+}
+
+TEST_F(SpriteLayerTest, framesFasterThanADisplayArePassedOverNotWokenForOneByOne) {
+    // Ten frames at 1000 fps: a frame every millisecond.
+    const auto fired = SpriteLayer::timerFires();
+    layer->setRequest(request("fast", strip(10, 1000)));
+    std::set<int> seen;
+    for (int i = 1; i <= 100; ++i) {
+        at(0.01 * i + 0.0003 * (i % 7));
+        seen.insert(layer->currentFrame());
+    }
+    const auto wakeUps = SpriteLayer::timerFires() - fired;
+    EXPECT_LE(wakeUps, 121) << "at most one wake-up per " << SpriteLayer::minimumWait << " s";
+    EXPECT_GE(wakeUps, 100);
+    EXPECT_GT(seen.size(), 3u) << "it still moves";
+    EXPECT_EQ(actor.activeTimerCount(), 1u);
+
+    // A frame rate near zero waits (for decades) instead of spinning.
+    const auto before = SpriteLayer::timerFires();
+    layer->setRequest(request("slow", strip(2, 1e-300)));
+    actor.advance(10s);
+    EXPECT_EQ(SpriteLayer::timerFires() - before, 0);
+    EXPECT_EQ(layer->currentFrame(), 0);
 }
 
 TEST_F(SpriteLayerTest, anInactiveLayerShowsTheFirstMainFrameAndAnEmptyOneNothing) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QColor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "UI/Conversation/LiveStopwatch.hpp"
 #include "UI/Conversation/RowStateStore.hpp"
 #include "UI/Conversation/UnfoldedSet.hpp"
+#include "UI/Latch/Ink.hpp"
 #include "tests/Support/ConversationFixture.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/Support/ItemTree.hpp"
@@ -55,6 +60,41 @@ void press(QmlScene& scene, QQuickItem* item) {
     scene.window().grabWindow();
     scene.click(item);
     scene.window().grabWindow();
+}
+
+// Drags the pointer across `item` from `from` to `to` (in the item's own
+// points) with the button held, in small steps as a hand would. The events
+// carry times a second apart from one drag to the next, as real ones do: a
+// text item takes a press soon after time zero near its origin for the third
+// press of a triple click.
+void drag(QmlScene& scene, QQuickItem* item, QPointF from, QPointF to) {
+    ASSERT_TRUE(item);
+    static ulong clock = 1'000'000;
+    clock += 1000;
+    scene.window().grabWindow();
+    auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButton button,
+                    Qt::MouseButtons held) {
+        const QPointF at = item->mapToScene(local);
+        QMouseEvent event(type, at, at, scene.window().mapToGlobal(at), button, held,
+                          Qt::NoModifier);
+        event.setTimestamp(clock += 20);
+        QCoreApplication::sendEvent(&scene.window(), &event);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 8, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QmlScene::settle();
+}
+
+/// The copy key, as the window's focused item receives it.
+void pressCopy(QmlScene& scene) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    QCoreApplication::sendEvent(&scene.window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    QCoreApplication::sendEvent(&scene.window(), &release);
+    QmlScene::settle();
 }
 
 QString textOf(QQuickItem* item) {
@@ -196,6 +236,11 @@ TEST_F(ConversationRowViewsTest, ThinkingWithoutTextCannotBeOpened) {
     press(*scene, fold);
     EXPECT_TRUE(unfolded(*scene)->contains("u"));
     EXPECT_EQ(shown(views[1], "thinkingText").size(), 1);
+    // The thinking reads in the quieter ink, a step down from the answer's.
+    QQuickItem* paragraph = shown(views[1], "paragraph").value(0);
+    ASSERT_TRUE(paragraph);
+    EXPECT_EQ(paragraph->property("color").value<QColor>(),
+              latch::Ink::onDark(latch::Ink::Role::Text2));
     press(*scene, fold);
     EXPECT_FALSE(unfolded(*scene)->contains("u"));
 }
@@ -401,8 +446,13 @@ TEST_F(ConversationRowViewsTest, TheLiveStepTicksEachSecondOnlyWhileShown) {
 
     watch->setSince(currentDate().adding(-7200).secondsSinceReferenceDate);
     EXPECT_EQ(textOf(clock), "2:00:00");
+    QmlScene::settle();
+    const double width = clock->width();
     actor.advance(std::chrono::seconds(1));
     EXPECT_EQ(textOf(clock), "2:00:01");
+    // Every digit takes one width: the clock does not jitter as it counts.
+    QmlScene::settle();
+    EXPECT_DOUBLE_EQ(clock->width(), width);
 }
 
 TEST_F(ConversationRowViewsTest, HostileTextsDrawAsWritten) {
@@ -432,6 +482,135 @@ TEST_F(ConversationRowViewsTest, HostileTextsDrawAsWritten) {
     auto* edit = all(testing::findItem(scene->root(), "promptText"), "proseEdit").value(0);
     ASSERT_TRUE(edit);
     EXPECT_TRUE(edit->property("text").toString().contains("<b>bold</b>"));
+}
+
+TEST_F(ConversationRowViewsTest, FailuresAndParametersAreSelectedByDraggingAndCopied) {
+    const std::string failure = "The hook answered: permission denied for /etc/shadow";
+    ToolCall search = ConversationFixture::call(Kind::mcp, "search_issues");
+    QStringList manyLines;
+    for (int i = 1; i <= 12; ++i)
+        manyLines << QString("v%1").arg(i);
+    search.detail = ToolCall::Detail{
+        ToolCall::Detail::Parameters{{ToolParameter{"query", "label:bug state:open"},
+                                      ToolParameter{"body", manyLines.join('\n').toStdString()},
+                                      ToolParameter{"long", std::string(600, 'x')}}}};
+    search.result = ToolCall::Result{};
+    WorkRun run;
+    run.steps = {WorkRun::Call{search, std::nullopt}};
+    auto scene = gallery({B{B::Failed{"f", failure}}, B{B::Work{"w", run}}});
+    unfolded(*scene)->setOpen("w", true);
+    unfolded(*scene)->setOpen("w-0", true);
+    QmlScene::settle();
+    scene->window().grabWindow();
+    scene->window().requestActivate();
+
+    // The whole failure, dragged from its first character past its end, and
+    // copied with the copy key.
+    QQuickItem* failed = testing::findItem(scene->root(), "failureText");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(textOf(failed).toStdString(), failure);
+    drag(*scene, failed, {1, 4}, {failed->width() - 1, failed->height() - 2});
+    EXPECT_EQ(failed->property("selectedText").toString().toStdString(), failure);
+    QGuiApplication::clipboard()->clear();
+    pressCopy(*scene);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), failure);
+    // Part of it: a beginning, neither empty nor the whole.
+    drag(*scene, failed, {1, 4}, {failed->width() / 4, 4});
+    const QString part = failed->property("selectedText").toString();
+    EXPECT_FALSE(part.isEmpty());
+    EXPECT_LT(part.size(), qsizetype(failure.size()));
+    EXPECT_TRUE(QString::fromStdString(failure).startsWith(part)) << part.toStdString();
+
+    // The grid: a key and a value each take a drag; a value is held to three
+    // lines, cut at its end, and what is selected is what shows.
+    ASSERT_EQ(shown(scene->root(), "parameterGrid").size(), 1);
+    auto keys = shown(scene->root(), "parameterKey");
+    auto values = shown(scene->root(), "parameterValue");
+    ASSERT_EQ(keys.size(), 3);
+    ASSERT_EQ(values.size(), 3);
+    drag(*scene, keys[0], {1, 4}, {keys[0]->width() + 2, keys[0]->height() - 2});
+    EXPECT_EQ(keys[0]->property("selectedText").toString(), "query");
+    drag(*scene, values[0], {1, 4}, {values[0]->width() - 1, values[0]->height() - 2});
+    EXPECT_EQ(values[0]->property("selectedText").toString(), "label:bug state:open");
+    QGuiApplication::clipboard()->clear();
+    pressCopy(*scene);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "label:bug state:open");
+
+    EXPECT_EQ(values[1]->property("shown").toString(), "v1\nv2\nv3\u2026");
+    drag(*scene, values[1], {1, 4}, {values[1]->width() - 1, values[1]->height() - 2});
+    EXPECT_EQ(values[1]->property("selectedText").toString(), "v1\nv2\nv3\u2026");
+    const QString cut = values[2]->property("shown").toString();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith("xxx"));
+    auto* edit = all(values[2], "selectableEdit").value(0);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->property("lineCount").toInt(), 3);
+    // Three lines tall, and the next row below it.
+    EXPECT_LE(values[2]->height(), 3 * values[0]->height() + 1);
+}
+
+TEST_F(ConversationRowViewsTest, CodeBlocksKeepShowAllAndCopiedWhileTheirRowsAreMadeAgain) {
+    using std::chrono::milliseconds;
+    auto blocks = ConversationFixture::blocks(now);
+    std::string code = "```py\n";
+    for (int i = 1; i <= 30; ++i)
+        code += "print(" + std::to_string(i) + ")\n";
+    code += "```";
+    blocks.push_back(B{B::Prose{"9000-0", "The whole script:\n\n" + code}});
+    auto scene = gallery(blocks);
+    const QString run = ConversationFixture::runID;
+    auto label = [](QQuickItem* code) { return textOf(all(code, "copyText").value(0)); };
+    auto foldTitle = [](QQuickItem* code) {
+        QQuickItem* fold = all(code, "foldButton").value(0);
+        return fold ? fold->property("label").toString() : QString("<no fold>");
+    };
+
+    // A call's output: copied, then its details closed and opened again.
+    unfolded(*scene)->setOpen(run, true);
+    unfolded(*scene)->setOpen(run + "-4", true);
+    QmlScene::settle();
+    QQuickItem* detail = shown(scene->root(), "detailCode").value(0);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(label(detail), "Copy");
+    press(*scene, all(detail, "copyButton").value(0));
+    EXPECT_EQ(label(detail), "Copied");
+    actor.advance(milliseconds(500));
+    unfolded(*scene)->setOpen(run + "-4", false);
+    QmlScene::settle();
+    EXPECT_TRUE(shown(scene->root(), "detailCode").isEmpty());
+    unfolded(*scene)->setOpen(run + "-4", true);
+    QmlScene::settle();
+    detail = shown(scene->root(), "detailCode").value(0);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(label(detail), "Copied");
+    actor.advance(milliseconds(899));
+    EXPECT_EQ(label(detail), "Copied");
+    actor.advance(milliseconds(1));
+    EXPECT_EQ(label(detail), "Copy");
+
+    // A code block in prose: shown in full and copied, then every row made
+    // anew, as when the rows leave the list and come back.
+    auto proseCode = [&] {
+        QQuickItem* view = views(*scene).value(int(blocks.size()) - 1);
+        return view && !all(view, "codeScroller").isEmpty() ? view : nullptr;
+    };
+    ASSERT_TRUE(proseCode());
+    EXPECT_EQ(foldTitle(proseCode()), "Show all 30 lines");
+    press(*scene, all(proseCode(), "foldButton").value(0));
+    press(*scene, all(proseCode(), "copyButton").value(0));
+    EXPECT_EQ(foldTitle(proseCode()), "Show less");
+    EXPECT_EQ(label(proseCode()), "Copied");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 29);
+    actor.advance(milliseconds(700));
+    show(*scene, {});
+    EXPECT_TRUE(views(*scene).isEmpty());
+    show(*scene, blocks);
+    ASSERT_TRUE(proseCode());
+    EXPECT_EQ(foldTitle(proseCode()), "Show less");
+    EXPECT_EQ(label(proseCode()), "Copied");
+    actor.advance(milliseconds(700));
+    EXPECT_EQ(label(proseCode()), "Copy");
+    EXPECT_EQ(foldTitle(proseCode()), "Show less");
 }
 
 TEST_F(ConversationRowViewsTest, AFoldedWorkedCardBuildsOnlyItsFoldLine) {

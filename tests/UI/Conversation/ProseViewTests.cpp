@@ -16,6 +16,7 @@
 #include "Actions/Desktop/MessageLinkOpener.hpp"
 #include "UI/Conversation/CodeBlockLayout.hpp"
 #include "UI/Conversation/PathLinkChecks.hpp"
+#include "UI/Conversation/RowStateStore.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/TextStyle.hpp"
 #include "tests/Support/Fixtures.hpp"
@@ -247,18 +248,32 @@ TEST_F(ProseViewTest, LongLinesScrollSidewaysAndShortOnesSpanTheView) {
 }
 
 TEST_F(ProseViewTest, CopiedRevertsAfterTheFirstOfSeveralPresses) {
-    conversation::CodeBlockLayout layout;
-    layout.setCode(lines(25));
-    using std::chrono::milliseconds;
-    layout.copy();
-    actor.advance(milliseconds(500));
-    layout.copy();
-    actor.advance(milliseconds(500));
-    layout.copy();
-    actor.advance(milliseconds(399));
-    EXPECT_TRUE(layout.copied());
-    actor.advance(milliseconds(1));
-    EXPECT_FALSE(layout.copied());
+    // Kept by the block itself, and kept by a page's store under its key.
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "in a store" : "in the block");
+        conversation::RowStateStore store;
+        conversation::CodeBlockLayout layout;
+        if (kept) {
+            layout.setStore(&store);
+            layout.setStateKey("2048-0-4");
+        }
+        layout.setCode(lines(25));
+        using std::chrono::milliseconds;
+        layout.copy();
+        EXPECT_EQ(store.flag("copied|2048-0-4"), kept);
+        actor.advance(milliseconds(500));
+        layout.copy();
+        actor.advance(milliseconds(500));
+        layout.copy();
+        actor.advance(milliseconds(399));
+        EXPECT_TRUE(layout.copied());
+        actor.advance(milliseconds(1));
+        EXPECT_FALSE(layout.copied());
+        EXPECT_FALSE(store.flag("copied|2048-0-4"));
+        // The later presses' resets still come and find nothing to undo.
+        actor.advance(milliseconds(1000));
+        EXPECT_FALSE(layout.copied());
+    }
 }
 
 class PathLinkViewTest : public ProseViewTest {

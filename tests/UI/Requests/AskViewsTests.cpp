@@ -354,5 +354,56 @@ TEST_F(HostViews, anApprovalWithNoDecisionsShowsItsCommandAndOpenOnly) {
     EXPECT_TRUE(one(root, "hostCommand")->isVisible());
 }
 
+TEST_F(HostViews, aTurnWrapUpHoldsTheNextStepBoxInPlaceOfTheHostsButtons) {
+    // A finished turn whose blocked box holds the agent: the card state
+    // covers it with the wrap-up request of the host.
+    addSession(*store, hostID, SessionStatus::done(), "/work/shop");
+    Session finished = store->sessions().at(hostID);
+    NextStepBox box;
+    box.id = "wrap-1";
+    box.recap = "Done with the tests";
+    box.ask = "Ship <b>it</b>?";
+    box.blocked = true;
+    box.actions = {NextStepBox::Action::reply("Ship it", "ship it")};
+    finished.nextStep = box;
+    store->upsert(finished, true, SessionStore::Admission::immediate);
+    ASSERT_TRUE(store->sessions().at(hostID).status.is(SessionStatus::Case::waitingInHost));
+    auto scene = load(R"(
+Item {
+    width: 500; height: 300
+    AskCardState { id: state; objectName: "state" }
+    HostPromptControls { objectName: "host"; width: 500; card: state; signalColour: "#123456" }
+}
+)",
+                      hostID);
+    ASSERT_TRUE(scene->root());
+    QQuickItem* root = scene->root();
+    QQuickItem* held = one(root, "nextStepSlot");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->width(), 500);
+    EXPECT_GT(held->height(), 40) << "the box takes its own height";
+    EXPECT_EQ(one(root, "nextStepAskText")->property("text").toString(), "Ship <b>it</b>?")
+        << "agent text stays plain";
+    EXPECT_EQ(shown(root, "replyRow").size(), 1);
+    // The held box reads in the card's own colour, as an ask.
+    QQuickItem* card = held->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("signalColour").value<QColor>(), QColor("#123456"));
+    for (const char* hostButton : {"host_open", "host_deny", "host_allow", "openInHostPrimary"}) {
+        EXPECT_TRUE(shown(root, hostButton).isEmpty()) << hostButton;
+    }
+
+    // Without a box the same wrap-up prompt only opens the host.
+    addSession(*store, "codex:t-2", SessionStatus::working(), "/work/shop", AgentKind::codex);
+    HostRequest wrapUp;
+    wrapUp.id = "wrap-2";
+    wrapUp.method = "mcp__ccd_turn__wrap_up";
+    store->setHostRequests({wrapUp}, "Claude", "codex:t-2");
+    state->setSessionID("codex:t-2");
+    QmlScene::settle();
+    EXPECT_TRUE(shown(root, "nextStepSlot").isEmpty());
+    EXPECT_EQ(shown(root, "openInHostPrimary").size(), 1);
+}
+
 }  // namespace
 }  // namespace brimlatch::testing

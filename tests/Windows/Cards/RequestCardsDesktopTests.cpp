@@ -178,7 +178,7 @@ Column {
     window.resize(int(view->width()), int(view->implicitHeight()));
     pass(600);
     const QImage shot = window.grabWindow();
-    const auto file = save(shot, "panels-plan.png");
+    const auto file = save(shot, "cards-plan.png");
     EXPECT_GT(view->findChild<QQuickItem*>("plan")->height(), 100) << file;
     EXPECT_GT(view->findChild<QQuickItem*>("next")->height(), 60) << file;
 }

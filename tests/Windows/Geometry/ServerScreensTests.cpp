@@ -89,6 +89,64 @@ TEST(ServerScreens, aGlobalRectangleGoesBackToTheServerPixelsItCameFrom) {
               (ServerRect{580, 200, 120, 32}));
 }
 
+/// Two X screens of one display, each with its own root and coordinates
+/// starting at 0: 1280 × 800 first, then two monitors on the second.
+std::vector<ScreenDescription> twoXScreens() {
+    ScreenDescription first;
+    first.name = "screen-0";
+    first.frame = {0, 0, 1280, 800};
+    first.workArea = first.frame;
+    ScreenDescription left;
+    left.name = "screen-1-left";
+    left.frame = {0, 0, 1024, 768};
+    left.workArea = {0, 24, 1024, 744};
+    left.xScreen = 1;
+    ScreenDescription right = left;
+    right.name = "screen-1-right";
+    right.frame = {1024, 0, 800, 600};
+    right.workArea = right.frame;
+    return {first, left, right};
+}
+
+TEST(ServerScreens, theScreensOfSeveralXScreensStandSideBySideWithoutOverlapping) {
+    auto screens = twoXScreens();
+    auto attached = ServerScreens::attachedScreens(screens);
+    ASSERT_EQ(attached.size(), 3u);
+    EXPECT_EQ(attached[0].frame, (Rect{0, 0, 1280, 800}));
+    // Past the first X screen's right edge, tops on the first's top.
+    EXPECT_EQ(attached[1].frame, (Rect{1280, 32, 1024, 768}));
+    EXPECT_EQ(attached[1].visibleFrame, (Rect{1280, 32, 1024, 744}));
+    EXPECT_EQ(attached[2].frame, (Rect{2304, 200, 800, 600}));
+
+    struct Case {
+        std::int32_t x, y;
+        int xScreen;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "screen-0"},           {0, 0, 1, "screen-1-left"},     {1279, 799, 0, "screen-0"},
+        {1023, 767, 1, "screen-1-left"}, {1024, 0, 1, "screen-1-right"}, {1100, 700, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const AttachedScreen* found = DisplayIdentity::screen(
+            ServerScreens::globalPoint(c.x, c.y, screens, c.xScreen), attached);
+        if (c.screen) {
+            ASSERT_TRUE(found) << c.x << "," << c.y << " of " << c.xScreen;
+            EXPECT_EQ(found->localizedName, c.screen) << c.x << "," << c.y << " of " << c.xScreen;
+        } else {
+            EXPECT_FALSE(found) << c.x << "," << c.y << " of " << c.xScreen;
+        }
+    }
+    // A panel's frame goes back to the pixels of its own X screen.
+    for (const ScreenDescription& screen : screens) {
+        const ServerRect top{screen.frame.x + 100, 0, 200, 32};
+        EXPECT_EQ(ServerScreens::serverRect(ServerScreens::globalRect(top, screens, screen.xScreen),
+                                            screens, screen.xScreen),
+                  top)
+            << screen.name;
+    }
+}
+
 TEST(ServerScreens, noScreensNoAttachedScreens) {
     EXPECT_TRUE(ServerScreens::attachedScreens({}).empty());
 }

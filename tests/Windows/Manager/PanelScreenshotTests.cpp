@@ -96,14 +96,50 @@ TEST_F(PanelScreenshotTest, theDemoSessionsShowTheCollapsedBarAtTheTopCentreOfEa
                std::abs(pixel.green() - bar.green()) <= 2 &&
                std::abs(pixel.blue() - bar.blue()) <= 2;
     };
+    // The bar's shape and the two colours the checks below read, on both screens.
+    auto settled = [&](const QImage& image) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const NotchScreenController& panel = controller(i);
+            const int centre = static_cast<int>(1280 * i + 640);
+            const int half = static_cast<int>(panel.model().collapsedWidth() / 2);
+            const int height = static_cast<int>(panel.geometry().barHeight);
+            if (!isBar(image, centre, height - 1) || isBar(image, centre, height + 4) ||
+                isBar(image, centre - half - 4, height / 2)) {
+                return false;
+            }
+        }
+        QQuickItem* root = controller(0).root();
+        for (QQuickItem* mark : testing::shownItems(root, "mark")) {
+            if (mark->property("brand").toString() == "claude" &&
+                !shows(image, mark, AgentIconStyle::of(AgentBrand::claude).tint)) {
+                return false;
+            }
+        }
+        for (QQuickItem* badge : testing::shownItems(root, "waitingBadge")) {
+            const QColor amber = latch::Palette::amber();
+            const QColor seen =
+                image.pixelColor(badge->mapToGlobal(QPointF(3, badge->height() / 2)).toPoint());
+            if (badge->property("kind").toInt() == 3 &&
+                std::abs(seen.red() - amber.red()) + std::abs(seen.green() - amber.green()) +
+                        std::abs(seen.blue() - amber.blue()) >
+                    12) {
+                return false;
+            }
+        }
+        return true;
+    };
     QImage shot;
-    // The panels draw on a later frame than they are shown.
+    // The panels draw on a later frame than they are shown, and a loaded
+    // machine may photograph the bar while its contents still arrive.
     bool drawn = until([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return !shot.isNull() && isBar(shot, 640, 16) && isBar(shot, 1280 + 640, 16);
+        return !shot.isNull() && isBar(shot, 640, 16) && isBar(shot, 1280 + 640, 16) &&
+               settled(shot);
     });
     auto file = save(shot, "panels.png");
-    ASSERT_TRUE(drawn) << "no bar at the top centre of each screen; see " << file;
+    ASSERT_TRUE(isBar(shot, 640, 16) && isBar(shot, 1280 + 640, 16))
+        << "no bar at the top centre of each screen; see " << file;
+    EXPECT_TRUE(drawn) << "the bar did not settle; see " << file;
 
     for (std::size_t i = 0; i < 2; ++i) {
         const NotchScreenController& panel = controller(i);

@@ -67,8 +67,9 @@ constexpr Entry table[] = {
     {"xmark.circle", "xmark-circle"},
     // The plan and next-step cards.
     {"arrow.up", "arrow-up"},
-    // The session list's out-of-sight pills.
+    // The session list's out-of-sight pills and the conversation page's pill and dock.
     {"arrow.down", "arrow-down"},
+    {"text.bubble", "text-bubble"},
     // The card's header, hover buttons, feet and notes.
     {"checkmark.shield", "checkmark-shield"},
     {"exclamationmark.circle", "exclamationmark-circle"},

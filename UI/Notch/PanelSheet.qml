@@ -4,15 +4,16 @@ import Brimlatch.Card
 import Brimlatch.List
 import Brimlatch.Morph
 import Brimlatch.Notch
+import Brimlatch.Conversation
 
 // The body of a peeking or open panel. Peeking, it shows the usage notice or
 // else a peek of the session that wants attention; open, the session list
 // (or a spotlight of a few sessions) with the open conversation's page laid
 // over it. Opening a conversation grows its card into the page and closing
 // shrinks it back, on one progress that the page, the travelling parts, the
-// list's fade and the sheet's height all follow. The session rows, cards,
-// peek, notice and page are simple stand-ins until their own views arrive;
-// the cards are the sessions' own cards.
+// list's fade and the sheet's height all follow. The session rows, peek and
+// notice are simple stand-ins until their own views arrive; the cards are
+// the sessions' own cards and the page is the conversation's own page.
 Item {
     id: root
 
@@ -262,15 +263,19 @@ Item {
                     root.reportPageHeight();
             }
 
-            ConversationPageStandIn {
+            ConversationPage {
                 id: page
 
                 objectName: "conversationPage"
                 width: parent.width
                 height: implicitHeight
-                entry: root.pageEntry
+                sessionID: root.pageMounted ? root.pageID : ""
+                active: root.pageMounted && root.pageID !== ""
+                isPanelVisible: root.shown && transition.expanded
+                maxHeight: root.panel.listCeiling
                 revealDuration: transition.revealDuration
                 cardSource: root.panel.cardSource
+                onCloseRequested: root.panel.closeConversation()
             }
         }
 
@@ -295,7 +300,11 @@ Item {
                 words: root.pageEntry.stateWords || ""
             }
 
-            headerState: StateDotStandIn {
+            headerState: HeaderStateChip {
+                label: page.pageModel.chipLabel
+                detail: page.pageModel.chipDetail
+                colour: page.pageModel.chipColour
+                symbol: page.pageModel.chipSymbol
             }
         }
     }

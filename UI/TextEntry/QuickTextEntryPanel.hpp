@@ -33,7 +33,7 @@ class QuickTextEntryPanel : public QObject, public TextEntryPanel {
     bool allowsKeyForTextEntry() const override { return forTextEntry_; }
     bool allowsKeyForConversation() const override { return forConversation_; }
     /// The open conversation's reason to be key.
-    void setAllowsKeyForConversation(bool allows);
+    void setAllowsKeyForConversation(bool allows) override;
     void makeKeyAndOrderFront() override;
     void resignKey() override;
 

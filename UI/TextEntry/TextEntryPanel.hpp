@@ -27,6 +27,9 @@ class TextEntryPanel {
     virtual bool allowsKeyForTextEntry() const = 0;
     /// The panel's other reason to be key: an open conversation.
     virtual bool allowsKeyForConversation() const = 0;
+    /// An open conversation takes the keys while true; a panel that never
+    /// shows one ignores it.
+    virtual void setAllowsKeyForConversation(bool allows) { static_cast<void>(allows); }
     virtual void makeKeyAndOrderFront() = 0;
     virtual void resignKey() = 0;
 

@@ -55,7 +55,7 @@ class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
     /// Set by the conversation page while it takes keys; cleared when the
     /// model releases its holds.
     bool allowsKeyForConversation() const override { return allowsKeyForConversation_; }
-    void setAllowsKeyForConversation(bool allows);
+    void setAllowsKeyForConversation(bool allows) override;
     void makeKeyAndOrderFront() override;
     void resignKey() override;
     bool canBecomeKey() const { return allowsKeyForTextEntry_ || allowsKeyForConversation_; }

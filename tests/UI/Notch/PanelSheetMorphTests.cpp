@@ -101,7 +101,9 @@ TEST_F(SheetMorph, aClickedRowGrowsIntoItsPageAndShrinksBackIntoTheList) {
     EXPECT_EQ(transition().progress(), 0);
 
     pageLaysOut();
-    EXPECT_EQ(transition().pageHeight(), 160);
+    const double pageHeight = inPage("conversationPage")->height();
+    EXPECT_GT(pageHeight, 160);
+    EXPECT_EQ(transition().pageHeight(), pageHeight);
     spring(0.12);
     const double p = transition().progress();
     ASSERT_GT(p, 0.05);
@@ -118,7 +120,8 @@ TEST_F(SheetMorph, aClickedRowGrowsIntoItsPageAndShrinksBackIntoTheList) {
     EXPECT_EQ(inPage("morphOutline")->property("card").toRectF(), card);
     // The sheet's height moves from the list's to the page's.
     const double listHeight = list()->implicitHeight();
-    EXPECT_NEAR(scene.find("NotchSheet")->height(), listHeight + (160 - listHeight) * p, 1e-9);
+    EXPECT_NEAR(scene.find("NotchSheet")->height(), listHeight + (pageHeight - listHeight) * p,
+                1e-9);
     EXPECT_FALSE(list()->isEnabled());
     scene.grab("notch-card-to-page");
 
@@ -129,7 +132,7 @@ TEST_F(SheetMorph, aClickedRowGrowsIntoItsPageAndShrinksBackIntoTheList) {
     EXPECT_EQ(inPage("pageTitle")->opacity(), 1);
     EXPECT_EQ(partOf("brim", "cardTitle")->opacity(), 1);
     EXPECT_EQ(list()->opacity(), 0);
-    EXPECT_EQ(scene.find("NotchSheet")->height(), 160);
+    EXPECT_EQ(scene.find("NotchSheet")->height(), pageHeight);
 
     desk.world.store.setOpenConversationID(std::nullopt);
     EXPECT_EQ(transition().pageID(), "brim") << "mounted while it shrinks";
@@ -233,8 +236,7 @@ TEST_F(SheetMorph, aTitleOtherSessionsShareTravelsWithItsBranch) {
     spring(0.1);
     ASSERT_TRUE(travellers()->isVisible());
     EXPECT_EQ(travellers()->property("title").toString(), QString::fromUtf8("brim \u00b7 fix"));
-    EXPECT_EQ(inPage("conversationPage")->property("entry").toMap()["title"],
-              travellers()->property("title"));
+    EXPECT_EQ(inPage("pageTitleText")->property("text"), travellers()->property("title"));
 }
 
 TEST_F(SheetMorph, aClickedSpotlightCardOpensItsPageOverTheFullList) {

@@ -1,0 +1,263 @@
+// The conversation page offscreen over a real Claude Code transcript that the
+// test keeps appending to, read through the shared conversation center on
+// the virtual clock: it stays at the bottom while lines arrive, counts new
+// entries in a pill once the reader is 24 pt up, keeps the place over an
+// older page and across reopening, says why there is nothing to show, and
+// takes its keys.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QQuickItem>
+
+#include <fstream>
+
+#include "Conversation/Model/ConversationCenter.hpp"
+#include "UI/Conversation/ConversationPageModel.hpp"
+#include "tests/Support/Fixtures.hpp"
+#include "tests/UI/Card/CardPartsFixture.hpp"
+#include "tests/UI/Latch/QmlScene.hpp"
+
+namespace brimlatch::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using conversation::ConversationPageModel;
+
+std::string line(int i) {
+    const std::string n = std::to_string(i);
+    if (i % 2 == 0) {
+        return R"({"type":"user","uuid":"u)" + n + R"(","message":{"content":"Question )" + n +
+               "\"}}\n";
+    }
+    return R"({"type":"assistant","uuid":"a)" + n +
+           R"(","message":{"content":[{"type":"text","text":"Answer )" + n +
+           R"( with a second line\n\nand a paragraph that takes some room on the page."}]}})" +
+           "\n";
+}
+
+class ConversationPageScene : public CardPartsFixture {
+  protected:
+    ConversationPageScene() {
+        transcript = (folder / "t.jsonl").string();
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            text += line(i);
+        }
+        writeFixture(transcript, text);
+        Session made = session("claude:s", SessionStatus::idle());
+        made.transcriptPath = transcript;
+        made.cwd = "/home/ann/shop";
+        add(made);
+    }
+    ~ConversationPageScene() override { ConversationCenter::shared().forget("claude:s"); }
+
+    std::unique_ptr<QmlScene> open() {
+        auto scene = std::make_unique<QmlScene>(
+            "Brimlatch.Conversation",
+            "ConversationPage { property int closes: 0; width: 560; maxHeight: 420; sessionID: "
+            "\"claude:s\"; onCloseRequested: closes++ }");
+        scene->window().resize(560, 900);
+        settle();
+        return scene;
+    }
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            actor.drainBackground();
+            actor.advance(300ms);
+            QmlScene::settle();
+        }
+    }
+    /// Appends `count` lines and waits until the page's model has read them.
+    void append(QmlScene& scene, int count) {
+        auto* shown = model(scene);
+        const double before = shown->appended();
+        std::ofstream out(transcript, std::ios::app);
+        for (int i = 0; i < count; ++i) {
+            out << line(lines++);
+        }
+        out.close();
+        // The watcher posts its report; the tail reads after its pause.
+        for (int round = 0; round < 50 && shown->appended() < before + count; ++round) {
+            actor.waitForPosted(200ms);
+            actor.advance(ConversationModel::tailDelay);
+            actor.drainBackground();
+        }
+        ASSERT_EQ(shown->appended(), before + count);
+        QmlScene::settle();
+    }
+    static QQuickItem* page(QmlScene& scene) { return scene.root(); }
+    static QQuickItem* list(QmlScene& scene) { return scene.item("conversationList"); }
+    static ConversationPageModel* model(QmlScene& scene) {
+        return scene.root()->property("pageModel").value<ConversationPageModel*>();
+    }
+    static double distance(QmlScene& scene) {
+        double value = 0;
+        QMetaObject::invokeMethod(scene.root(), "distance", Q_RETURN_ARG(double, value));
+        return value;
+    }
+    static void scrollUp(QmlScene& scene, double by) {
+        auto* view = list(scene);
+        view->setProperty("contentY", view->property("contentY").toDouble() - by);
+        QmlScene::settle();
+    }
+    static bool pillShown(QmlScene& scene) { return scene.root()->property("showsPill").toBool(); }
+    static QString pillText(QmlScene& scene) {
+        return scene.item("newPillText")->property("text").toString();
+    }
+
+    std::string transcript;
+    int lines = 60;
+};
+
+TEST_F(ConversationPageScene, followsTheTailCountsNewEntriesAndKeepsThePlace) {
+    auto scene = open();
+    auto* m = model(*scene);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->content(), ConversationPageModel::List);
+    EXPECT_GT(list(*scene)->property("count").toInt(), 10);
+    EXPECT_LT(distance(*scene), 1) << "opens at the bottom";
+
+    append(*scene, 2);
+    EXPECT_LT(distance(*scene), 1) << "pinned while lines arrive";
+    EXPECT_FALSE(pillShown(*scene));
+
+    // 23 pt up is still the bottom; 24 pt is not.
+    scrollUp(*scene, 23);
+    append(*scene, 1);
+    EXPECT_FALSE(pillShown(*scene));
+    EXPECT_LT(distance(*scene), 1) << "growth kept the bottom";
+    scrollUp(*scene, 24);
+    EXPECT_FALSE(scene->root()->property("atBottom").toBool());
+    append(*scene, 1);
+    EXPECT_TRUE(pillShown(*scene));
+    EXPECT_EQ(pillText(*scene), "1 new");
+    append(*scene, 1);
+    EXPECT_EQ(pillText(*scene), "2 new");
+    EXPECT_EQ(scene->item("newPill")->property("accessibleName").toString(),
+              "2 new, jump to the latest");
+    EXPECT_GE(distance(*scene), 24) << "the reader stays where it was";
+
+    // The pill brings the reader back to the bottom.
+    scene->click(scene->item("newPill"));
+    QmlScene::settle();
+    EXPECT_LT(distance(*scene), 1);
+    EXPECT_FALSE(pillShown(*scene));
+
+    // Closed scrolled up, it reopens at the same block.
+    scrollUp(*scene, 300);
+    const QString top = scene->root()->property("topID").toString();
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_EQ(model(*scene)->property("readerPlace").toString(), top);
+    scene.reset();
+    EXPECT_EQ(ConversationCenter::shared().place("claude:s"), top.toStdString());
+    auto again = open();
+    EXPECT_FALSE(again->root()->property("atBottom").toBool());
+    EXPECT_EQ(model(*again)->place(), top);
+    // The remembered block is the one at the top edge.
+    auto* view = list(*again);
+    QQuickItem* block = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, block),
+                              Q_ARG(int, model(*again)
+                                             ->property("blocks")
+                                             .value<conversation::ConversationBlockList*>()
+                                             ->indexOf(top)));
+    ASSERT_TRUE(block);
+    const double contentY = view->property("contentY").toDouble();
+    EXPECT_LE(block->y(), contentY + 1);
+    EXPECT_GT(block->y() + block->height(), contentY);
+}
+
+TEST_F(ConversationPageScene, keysScrollCloseAndPassOnWhatTheyDoNotTake) {
+    auto scene = open();
+    auto* view = list(*scene);
+    const double viewport = view->height();
+
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        bool taken = false;
+        QMetaObject::invokeMethod(
+            scene->root(), "handle", Q_RETURN_ARG(bool, taken),
+            Q_ARG(int, conversation::ConversationKeys::map(key, modifiers, text, false)
+                           .value_or(conversation::ConversationKeys::Mapped{
+                               conversation::ConversationKeys::Key(-1)})
+                           .key),
+            Q_ARG(int, 0));
+        QmlScene::settle();
+        return taken;
+    };
+    // Measured on the last block, which stays built within a screen.
+    EXPECT_TRUE(press(Qt::Key_Up, Qt::NoModifier, ""));
+    EXPECT_NEAR(distance(*scene), 56, 1);
+    const double lineUp = view->property("contentY").toDouble();
+    EXPECT_TRUE(press(Qt::Key_PageUp, Qt::NoModifier, ""));
+    EXPECT_LT(view->property("contentY").toDouble(), lineUp - viewport / 2);
+    EXPECT_TRUE(press(Qt::Key_Down, Qt::ControlModifier, ""));
+    EXPECT_NEAR(distance(*scene), 0, 1);
+    EXPECT_FALSE(press(Qt::Key_Return, Qt::ControlModifier, "\r")) << "nothing to allow";
+    EXPECT_FALSE(press(Qt::Key_Slash, Qt::NoModifier, "/")) << "no live bridge record";
+    EXPECT_TRUE(press(Qt::Key_Escape, Qt::NoModifier, ""));
+    EXPECT_EQ(scene->root()->property("closes").toInt(), 1);
+}
+
+TEST_F(ConversationPageScene, saysWhyThereIsNothingToShow) {
+    struct Case {
+        const char* what;
+        std::function<void(Session&)> shape;
+        QString message;
+        QString detail;
+    };
+    const std::string empty = (folder / "empty.jsonl").string();
+    writeFixture(empty, "");
+    const std::string archived = (folder / "old.jsonl").string();
+    writeFixture(archived, std::string("\x28\xb5\x2f\xfd", 4) + "zstd");
+    const std::vector<Case> cases{
+        {"ready, empty, at the start", [&](Session& s) { s.transcriptPath = empty; },
+         "Nothing in the conversation yet.", ""},
+        {"archived",
+         [&](Session& s) {
+             s.agent = AgentKind::codex;
+             s.transcriptPath = archived;
+             s.terminal.appName = "xterm";
+         },
+         "Codex archived this conversation.",
+         "It can be read here again once the thread is resumed."},
+        {"opencode",
+         [](Session& s) {
+             s.agent = AgentKind::opencode;
+             s.transcriptPath.reset();
+         },
+         "opencode keeps no conversation Brimlatch can read.", "Its history is in the terminal."},
+        {"remote",
+         [](Session& s) {
+             s.id = "remote:box:" + s.id;
+             s.agent = AgentKind::gemini;
+             s.machine = "box";
+             s.transcriptPath.reset();
+         },
+         "Gemini keeps no conversation Brimlatch can read.", "Its history is on box."},
+    };
+    for (const auto& c : cases) {
+        Session made =
+            session("claude:case" + std::to_string(&c - cases.data()), SessionStatus::idle());
+        c.shape(made);
+        ConversationCenter::shared().forget(made.id);
+        add(made);
+        auto scene = std::make_unique<QmlScene>(
+            "Brimlatch.Conversation",
+            QByteArray("ConversationPage { width: 560; maxHeight: 420; sessionID: \"") +
+                QByteArray::fromStdString(made.id) + "\" }");
+        settle();
+        auto* shown = model(*scene);
+        EXPECT_EQ(scene->item("stateMessageText")->property("text").toString(), c.message)
+            << c.what << ": content " << shown->content() << ", phase "
+            << (shown->model() ? int(shown->model()->phase()) : -1) << " start "
+            << shown->reachedStart() << " loading " << shown->isLoadingOlder() << " failing "
+            << shown->olderReadsFailing() << " entries "
+            << (shown->model() ? shown->model()->entries().size() : 0);
+        EXPECT_EQ(scene->item("stateDetail")->property("text").toString(), c.detail) << c.what;
+        scene.reset();
+        ConversationCenter::shared().forget(made.id);
+    }
+}
+
+}  // namespace
+}  // namespace brimlatch::testing

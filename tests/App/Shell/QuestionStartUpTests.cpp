@@ -70,7 +70,9 @@ TEST_F(QuestionStartUpDesktop, stagingIsSentAsTheAnswer) {
     EXPECT_EQ(decision["behavior"], "allow") << out;
     EXPECT_EQ(decision["updatedInput"]["answers"][question], "Staging") << out;
 
-    // The card opens its page, where the session's card is docked.
+    // The card opens its page. Answered, the session wants nothing of the
+    // user, so the page docks the notice of where to reply rather than the
+    // session's card.
     QQuickItem* card = nullptr;
     ASSERT_TRUE(until([&] {
         card = find(content(), [](QQuickItem* item) { return item->objectName() == "cardPress"; });
@@ -79,9 +81,13 @@ TEST_F(QuestionStartUpDesktop, stagingIsSentAsTheAnswer) {
     clickAt(card);
     QQuickItem* dock = nullptr;
     EXPECT_TRUE(until([&] {
-        dock = find(content(), [](QQuickItem* item) { return item->objectName() == "pageDock"; });
+        dock = find(content(), [](QQuickItem* item) {
+            return item->objectName() == "elsewhereDock" && item->isVisible();
+        });
         return dock != nullptr;
     })) << "no dock on the page";
+    EXPECT_FALSE(find(content(), [](QQuickItem* item) { return item->objectName() == "pageDock"; }))
+        << "the answered session's card is still docked";
     pass(800);
     photograph("panels-dock");
 }

@@ -119,6 +119,9 @@ class AskHeader : public CardPartsFixture {
                 " stateWords: \"\" }) } }");
         card()->setProperty("source", QVariant::fromValue(&source));
         settle();
+        // Whatever fades in as the card takes its session is in place before
+        // the first look, whichever test ran before on this clock.
+        animate(1000);
     }
 
     void settle() {
@@ -342,6 +345,9 @@ TEST_F(AskHeader, hoveringSwapsTheBadgeForTheActionsWhichFadeOutWhenThePointerLe
 }
 
 TEST_F(AskHeader, anOpenHeaderChipTakesTheBadgesPlaceOnAWidePanelOnly) {
+    // The chips' coordinator is the application's one and outlives the test:
+    // a card of its own keeps an open chip from reaching the other tests.
+    id = "claude:open-chip";
     for (const bool narrow : {false, true}) {
         SCOPED_TRACE(narrow ? "narrow" : "wide");
         asking([](Session& s) {

@@ -1,6 +1,7 @@
 // The application's entry: the application object, the main actor and the
 // background workers, the settings, then the start-up sequence and Qt's event
 // loop; at quit the termination handler before anything is torn down.
+#include <signal.h>
 #include <syslog.h>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     // System-log lines also go to standard error, where a user starting the
     // application from a terminal sees why it stopped or what failed.
     ::openlog("Brimlatch", LOG_PID | LOG_PERROR, LOG_USER);
+    // A write to a peer that has gone (the X server when the display is lost,
+    // a hook helper, the sound server) must fail with an error the writer
+    // handles, not end the process before it has saved.
+    ::signal(SIGPIPE, SIG_IGN);
     // The panels are X11 windows (hinted and shaped through the X server):
     // in a Wayland session they go through XWayland unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -38,6 +39,12 @@ void runExitHandler() {
     auto handler = std::exchange(exitHandler(), nullptr);
     if (handler) {
         handler();
+        // An exit while the application still runs is a failure (the display
+        // went away): once saved, leave at once. The graphics libraries'
+        // own clean-up at exit waits for ever on the lock of a display whose
+        // connection broke while another thread held it.
+        std::fflush(nullptr);
+        ::_exit(1);
     }
 }
 

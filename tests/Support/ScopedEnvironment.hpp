@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,5 +42,19 @@ class ScopedEnvironment {
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+/// The environment the whole application runs in under a test's own home:
+/// every agent folder named outright (no login shell is asked), no settings
+/// folder or session bus of the test's caller, and no leak report for Qt's
+/// caches at exit.
+inline void useAppHome(ScopedEnvironment& environment, const std::filesystem::path& home) {
+    environment.set("CLAUDE_CONFIG_DIR", (home / ".claude").string());
+    environment.set("CODEX_HOME", (home / ".codex").string());
+    environment.set("QWEN_HOME", (home / ".qwen").string());
+    environment.set("GEMINI_CLI_HOME", home.string());
+    environment.unset("XDG_CONFIG_HOME");
+    environment.unset("DBUS_SESSION_BUS_ADDRESS");
+    environment.set("ASAN_OPTIONS", "detect_leaks=0");
+}
 
 }  // namespace brimlatch::testing

@@ -55,20 +55,14 @@ class ApplicationCompanionTest : public ::testing::Test {
         window = std::make_unique<X11Peer>(
             display->name(), "xterm",
             std::vector<std::string>{"-bg", "#00ff00", "-maximized", "-title", "beneath"});
-        environment.set("CLAUDE_CONFIG_DIR", (home / ".claude").string());
-        environment.set("CODEX_HOME", (home / ".codex").string());
-        environment.set("QWEN_HOME", (home / ".qwen").string());
-        environment.set("GEMINI_CLI_HOME", home.path().string());
+        useAppHome(environment, home.path());
         fs::create_directories(home / "run");
         fs::permissions(home / "run", fs::perms::owner_all);
         environment.set("XDG_RUNTIME_DIR", (home / "run").string());
-        environment.unset("XDG_CONFIG_HOME");
         environment.unset("XDG_DATA_HOME");
-        environment.unset("DBUS_SESSION_BUS_ADDRESS");
         environment.set("DISPLAY", display->name());
         environment.set("QT_QPA_PLATFORM", "xcb");
         environment.set("QT_SCALE_FACTOR", "1");
-        environment.set("ASAN_OPTIONS", "detect_leaks=0");
     }
 
     /// Starts the application with the companion setting `selected` (none

@@ -69,20 +69,14 @@ class ApplicationOnADesktopTest : public ::testing::Test {
             return shot && nearColour(shot->at(screenWidth / 2, screenHeight / 2), beneath, 0);
         })) << "the window beneath did not show";
 
-        environment.set("CLAUDE_CONFIG_DIR", (home / ".claude").string());
-        environment.set("CODEX_HOME", (home / ".codex").string());
-        environment.set("QWEN_HOME", (home / ".qwen").string());
-        environment.set("GEMINI_CLI_HOME", home.path().string());
+        useAppHome(environment, home.path());
         fs::create_directories(home / "run");
         fs::permissions(home / "run", fs::perms::owner_all);
         environment.set("XDG_RUNTIME_DIR", (home / "run").string());
-        environment.unset("XDG_CONFIG_HOME");
         environment.unset("XDG_DATA_HOME");
-        environment.unset("DBUS_SESSION_BUS_ADDRESS");
         environment.set("DISPLAY", display->name());
         environment.set("QT_QPA_PLATFORM", "xcb");
         environment.set("QT_SCALE_FACTOR", "1");
-        environment.set("ASAN_OPTIONS", "detect_leaks=0");
     }
 
     std::unique_ptr<RunningApp> start(std::vector<std::string> arguments = {"--mock-data"}) {

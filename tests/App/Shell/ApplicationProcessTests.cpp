@@ -66,17 +66,9 @@ int occurrences(const std::string& text, const std::string& part) {
 class ApplicationProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Every agent folder named outright, so that no login shell is asked.
-        environment.set("CLAUDE_CONFIG_DIR", (home / ".claude").string());
-        environment.set("CODEX_HOME", (home / ".codex").string());
-        environment.set("QWEN_HOME", (home / ".qwen").string());
-        environment.set("GEMINI_CLI_HOME", home.path().string());
+        useAppHome(environment, home.path());
         environment.set("QT_QPA_PLATFORM", "offscreen");
-        environment.unset("XDG_CONFIG_HOME");
-        environment.unset("DBUS_SESSION_BUS_ADDRESS");
         environment.unset("DISPLAY");
-        // Qt's own caches are not ours to account for at exit.
-        environment.set("ASAN_OPTIONS", "detect_leaks=0");
     }
 
     std::unique_ptr<RunningApp> start(std::vector<std::string> arguments = {"--mock-data"}) {

@@ -48,15 +48,9 @@ int occurrences(const std::string& text, const std::string& part) {
 class ApplicationSoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        environment.set("CLAUDE_CONFIG_DIR", (home / ".claude").string());
-        environment.set("CODEX_HOME", (home / ".codex").string());
-        environment.set("QWEN_HOME", (home / ".qwen").string());
-        environment.set("GEMINI_CLI_HOME", home.path().string());
+        useAppHome(environment, home.path());
         environment.set("QT_QPA_PLATFORM", "offscreen");
-        environment.unset("XDG_CONFIG_HOME");
-        environment.unset("DBUS_SESSION_BUS_ADDRESS");
         environment.unset("DISPLAY");
-        environment.set("ASAN_OPTIONS", "detect_leaks=0");
     }
 
     void useServer(const std::string& address) { environment.set("PULSE_SERVER", address); }

@@ -11,8 +11,14 @@ Item {
     property string kind: "row"
     default property Item child
 
-    implicitWidth: child ? child.implicitWidth : 0
-    implicitHeight: child ? child.implicitHeight : 0
+    // The child's own size, read through a typed argument, which the
+    // compiled bindings accept.
+    function naturalSize(item: Item): size {
+        return item ? Qt.size(item.implicitWidth, item.implicitHeight) : Qt.size(0, 0);
+    }
+
+    implicitWidth: naturalSize(child).width
+    implicitHeight: naturalSize(child).height
     onChildChanged: {
         if (child) {
             child.parent = root;

@@ -13,12 +13,16 @@ Item {
 
     // The child's own size, read through a typed argument, which the
     // compiled bindings accept.
-    function naturalSize(item: Item): size {
-        return item ? Qt.size(item.implicitWidth, item.implicitHeight) : Qt.size(0, 0);
+    function naturalWidth(item: Item): real {
+        return item.implicitWidth;
     }
 
-    implicitWidth: naturalSize(child).width
-    implicitHeight: naturalSize(child).height
+    function naturalHeight(item: Item): real {
+        return item.implicitHeight;
+    }
+
+    implicitWidth: child ? naturalWidth(child) : 0
+    implicitHeight: child ? naturalHeight(child) : 0
     onChildChanged: {
         if (child) {
             child.parent = root;

@@ -389,9 +389,10 @@ Item {
             readonly property real widest: {
                 var widest = 0;
                 for (var index = 0; index < choices.count; ++index) {
-                    var entry = choices.itemAt(index);
-                    if (entry)
-                        widest = Math.max(widest, entry.implicitWidth);
+                    // Asked twice: Qt 6.4 compiles a tested object held in
+                    // a name into a wrong lookup.
+                    if (choices.itemAt(index) !== null)
+                        widest = Math.max(widest, choices.itemAt(index).implicitWidth);
                 }
                 return widest;
             }

@@ -20,6 +20,14 @@ if ! "$tools/qmllint" --compiler warning --multiple-attached-objects warning -I 
   "${compiled[@]}"; then
   echo "qmllint found bindings that do not compile in ${compiled_folders[*]}"; status=1
 fi
+# Qt 6.4's compiler can read a property of an object held in a tested name as
+# if the object were a value, which reads garbage at run time: no compiled
+# binding of the build may hold such a lookup.
+if grep -rlE --include='*_qml.cpp' \
+  'initGetValueLookup\([0-9]+, \[\]\(\) \{ static const auto t = QMetaType::fromName\("[A-Za-z0-9_:]+\*"\)' \
+  "$(dirname "$modules")"; then
+  echo "the compiled QML above reads an object's property as a value's"; status=1
+fi
 for file in "${files[@]}"; do
   if ! "$tools/qmlformat" "$file" | diff -u "$file" - >/dev/null; then
     echo "$file is not laid out as qmlformat writes it (qmlformat -i $file)"; status=1

@@ -172,9 +172,11 @@ Item {
     readonly property CardAskState asks: CardAskState {
         model: root.card
     }
-    // The dock entry's words and colours (followed only while docked).
+    // The dock entry's words and colours (followed only while docked). The
+    // linter (Qt 6.4) does not see the card's ask side derive from the type
+    // asked for.
     readonly property DockLine dockLine: DockLine {
-        card: root.docked ? root.asks : null
+        card: root.docked ? root.asks : null // qmllint disable type
     }
     // The request controls fill their slots; each is handed the card's
     // ask side when loaded.

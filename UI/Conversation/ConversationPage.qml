@@ -689,7 +689,7 @@ Item {
                         // qmllint disable unqualified
                         source: root.cardSource
                         entry: ({
-                                id: root.sessionID
+                                "id": root.sessionID
                             })
                         // qmllint enable unqualified
                     }

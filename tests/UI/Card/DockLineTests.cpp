@@ -173,17 +173,29 @@ TEST_F(DockEntry, anAnsweredAskKeepsItsWordsAndColourWhileItsReceiptLasts) {
     EXPECT_EQ(line.label().toStdString(), "Needs your approval");
     EXPECT_EQ(line.dotColour(), SessionSignal::approval());
     EXPECT_TRUE(line.isLit());
+    ASSERT_TRUE(load(480).root());
 
     ActionDispatcher::perform(Control::deny(), session(id), "a");
     settle();
     // The agent moves on to the plan at once; the answered request stays.
     put(id, {plan});
+    settled();
     EXPECT_EQ(line.label().toStdString(), "Needs your approval");
     EXPECT_DOUBLE_EQ(line.statusOpacity(), 0.38);
     EXPECT_EQ(line.dotColour(), SessionSignal::approval());
+    // The docked card: its words, its dimmed text and the receipt in the
+    // answered request's place.
+    EXPECT_EQ(visibleNamed(dock, "dockBadge")->property("word").toString(), "Needs your approval");
+    EXPECT_DOUBLE_EQ(visibleNamed(dock, "statusText")->opacity(), 0.38);
+    EXPECT_TRUE(visibleNamed(dock, "receiptChip"));
     actor.advance(700ms);
+    settled();
     EXPECT_EQ(line.label().toStdString(), "Plan ready for your review");
     EXPECT_DOUBLE_EQ(line.statusOpacity(), 1);
+    EXPECT_EQ(visibleNamed(dock, "dockBadge")->property("word").toString(),
+              "Plan ready for your review");
+    EXPECT_DOUBLE_EQ(visibleNamed(dock, "statusText")->opacity(), 1);
+    EXPECT_TRUE(visibleNamed(dock, "planCardSlot"));
 }
 
 TEST_F(DockEntry, theDotsTakeTheColourOfTheAskOnScreen) {

@@ -26,6 +26,7 @@
 #include "tests/Support/TmuxServer.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Support/X11Peers.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

@@ -17,6 +17,7 @@
 #include "Core/Store/SessionStore.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

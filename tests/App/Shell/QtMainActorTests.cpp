@@ -94,7 +94,7 @@ TEST(AppRuntime, QuittingWhileABackgroundReadIsInFlightDropsItsResult) {
     // once the main actor is gone.
     GitCheckoutCache cache([&](const std::string&) -> std::optional<GitCheckout> {
         readStarted = true;
-        while (MainActor::isInstalled()) {
+        while (MainThread::isInstalled()) {
             std::this_thread::yield();
         }
         return GitCheckout{};
@@ -113,5 +113,5 @@ TEST(AppRuntime, QuittingWhileABackgroundReadIsInFlightDropsItsResult) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(readStarted);
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(MainActor::isInstalled());
+    EXPECT_FALSE(MainThread::isInstalled());
 }

@@ -23,6 +23,7 @@
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

@@ -23,6 +23,7 @@
 #include "tests/Support/RecordingResolver.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch::testing {
 

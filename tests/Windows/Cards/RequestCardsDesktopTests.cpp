@@ -27,6 +27,7 @@
 #include "tests/Support/TempHome.hpp"
 #include "tests/Support/X11Peers.hpp"
 #include "tests/Windows/PanelDesktop.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "Sound/SoundSettings.hpp"
 #include "Sound/ThemeSoundDecoder.hpp"
 #include "Sound/WavInfo.hpp"
-#include "Core/Runtime/MainActor.hpp"
 
 namespace brimlatch {
 

@@ -1,7 +1,7 @@
 #include "Core/Runtime/MainTask.hpp"
 
-#include "Shared/Text/Diagnostics.hpp"
 #include "Core/Runtime/MainActor.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::mainTask {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Session/Session.hpp"
 #include "Core/Visibility/HideScope.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "UI/Card/SessionSignal.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Store/SessionStoreValues.hpp"
+#include "Core/Visibility/HiddenSession.hpp"
 #include "Core/Visibility/SilenceRule.hpp"
 
 namespace brimlatch {

@@ -14,6 +14,7 @@
 #include "Actions/Glance/AlreadyLooking.hpp"
 #include "Actions/Glance/GlanceWatcher.hpp"
 #include "Actions/Multiplexers/TmuxControl.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Desktop/X11AccessibilityTree.hpp"
 #include "Platform/Desktop/X11RunningApplications.hpp"
@@ -26,7 +27,6 @@
 #include "tests/Support/TmuxServer.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
 #include "tests/Support/X11Peers.hpp"
-#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
-#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

@@ -21,6 +21,7 @@ using brimlatch::AppRuntime;
 using brimlatch::GitCheckout;
 using brimlatch::GitCheckoutCache;
 using brimlatch::MainActor;
+using brimlatch::MainThread;
 using brimlatch::QtMainActor;
 
 namespace {

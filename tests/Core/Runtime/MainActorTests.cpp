@@ -10,6 +10,7 @@
 
 using namespace std::chrono_literals;
 using brimlatch::MainActor;
+using brimlatch::MainThread;
 using brimlatch::TimerHandle;
 using brimlatch::testing::ManualMainActor;
 

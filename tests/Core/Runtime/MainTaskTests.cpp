@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "Core/Runtime/MainThread.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "tests/Support/ManualMainActor.hpp"
-#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch {
 namespace {

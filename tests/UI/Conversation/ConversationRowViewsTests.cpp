@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "Core/Runtime/CurrentDate.hpp"
 #include "UI/Conversation/ConversationRows.hpp"
 #include "UI/Conversation/LiveStopwatch.hpp"
 #include "UI/Conversation/RowStateStore.hpp"
@@ -23,7 +24,6 @@
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
-#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/MockData.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Card/PeekContent.hpp"
@@ -27,7 +28,6 @@
 #include "tests/Support/TempHome.hpp"
 #include "tests/Support/X11Peers.hpp"
 #include "tests/Windows/PanelDesktop.hpp"
-#include "Core/Runtime/CurrentDate.hpp"
 
 namespace brimlatch {
 namespace {

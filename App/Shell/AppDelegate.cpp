@@ -108,7 +108,7 @@ AppDelegate::~AppDelegate() {
 }
 
 AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& launch) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // Single instance: the lock lives in the runtime folder and is held for
     // the life of the process.
     auto attempt = InstanceLock::acquire();
@@ -356,7 +356,7 @@ void AppDelegate::startIntegrationHealth() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (gateway_) {
         gateway_->stop();
     }

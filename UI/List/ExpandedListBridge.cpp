@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Actions/Answers/AnswerFeedback.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

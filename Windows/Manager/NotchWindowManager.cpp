@@ -80,7 +80,7 @@ NotchWindowManager::~NotchWindowManager() {
 }
 
 void NotchWindowManager::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (started_) {
         return;
     }
@@ -174,7 +174,7 @@ std::vector<std::optional<NotchWindowManager::EdgePlacement>> NotchWindowManager
 }
 
 void NotchWindowManager::rebuild() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto server = desktop_.screens->screens();
     std::vector<AppSettings::PlacementScreen> placementScreens;
     for (std::size_t i = 0; i < server.size(); ++i) {
@@ -267,7 +267,7 @@ FullScreenWatcher& NotchWindowManager::fullScreen() {
 }
 
 void NotchWindowManager::applyPlacement() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     EdgeHotKey& hotKey = *desktop_.hotKey;
     bool anyEdge = std::any_of(controllers_.begin(), controllers_.end(),
                                [](const auto& controller) { return controller->model().isEdge(); });
@@ -382,7 +382,7 @@ void NotchWindowManager::setHoldOpen(bool hold, const std::optional<std::string>
 }
 
 bool NotchWindowManager::openUnderPointer() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     NotchScreenController* target = nullptr;
     auto pointer = pointer_ ? pointer_->location() : std::nullopt;
     for (auto& controller : controllers_) {

@@ -35,7 +35,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
                                              std::optional<EdgeGeometry> edge,
                                              double defaultStripPosition)
     : services_(services), server_(server) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto attached = ServerScreens::attachedScreens(server_);
     const AttachedScreen& self = attached.at(index);
     geometry_ = NotchGeometry::forScreen(self, attached);

@@ -18,6 +18,7 @@
 #include "UI/Card/SessionCardModel.hpp"
 #include "UI/Card/SessionCardSource.hpp"
 #include "UI/Latch/Figtree.hpp"
+#include "tests/Support/SessionFixtures.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Card/CardPartsFixture.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"

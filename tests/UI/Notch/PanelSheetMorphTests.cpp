@@ -7,7 +7,7 @@
 // picture of the morph on its way is written there.
 #include <gtest/gtest.h>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "UI/Morph/MorphFigures.hpp"
 #include "UI/Morph/PageTransitionDriver.hpp"
 #include "tests/Support/StillAnimationClock.hpp"

@@ -219,12 +219,24 @@ Item {
         onHoveredChanged: model.setHovering(hovered)
     }
 
+    // The tile's menu (a list card's only: the dock entry has none).
+    CardMenuOpener {
+        id: menuOpener
+
+        objectName: "cardMenuOpener"
+        sessionID: model.sessionID
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
+    }
+
     MouseArea {
         objectName: "cardPress"
         anchors.fill: parent
         enabled: root.tiled
-        onClicked: {
-            if (root.compactAsk && root.showsAsk) {
+        acceptedButtons: root.presentation === SessionCardModel.List ? Qt.LeftButton | Qt.RightButton : Qt.LeftButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) {
+                menuOpener.open(this, mouse.x, mouse.y);
+            } else if (root.compactAsk && root.showsAsk) {
                 if (root.canExpandAsk)
                     root.expandAsk();
             } else if (model.press()) {

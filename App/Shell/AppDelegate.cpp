@@ -46,13 +46,18 @@
 #include "Sound/SoundSettings.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
+#include "UI/Card/CardNotesModel.hpp"
 #include "UI/Card/CardServices.hpp"
+#include "UI/Notch/NotchContainerModel.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
 namespace brimlatch {
 
 namespace {
+
+/// The panel module's view of the Accessibility ask, which the cards load.
+constexpr const char* accessibilityAskView = "qrc:/qt/qml/Brimlatch/Notch/AccessibilityAskView.qml";
 
 /// A registry slot's view of an object whose life the registry does not own.
 template <class T>
@@ -95,6 +100,7 @@ AppDelegate::~AppDelegate() {
     privacy_->onChange = nullptr;
     if (card::CardServices::store() == store_.get()) {
         card::CardServices::installStore(nullptr);
+        card::CardServices::accessibilityAskView().clear();
     }
     AppServices::openPanelUnderPointer() = nullptr;
     AppServices::trayChoices() = nullptr;
@@ -162,6 +168,11 @@ void AppDelegate::restore() {
     SessionStore::conversationForgetter() = ConversationCenter::forgetter();
     ActionDispatcher::setStore(store_);
     card::CardServices::installStore(store_.get());
+    // The cards show the jump's Accessibility ask in the panel module's view.
+    static_assert(int(card::CardNotesModel::AskOffered) == int(NotchContainerModel::AskOffered) &&
+                  int(card::CardNotesModel::AskWaiting) == int(NotchContainerModel::AskWaiting) &&
+                  int(card::CardNotesModel::AskGranted) == int(NotchContainerModel::AskGranted));
+    card::CardServices::accessibilityAskView() = accessibilityAskView;
     ActionDispatcher::Services services;
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());

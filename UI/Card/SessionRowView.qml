@@ -239,16 +239,28 @@ Item {
         onHoveredChanged: model.setHovering(hovered)
     }
 
+    // The tile's menu (a list card's only: the dock entry has none).
+    CardMenuOpener {
+        id: menuOpener
+
+        objectName: "cardMenuOpener"
+        sessionID: model.sessionID
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
+    }
+
     MouseArea {
         objectName: "cardPress"
         anchors.fill: parent
         enabled: root.tiled
+        acceptedButtons: root.presentation === SessionCardModel.List ? Qt.LeftButton | Qt.RightButton : Qt.LeftButton
         // A press on the docked card's free space does nothing, and goes
         // no further.
-        onClicked: {
+        onClicked: mouse => {
             if (root.docked)
                 return;
-            if (root.compactAsk && root.showsAsk) {
+            if (mouse.button === Qt.RightButton) {
+                menuOpener.open(this, mouse.x, mouse.y);
+            } else if (root.compactAsk && root.showsAsk) {
                 if (root.canExpandAsk)
                     root.expandAsk();
             } else if (model.press()) {

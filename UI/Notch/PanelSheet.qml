@@ -1,6 +1,7 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Companions
 import Brimlatch.List
 import Brimlatch.Morph
 import Brimlatch.Notch
@@ -228,6 +229,15 @@ Item {
                             objectName: "showAllRow"
                         }
                     }
+
+                    // Opens the companion grid in the popup layer below. The
+                    // linter (Qt 6.4) misses the file's ids inside a component;
+                    // they resolve at run time.
+                    companionPicker: Component {
+                        CompanionPicker {
+                            pickers: pickerHost.pickers // qmllint disable unqualified
+                        }
+                    }
                 }
 
                 // The footer's pickers open their popups over the list.
@@ -239,6 +249,13 @@ Item {
                     width: root.width
                     height: parent.height
                     columns: expandedList.list.gridColumns(root.width)
+                    active: expandedList.expanded && root.shown
+
+                    companionTile: Component {
+                        CompanionGridTile {
+                            pickers: pickerHost.pickers // qmllint disable unqualified
+                        }
+                    }
                 }
             }
         }

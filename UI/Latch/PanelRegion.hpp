@@ -23,7 +23,7 @@ class PanelRegion : public QQuickItem {
     // showing it draws: a press on another panel of the application is that
     // panel's to handle, and leaves it open.
     Q_PROPERTY(bool sharedAcrossPanels READ sharedAcrossPanels WRITE setSharedAcrossPanels NOTIFY
-                   sharedAcrossPanelsChanged)
+                   sharedAcrossPanelsChanged FINAL)
 
   public:
     explicit PanelRegion(QQuickItem* parent = nullptr);

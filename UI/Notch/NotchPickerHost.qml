@@ -22,6 +22,9 @@ Item {
     // Builds one companion tile; it gets the choice (id, name) as
     // `modelData` and chooses through `pickers.chooseCompanion`.
     property Component companionTile
+    // A companion tile was made: the host's owner hands it its pickers.
+    signal companionTileAdded(Item tile)
+
     readonly property bool showsList: active && pickers.payload === NotchPickers.List && pickers.hasOpenAnchor
     readonly property bool showsGrid: active && pickers.payload === NotchPickers.Companions && pickers.hasOpenAnchor
 
@@ -101,6 +104,7 @@ Item {
         model: root.showsGrid ? [root.pickers.opening] : []
         onItemAdded: (index, item) => {
             const popup = item as CompanionGridPopup;
+            popup.tileAdded.connect(tile => root.companionTileAdded(tile));
             popup.columns = Qt.binding(() => root.columns);
             popup.tile = Qt.binding(() => root.companionTile);
             popup.choices = Qt.binding(() => root.pickers.choices);

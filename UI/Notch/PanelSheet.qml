@@ -239,12 +239,13 @@ Item {
                         }
                     }
 
-                    // Opens the companion grid in the popup layer below. The
-                    // linter (Qt 6.4) misses the file's ids inside a component;
-                    // they resolve at run time.
+                    onCompanionPickerLoaded: item => {
+                        (item as CompanionPicker).pickers = pickerHost.pickers;
+                    }
+
+                    // Opens the companion grid in the popup layer below.
                     companionPicker: Component {
                         CompanionPicker {
-                            pickers: pickerHost.pickers // qmllint disable unqualified
                         }
                     }
                 }
@@ -259,10 +260,12 @@ Item {
                     height: parent.height
                     columns: expandedList.list.gridColumns(root.width)
                     active: expandedList.expanded && root.shown
+                    onCompanionTileAdded: tile => {
+                        (tile as CompanionGridTile).pickers = pickerHost.pickers;
+                    }
 
                     companionTile: Component {
                         CompanionGridTile {
-                            pickers: pickerHost.pickers // qmllint disable unqualified
                         }
                     }
                 }

@@ -49,6 +49,8 @@ Column {
     signal cardAdded(Item card)
     // The spotlight's footer was made: the sheet binds it.
     signal spotlightFooterLoaded(Item item)
+    // The footer's companion picker was made: the sheet joins it to its pickers.
+    signal companionPickerLoaded(Item item)
     signal chooseFilter(string filter)
     signal chooseMachine(string stored)
 
@@ -324,6 +326,7 @@ Column {
             regular: root.regular
             companionPicker: root.companionPicker
             accountPicker: root.showsUsage ? root.accountPicker : null
+            onCompanionPickerLoaded: item => root.companionPickerLoaded(item)
         }
     }
 

@@ -14,6 +14,9 @@ Item {
     property Component companionPicker: null
     property Component accountPicker: null
 
+    // The companion picker was made: the host joins it to its pickers.
+    signal companionPickerLoaded(Item item)
+
     implicitHeight: column.height + 12
 
     Rectangle {
@@ -174,12 +177,14 @@ Item {
                     sourceComponent: root.accountPicker
                 }
 
-                // The companions' picker goes here.
                 Loader {
+                    id: companionSlot
+
                     objectName: "companionPickerSlot"
                     anchors.verticalCenter: parent.verticalCenter
                     active: root.companionPicker !== null
                     sourceComponent: root.companionPicker
+                    onLoaded: root.companionPickerLoaded(companionSlot.item as Item)
                 }
             }
         }

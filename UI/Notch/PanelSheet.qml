@@ -1,6 +1,7 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Companions
 import Brimlatch.List
 import Brimlatch.Morph
 import Brimlatch.Notch
@@ -237,6 +238,16 @@ Item {
                             objectName: "showAllRow"
                         }
                     }
+
+                    onCompanionPickerLoaded: item => {
+                        (item as CompanionPicker).pickers = pickerHost.pickers;
+                    }
+
+                    // Opens the companion grid in the popup layer below.
+                    companionPicker: Component {
+                        CompanionPicker {
+                        }
+                    }
                 }
 
                 // The footer's pickers open their popups over the list.
@@ -248,6 +259,15 @@ Item {
                     width: root.width
                     height: parent.height
                     columns: expandedList.list.gridColumns(root.width)
+                    active: expandedList.expanded && root.shown
+                    onCompanionTileAdded: tile => {
+                        (tile as CompanionGridTile).pickers = pickerHost.pickers;
+                    }
+
+                    companionTile: Component {
+                        CompanionGridTile {
+                        }
+                    }
                 }
             }
         }

@@ -2,7 +2,9 @@
 // id of the open popup, and the place where each pill reports its bounds
 // under its id, so that the area drawing the popup can place it against the
 // pill that opened it. A later report for an id wins over an earlier one.
-// The state itself lives beside the panels; this side knows only ids.
+// The state itself lives beside the panels; this side knows only ids, and
+// hands a pill the state it follows, so that the pill opens its popup where
+// the popup is drawn.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +17,10 @@
 
 #include <optional>
 #include <vector>
+
+namespace brimlatch {
+class NotchPickerState;
+}
 
 namespace brimlatch::latch {
 
@@ -51,6 +57,9 @@ class NotchPickerLink : public QObject {
     std::optional<QRectF> anchor(const QString& id) const;
     /// Whether a point of the host lies on a shown pill.
     Q_INVOKABLE bool isOverControl(double x, double y) const;
+    /// The picker state the area follows, for a pill to open its popup on
+    /// the state that draws it; none when the area follows no state.
+    virtual brimlatch::NotchPickerState* followedState() const { return nullptr; }
 
   Q_SIGNALS:
     void openIDChanged();

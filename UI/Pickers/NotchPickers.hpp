@@ -46,6 +46,7 @@ class NotchPickers : public brimlatch::latch::NotchPickerLink {
 
     /// Follows `state` from now on instead; it must outlive this object.
     void setState(NotchPickerState& state);
+    NotchPickerState* followedState() const override { return state_; }
 
     Payload payload() const;
     QVariantList rows() const;

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QScreen>
 
+#include <algorithm>
 #include <map>
 
 #include "Core/Runtime/MainActor.hpp"
@@ -231,9 +232,15 @@ void NotchWindowManager::rebuild() {
             controller->close();
         }
         controllers_.clear();
-        NotchScreenController::Services services{store_,       coordinator_,    privacy_,  pickers_,
-                                                 defaults_,    *desktop_.hints, *pointer_, *engine_,
-                                                 openSettings, canOpenSettings};
+        // Read at each press, over the controllers there are then.
+        auto isOverAnyPanel = [this](Point at) {
+            return std::any_of(
+                controllers_.begin(), controllers_.end(),
+                [at](const auto& controller) { return controller->isOverSurface(at); });
+        };
+        NotchScreenController::Services services{
+            store_,    coordinator_, privacy_,     pickers_,        defaults_,     *desktop_.hints,
+            *pointer_, *engine_,     openSettings, canOpenSettings, isOverAnyPanel};
         for (std::size_t i = 0; i < server.size(); ++i) {
             const auto& geometry = geometries[i];
             auto controller = std::make_unique<NotchScreenController>(

@@ -47,6 +47,7 @@
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
 #include "UI/Card/CardServices.hpp"
+#include "UI/List/ListServices.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
@@ -95,6 +96,9 @@ AppDelegate::~AppDelegate() {
     privacy_->onChange = nullptr;
     if (card::CardServices::store() == store_.get()) {
         card::CardServices::installStore(nullptr);
+    }
+    if (integrationHealth_ && ListServices::integrationHealth() == integrationHealth_) {
+        ListServices::installIntegrationHealth(nullptr);
     }
     AppServices::openPanelUnderPointer() = nullptr;
     AppServices::trayChoices() = nullptr;
@@ -353,6 +357,11 @@ void AppDelegate::startIntegrationHealth() {
     LaunchProvisioning::record(launchProvisioning_, *integrationHealth_);
     integrationHealth_->setHookSocketFailure(hookSocketFailure_);
     integrationHealth_->refresh();
+    // The list's Codex notice. Remote viewing, the settings window's pages,
+    // the bridge set-up and the first-launch show do not exist yet: their
+    // seams stay empty, so the list shows no remote notice, its notices'
+    // buttons open nothing, and nothing is rechecked or staged.
+    ListServices::installIntegrationHealth(integrationHealth_);
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -1,9 +1,13 @@
 import QtQuick
+import Brimlatch.Latch
 import Brimlatch.Card
 import Brimlatch.List
 
 // One card of the deck, made from a row of the list's tiles: it reports its
 // frame in the rows' space as it moves and asks the list to unfold its ask.
+// It fades in when it enters a deck on screen, fades and shrinks when its
+// session leaves the section (the row goes once it has faded), and slides
+// from its old place when the deck moves it.
 SessionRowView {
     id: card
 
@@ -16,13 +20,58 @@ SessionRowView {
     required property int tileKind
     required property bool folded
     required property bool ambiguous
+    required property bool leaving
+    required property bool enters
+    required property int index
     // Given by the deck as the card is made.
     property ExpandedListBridge list: null
     property Item rowSpace: null
+    // The tiles model the card's row is in (told when the card has left).
+    property var tiles: null
+    readonly property bool reduceMotion: Latch.reduceMotion
+    // Where the deck last laid the card out, and the deck's width then; none
+    // before the first time. A deck that changes its width jumps.
+    property real laidX: NaN
+    property real laidY: NaN
+    property real laidDeckWidth: -1
 
+    // The frame without the card's own motion: where the deck put it.
     function reportFrame() {
-        if (card.list && card.rowSpace && card.width > 0)
-            card.list.reportRowFrame(card.sessionID, card.mapToItem(card.rowSpace, 0, 0, card.width, card.height));
+        if (!card.list || !card.parent || card.width <= 0 || card.leaving)
+            return;
+        if (card.rowSpace)
+            card.list.reportRowFrame(card.sessionID, card.parent.mapToItem(card.rowSpace, card.x, card.y, card.width, card.height));
+        if (card.staged && card.list.showRunning) {
+            const at = card.parent.mapToGlobal(card.x, card.y);
+            card.list.reportShowPart("row", card.sessionID, Qt.rect(at.x, at.y, card.width, card.height));
+        }
+    }
+
+    // A move of the deck's own slides from the old place.
+    function follow() {
+        const deckWidth = card.parent ? card.parent.width : -1;
+        const placed = !isNaN(card.laidX) && card.laidDeckWidth === deckWidth;
+        if (placed && ListMotion.slides(card.reduceMotion) && card.list && card.list.expanded) {
+            slideX.jumpTo(slideX.value + card.laidX - card.x);
+            slideY.jumpTo(slideY.value + card.laidY - card.y);
+            slideX.target = 0;
+            slideY.target = 0;
+        }
+        card.laidX = card.x;
+        card.laidY = card.y;
+        card.laidDeckWidth = deckWidth;
+        card.reportFrame();
+    }
+
+    // A leaving card already faded out (or made leaving) tells its model.
+    function leaveIfFaded() {
+        if (!card.leaving || card.tiles === null || fade.running || fade.value > 0)
+            return;
+        // Not from inside a handler of the card's own, which the row's
+        // removal ends.
+        const tiles = card.tiles;
+        const id = card.sessionID;
+        Qt.callLater(() => tiles.departed(id));
     }
 
     entry: ({
@@ -35,15 +84,72 @@ SessionRowView {
         })
     deckKind: tileKind
     compactAsk: folded
-    canExpandAsk: true
+    canExpandAsk: !leaving
     isProjectNameAmbiguous: ambiguous
+    enabled: !leaving
+    // The first-launch show stages its own sessions' cards.
+    readonly property bool staged: sessionID.startsWith("intro-")
+    opacity: fade.value * (staged && list && list.hiddenShowParts.indexOf("row:" + sessionID) >= 0 ? 0 : 1)
+    scale: shrink.value
+    transform: Translate {
+        x: slideX.value
+        y: slideY.value
+    }
     onExpandAsk: {
         if (card.list)
             card.list.expandAsk(card.sessionID);
     }
-    onXChanged: reportFrame()
-    onYChanged: reportFrame()
+    onXChanged: follow()
+    onYChanged: follow()
     onWidthChanged: reportFrame()
     onHeightChanged: reportFrame()
     onRowSpaceChanged: reportFrame()
+    onLeavingChanged: {
+        fade.target = card.leaving ? 0 : 1;
+        shrink.target = card.leaving ? ListMotion.leaveScale(card.reduceMotion) : 1;
+        card.reportFrame();
+        card.leaveIfFaded();
+    }
+    Component.onCompleted: {
+        fade.jumpTo(ListMotion.startOpacity(card.enters));
+        fade.target = card.leaving ? 0 : 1;
+        shrink.jumpTo(1);
+        // The first tile of a deck is laid at its origin, where it already
+        // is: nothing moves it there to record the place.
+        if (card.index === 0) {
+            card.laidX = 0;
+            card.laidY = 0;
+            card.laidDeckWidth = card.parent ? card.parent.width : -1;
+        }
+        card.leaveIfFaded();
+    }
+
+    SpringDriver {
+        id: fade
+
+        response: ListMotion.response
+        dampingFraction: ListMotion.damping
+        onRunningChanged: card.leaveIfFaded()
+    }
+
+    SpringDriver {
+        id: shrink
+
+        response: ListMotion.response
+        dampingFraction: ListMotion.damping
+    }
+
+    SpringDriver {
+        id: slideX
+
+        response: ListMotion.response
+        dampingFraction: ListMotion.damping
+    }
+
+    SpringDriver {
+        id: slideY
+
+        response: ListMotion.response
+        dampingFraction: ListMotion.damping
+    }
 }

@@ -54,6 +54,26 @@ Column {
 
     objectName: "expandedList"
     spacing: 0
+    // The first-launch show stages the whole list as its "sheet".
+    opacity: bridge.hiddenShowParts.indexOf("sheet") >= 0 ? 0 : 1
+    onWidthChanged: reportShow()
+    onHeightChanged: reportShow()
+
+    // Tells a running first-launch show where the list is on screen.
+    function reportShow() {
+        if (!bridge.showRunning)
+            return;
+        const at = root.mapToGlobal(0, 0);
+        bridge.reportShowPart("sheet", "", Qt.rect(at.x, at.y, root.width, root.height));
+    }
+
+    Connections {
+        function onShowRunningChanged() {
+            root.reportShow();
+        }
+
+        target: bridge
+    }
 
     PanelVisibility {
         id: visibility

@@ -34,6 +34,10 @@ SessionRowView {
     property real laidX: NaN
     property real laidY: NaN
     property real laidDeckWidth: -1
+    // The card's row moved in its section, or rows came or went before it:
+    // its moves until it comes to rest are the deck's new order and slide.
+    // Other moves (a card above growing, a new width) jump.
+    property bool restacked: false
 
     // The frame without the card's own motion: where the deck put it.
     function reportFrame() {
@@ -51,9 +55,13 @@ SessionRowView {
     function follow() {
         const deckWidth = card.parent ? card.parent.width : -1;
         const placed = !isNaN(card.laidX) && card.laidDeckWidth === deckWidth;
-        if (placed && ListMotion.slides(card.reduceMotion) && card.list && card.list.expanded) {
-            slideX.jumpTo(slideX.value + card.laidX - card.x);
-            slideY.jumpTo(slideY.value + card.laidY - card.y);
+        const dx = card.laidX - card.x;
+        const dy = card.laidY - card.y;
+        // Less than half a point is the layout's rounding, not a move.
+        const moved = Math.abs(dx) >= 0.5 || Math.abs(dy) >= 0.5;
+        if (placed && moved && card.restacked && ListMotion.slides(card.reduceMotion) && card.list && card.list.expanded) {
+            slideX.jumpTo(slideX.value + dx);
+            slideY.jumpTo(slideY.value + dy);
             slideX.target = 0;
             slideY.target = 0;
         }
@@ -89,12 +97,13 @@ SessionRowView {
     enabled: !leaving
     // The first-launch show stages its own sessions' cards.
     readonly property bool staged: sessionID.startsWith("intro-")
-    opacity: fade.value * (staged && list && list.hiddenShowParts.indexOf("row:" + sessionID) >= 0 ? 0 : 1)
+    // The parts the first-launch show's stage hides now.
+    readonly property var showHidden: list ? list.hiddenShowParts : []
+    opacity: fade.value * (staged && showHidden.indexOf("row:" + sessionID) >= 0 ? 0 : 1)
     scale: shrink.value
-    transform: Translate {
-        x: slideX.value
-        y: slideY.value
-    }
+    // Only while it slides: a transform maps the card's points in single
+    // precision, and the morph and the sightings read them exactly.
+    transform: slideX.running || slideY.running ? [shift] : []
     onExpandAsk: {
         if (card.list)
             card.list.expandAsk(card.sessionID);
@@ -102,6 +111,7 @@ SessionRowView {
     onXChanged: follow()
     onYChanged: follow()
     onWidthChanged: reportFrame()
+    onIndexChanged: card.restacked = true
     onHeightChanged: reportFrame()
     onRowSpaceChanged: reportFrame()
     onLeavingChanged: {
@@ -124,6 +134,13 @@ SessionRowView {
         card.leaveIfFaded();
     }
 
+    Translate {
+        id: shift
+
+        x: slideX.value
+        y: slideY.value
+    }
+
     SpringDriver {
         id: fade
 
@@ -144,6 +161,10 @@ SessionRowView {
 
         response: ListMotion.response
         dampingFraction: ListMotion.damping
+        onRunningChanged: {
+            if (!running && !slideY.running)
+                card.restacked = false;
+        }
     }
 
     SpringDriver {
@@ -151,5 +172,9 @@ SessionRowView {
 
         response: ListMotion.response
         dampingFraction: ListMotion.damping
+        onRunningChanged: {
+            if (!running && !slideX.running)
+                card.restacked = false;
+        }
     }
 }

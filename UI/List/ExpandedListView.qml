@@ -44,6 +44,8 @@ Column {
     readonly property var quiet: bridge.nothingUnread
     readonly property var above: bridge.above
     readonly property var below: bridge.below
+    // The parts the first-launch show's stage hides now.
+    readonly property var showHidden: bridge.hiddenShowParts
 
     // A card was made: the sheet hands it its source and actions.
     signal cardAdded(Item card)
@@ -55,7 +57,7 @@ Column {
     objectName: "expandedList"
     spacing: 0
     // The first-launch show stages the whole list as its "sheet".
-    opacity: bridge.hiddenShowParts.indexOf("sheet") >= 0 ? 0 : 1
+    opacity: showHidden.indexOf("sheet") >= 0 ? 0 : 1
     onWidthChanged: reportShow()
     onHeightChanged: reportShow()
 

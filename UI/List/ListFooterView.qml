@@ -13,6 +13,8 @@ Item {
     property bool regular: false
     property Component companionPicker: null
     property Component accountPicker: null
+    // The parts the first-launch show's stage hides now.
+    readonly property var showHidden: list.hiddenShowParts
 
     implicitHeight: column.height + 12
 
@@ -189,7 +191,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
                 // The first-launch show stages the pickers.
-                opacity: root.list.hiddenShowParts.indexOf("pickers") >= 0 ? 0 : 1
+                opacity: root.showHidden.indexOf("pickers") >= 0 ? 0 : 1
                 onXChanged: reportShow()
                 onYChanged: reportShow()
                 onWidthChanged: reportShow()

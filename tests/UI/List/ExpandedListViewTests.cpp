@@ -20,6 +20,7 @@
 #include "Ingestion/Install/IntegrationHealth.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Card/SessionCardSource.hpp"
+#include "UI/Latch/LatchEnvironment.hpp"
 #include "UI/Latch/PanelPresence.hpp"
 #include "UI/List/ExpandedListBridge.hpp"
 #include "UI/List/ListServices.hpp"
@@ -776,6 +777,46 @@ TEST(ExpandedListView, tilesFadeInSlideAndFadeOutOnTheSpring) {
     list.store.remove("a");
     list.settle();
     EXPECT_EQ(moving.find("a", "leavingRow"), nullptr);
+}
+
+TEST(ExpandedListView, underReduceMotionTilesOnlyFade) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", workingStatus(), 5)});
+    auto& list = moving.list;
+    latch::LatchEnvironment::of(list.scene->root())->setReduceMotion(true);
+    list.upsert(listSession("new", permissionStatus(), -60));
+    const auto [drawn, laid] = moving.drawnAndLaidY("a", "sessionRow");
+    EXPECT_DOUBLE_EQ(drawn, laid) << "the moved card jumps to its place";
+    EXPECT_LT(list.card("new")->opacity(), 0.05) << "the newcomer still fades in";
+
+    list.store.remove("b");
+    list.settle();
+    moving.run(96);
+    auto* leaving = moving.find("b", "leavingRow");
+    ASSERT_TRUE(leaving);
+    EXPECT_LT(leaving->opacity(), 0.9);
+    EXPECT_DOUBLE_EQ(leaving->scale(), 1) << "it fades without shrinking";
+}
+
+TEST(ExpandedListView, theRevealedHiddenDeckFadesInAndOut) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", failedStatus(), 5)});
+    auto& list = moving.list;
+    hiddenByHand(list, "b");
+    moving.run(1500);
+    list.scene->click(list.scene->item("hiddenPress"));
+    list.settle();
+    auto* hidden = moving.find("b", "hiddenRow");
+    ASSERT_TRUE(hidden);
+    EXPECT_LT(hidden->opacity(), 0.05);
+    moving.run(1500);
+    EXPECT_DOUBLE_EQ(hidden->opacity(), 1) << "dimmed by its deck, not by itself";
+    EXPECT_DOUBLE_EQ(list.scene->item("hiddenDeck")->opacity(), 0.5);
+
+    list.scene->click(list.scene->item("hiddenPress"));
+    list.settle();
+    EXPECT_TRUE(list.cards("hiddenRow").empty());
+    ASSERT_TRUE(moving.find("b", "leavingRow")) << "the put-away card fades out";
+    moving.run(1500);
+    EXPECT_EQ(moving.find("b", "leavingRow"), nullptr);
 }
 
 TEST(ExpandedListView, aPictureOfACardEnteringFrameByFrame) {

@@ -483,6 +483,25 @@ TEST(ExpandedListView, dismissingTheCodexNoticeKeepsItAwayAcrossALaunchUntilTheH
     EXPECT_FALSE(list.shows("codexNotice"));
 }
 
+TEST(ExpandedListView, theCodexNoticeKeepsToOneLineInARegularPanelAndWrapsInACompactOne) {
+    ScopedListServices services;
+    UserDefaults healthDefaults;
+    ListServices::installIntegrationHealth(
+        std::make_shared<IntegrationHealth>(healthDefaults, needsTrust({{"stop", 0, 0}})));
+    ListScene list({listSession("a", workingStatus())});
+    auto* text = list.scene->item("codexNotice")->findChild<QQuickItem*>("noticeText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(text->property("truncated").toBool()) << "cut at its end in 420 points";
+    const double oneLine = list.scene->item("codexNotice")->height();
+
+    latch::LatchEnvironment::of(list.scene->root())->setPanelContentWidth(420);
+    list.settle();
+    EXPECT_GE(text->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(text->property("truncated").toBool());
+    EXPECT_GT(list.scene->item("codexNotice")->height(), oneLine) << "it keeps its full height";
+}
+
 TEST(ExpandedListView, theRemoteNoticeOpensTheMachinesPageAndWithoutAnOpenerDoesNothing) {
     ScopedListServices services;
     ListServices::brokenMachines() = [] {

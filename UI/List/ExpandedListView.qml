@@ -290,6 +290,15 @@ Column {
                         title: modelData.title
                         count: modelData.count
                         button: modelData.button
+
+                        // Revealed with the hidden sessions, on the design
+                        // system's content motion.
+                        NumberAnimation on opacity  {
+                            from: 0
+                            to: 1
+                            duration: LatchMotion.contentDuration
+                            easing.type: LatchMotion.contentEasing
+                        }
                     }
                 }
             }

@@ -819,15 +819,25 @@ TEST(ExpandedListView, underReduceMotionTilesOnlyFade) {
 TEST(ExpandedListView, theRevealedHiddenDeckFadesInAndOut) {
     MovingList moving({listSession("a", workingStatus(), 0), listSession("b", failedStatus(), 5)});
     auto& list = moving.list;
-    hiddenByHand(list, "b");
+    // Hidden by a rule on its folder, which gets a line of its own.
+    SilenceRule rule;
+    rule.id = UUID::random();
+    rule.pattern = "/work/b";
+    list.silence->add(rule);
+    list.settle();
     moving.run(1500);
     list.scene->click(list.scene->item("hiddenPress"));
     list.settle();
     auto* hidden = moving.find("b", "hiddenRow");
     ASSERT_TRUE(hidden);
     EXPECT_LT(hidden->opacity(), 0.05);
+    auto* ruleTitle = findItem(list.scene->root(), "ruleTitle");
+    ASSERT_TRUE(ruleTitle) << "the hiding rule's line";
+    auto* ruleLine = ruleTitle->parentItem();
+    EXPECT_LT(ruleLine->opacity(), 0.05);
     moving.run(1500);
     EXPECT_DOUBLE_EQ(hidden->opacity(), 1) << "dimmed by its deck, not by itself";
+    EXPECT_DOUBLE_EQ(ruleLine->opacity(), 1);
     EXPECT_DOUBLE_EQ(list.scene->item("hiddenDeck")->opacity(), 0.5);
 
     list.scene->click(list.scene->item("hiddenPress"));

@@ -24,13 +24,13 @@ class NotchPickerLink : public QObject {
     QML_UNCREATABLE("Given by the area that draws the pickers' popups")
 
     // Empty while no popup is open.
-    Q_PROPERTY(QString openID READ openID NOTIFY openIDChanged)
+    Q_PROPERTY(QString openID READ openID NOTIFY openIDChanged FINAL)
     // The coordinate space the anchors are read in: the area drawing the popups.
-    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged FINAL)
     // The pill of the open popup has reported where it is.
-    Q_PROPERTY(bool hasOpenAnchor READ hasOpenAnchor NOTIFY hasOpenAnchorChanged)
+    Q_PROPERTY(bool hasOpenAnchor READ hasOpenAnchor NOTIFY hasOpenAnchorChanged FINAL)
     // That pill's bounds in the host's coordinates; empty while unknown.
-    Q_PROPERTY(QRectF openAnchor READ openAnchor NOTIFY openAnchorChanged)
+    Q_PROPERTY(QRectF openAnchor READ openAnchor NOTIFY openAnchorChanged FINAL)
 
   public:
     explicit NotchPickerLink(QObject* parent = nullptr);

@@ -100,7 +100,8 @@ SessionRowView {
     // The parts the first-launch show's stage hides now.
     readonly property var showHidden: list ? list.hiddenShowParts : []
     opacity: fade.value * (staged && showHidden.indexOf("row:" + sessionID) >= 0 ? 0 : 1)
-    scale: shrink.value
+    // A leaving card shrinks as it fades.
+    scale: leaving ? ListMotion.leaveScale(reduceMotion) + (1 - ListMotion.leaveScale(reduceMotion)) * fade.value : 1
     // Only while it slides: a transform maps the card's points in single
     // precision, and the morph and the sightings read them exactly.
     transform: slideX.running || slideY.running ? [shift] : []
@@ -116,14 +117,12 @@ SessionRowView {
     onRowSpaceChanged: reportFrame()
     onLeavingChanged: {
         fade.target = card.leaving ? 0 : 1;
-        shrink.target = card.leaving ? ListMotion.leaveScale(card.reduceMotion) : 1;
         card.reportFrame();
         card.leaveIfFaded();
     }
     Component.onCompleted: {
         fade.jumpTo(ListMotion.startOpacity(card.enters));
         fade.target = card.leaving ? 0 : 1;
-        shrink.jumpTo(1);
         // The first tile of a deck is laid at its origin, where it already
         // is: nothing moves it there to record the place.
         if (card.index === 0) {
@@ -147,13 +146,6 @@ SessionRowView {
         response: ListMotion.response
         dampingFraction: ListMotion.damping
         onRunningChanged: card.leaveIfFaded()
-    }
-
-    SpringDriver {
-        id: shrink
-
-        response: ListMotion.response
-        dampingFraction: ListMotion.damping
     }
 
     SpringDriver {

@@ -48,6 +48,7 @@
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
 #include "UI/Card/CardNotesModel.hpp"
 #include "UI/Card/CardServices.hpp"
+#include "UI/List/ListServices.hpp"
 #include "UI/Notch/NotchContainerModel.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
@@ -101,6 +102,9 @@ AppDelegate::~AppDelegate() {
     if (card::CardServices::store() == store_.get()) {
         card::CardServices::installStore(nullptr);
         card::CardServices::accessibilityAskView().clear();
+    }
+    if (integrationHealth_ && ListServices::integrationHealth() == integrationHealth_) {
+        ListServices::installIntegrationHealth(nullptr);
     }
     AppServices::openPanelUnderPointer() = nullptr;
     AppServices::trayChoices() = nullptr;
@@ -364,6 +368,11 @@ void AppDelegate::startIntegrationHealth() {
     LaunchProvisioning::record(launchProvisioning_, *integrationHealth_);
     integrationHealth_->setHookSocketFailure(hookSocketFailure_);
     integrationHealth_->refresh();
+    // The list's Codex notice. Remote viewing, the settings window's pages,
+    // the bridge set-up and the first-launch show do not exist yet: their
+    // seams stay empty, so the list shows no remote notice, its notices'
+    // buttons open nothing, and nothing is rechecked or staged.
+    ListServices::installIntegrationHealth(integrationHealth_);
 }
 
 void AppDelegate::applicationWillTerminate() {

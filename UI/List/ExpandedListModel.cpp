@@ -154,6 +154,9 @@ void ExpandedListModel::refresh() {
             wasListShowing_ = showing;
             holdOrder(showing);
             moved = true;
+            if (showing && listOpened) {
+                listOpened();
+            }
         }
         if (sighted != lastSighted_) {
             lastSighted_ = sighted;

@@ -1,7 +1,8 @@
 // The open panel's session list on a real desktop, used as a user would:
 // xdotool clicks open the panel, switch the unread filter, choose a machine
 // from the machine menu and a companion from the footer's grid, and the list
-// follows in the running panel.
+// follows in the running panel; the footer's notices open their settings pages
+// and the Codex one goes away.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -22,7 +23,10 @@
 #include <vector>
 
 #include "Characters/Companions/CharacterCatalog.hpp"
+#include "Ingestion/Install/IntegrationHealth.hpp"
+#include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Companions/CompanionSelection.hpp"
+#include "UI/List/ListServices.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/BuildPaths.hpp"
@@ -338,6 +342,41 @@ TEST_F(SessionListDesktopTest, theFooterPickerOpensTheCompanionGridAndATileCommi
         << "a press off the panel left the grid open";
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(defaults.optionalString(CompanionPicking::settingKey), "bit");
+}
+
+TEST_F(SessionListDesktopTest, theFooterNoticesAnswerRealClicks) {
+    struct Seams {
+        ~Seams() { ListServices::reset(); }
+    } seams;
+    UserDefaults healthDefaults;
+    ListServices::installIntegrationHealth(std::make_shared<IntegrationHealth>(
+        healthDefaults, CodexHookTrust::NeedsTrust{{{"stop", 0, 0}}}));
+    ListServices::brokenMachines() = [] {
+        return std::vector<BrokenMachine>{{"build-box", "build-box cannot be reached"},
+                                          {"gpu", "gpu cannot be reached"}};
+    };
+    std::vector<ListServices::SettingsPage> opened;
+    ListServices::openSettings() = [&](ListServices::SettingsPage page) { opened.push_back(page); };
+    ListServices::changed().emit();
+    ASSERT_TRUE(click("collapsedBar"));
+    ASSERT_TRUE(until([&] {
+        return model().presentation() == PanelPresentation::expanded && shown("codexNotice") &&
+               shown("remoteNotice");
+    })) << "the panel did not open on its notices";
+    QQuickItem* remote = shown("remoteNotice");
+    EXPECT_EQ(remote->property("text").toString(), "build-box cannot be reached");
+
+    EXPECT_TRUE(clickUntil("remoteNoticePress", [&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front(), ListServices::SettingsPage::machines);
+    opened.clear();
+    EXPECT_TRUE(clickUntil("codexNoticePress", [&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front(), ListServices::SettingsPage::integrations);
+
+    // The cross puts the notice away for this set of hooks.
+    EXPECT_TRUE(clickUntil("codexNoticeDismiss", [&] { return shown("codexNotice") == nullptr; }))
+        << "the notice stayed";
+    EXPECT_EQ(healthDefaults.optionalString(IntegrationHealth::dismissedKey), "stop:0:0");
+    EXPECT_TRUE(shown("remoteNotice")) << "the remote notice has no dismissal";
 }
 
 }  // namespace

@@ -366,14 +366,15 @@ TEST_F(SessionListDesktopTest, theFooterNoticesAnswerRealClicks) {
     QQuickItem* remote = shown("remoteNotice");
     EXPECT_EQ(remote->property("text").toString(), "build-box cannot be reached");
 
-    EXPECT_TRUE(clickUntil("remoteNoticePress", [&] { return !opened.empty(); }));
+    EXPECT_TRUE(click("remoteNoticePress") && until([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.front(), ListServices::SettingsPage::machines);
     opened.clear();
-    EXPECT_TRUE(clickUntil("codexNoticePress", [&] { return !opened.empty(); }));
+    EXPECT_TRUE(click("codexNoticePress") && until([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.front(), ListServices::SettingsPage::integrations);
 
     // The cross puts the notice away for this set of hooks.
-    EXPECT_TRUE(clickUntil("codexNoticeDismiss", [&] { return shown("codexNotice") == nullptr; }))
+    EXPECT_TRUE(click("codexNoticeDismiss") &&
+                until([&] { return shown("codexNotice") == nullptr; }))
         << "the notice stayed";
     EXPECT_EQ(healthDefaults.optionalString(IntegrationHealth::dismissedKey), "stop:0:0");
     EXPECT_TRUE(shown("remoteNotice")) << "the remote notice has no dismissal";

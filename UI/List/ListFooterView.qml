@@ -59,12 +59,73 @@ Item {
             onActivated: root.list.openSettingsPage("machines")
         }
 
-        // The last hide, with its undo.
+        // The last hide, with its undo. The note fades in with its hide and
+        // out when the hide is undone or forgotten, keeping its words while
+        // it goes; a newer hide is a new note, which fades in afresh.
         Item {
+            id: undoNote
+
             objectName: "undoHideNote"
+            // The hide the note speaks of, kept while it fades out.
+            property string shownID: ""
+            property string shownText: ""
+
+            function follow() {
+                const id = root.list.undoID;
+                if (root.list.undoText !== "") {
+                    const fresh = undoNote.shownText === "" || undoNote.shownID !== id;
+                    undoNote.shownID = id;
+                    undoNote.shownText = root.list.undoText;
+                    if (fresh) {
+                        undoFadeOut.stop();
+                        undoNote.opacity = 0;
+                        undoFadeIn.restart();
+                    }
+                } else if (undoNote.shownText !== "" && !undoFadeOut.running) {
+                    undoFadeIn.stop();
+                    undoFadeOut.restart();
+                }
+            }
+
             width: parent.width
-            visible: root.list.undoText !== ""
+            visible: shownText !== ""
             height: visible ? Math.max(undoButton.implicitHeight, 20) + 8 : 0
+            opacity: 0
+            Component.onCompleted: follow()
+
+            Connections {
+                function onHiddenChanged() {
+                    undoNote.follow();
+                }
+
+                target: root.list
+            }
+
+            NumberAnimation {
+                id: undoFadeIn
+
+                target: undoNote
+                property: "opacity"
+                to: 1
+                duration: LatchMotion.contentDuration
+                easing.type: LatchMotion.contentEasing
+            }
+
+            NumberAnimation {
+                id: undoFadeOut
+
+                target: undoNote
+                property: "opacity"
+                to: 0
+                duration: LatchMotion.contentDuration
+                easing.type: LatchMotion.contentEasing
+                onFinished: {
+                    if (root.list.undoText === "") {
+                        undoNote.shownID = "";
+                        undoNote.shownText = "";
+                    }
+                }
+            }
 
             LatchSymbol {
                 id: undoEye
@@ -83,7 +144,7 @@ Item {
                 x: undoEye.x + undoEye.width + 12
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, Math.max(0, undoButton.x - x - 8))
-                text: root.list.undoText
+                text: undoNote.shownText
                 textStyle: TextStyle.Callout
                 color: LatchPalette.text2
                 elide: Text.ElideMiddle
@@ -97,6 +158,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 label: "Undo"
                 icon: "arrow.uturn.backward"
+                enabled: root.list.undoText !== ""
                 onClicked: root.list.undoHide()
             }
         }

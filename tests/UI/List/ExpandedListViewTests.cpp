@@ -286,8 +286,14 @@ TEST(ExpandedListView, theHiddenLineRevealsTheDimmedDeckAndTheUndoNoteBringsASes
     list.scene->click(list.scene->item("undoButton"));
     list.settle();
     EXPECT_EQ(list.cards(), (Ids{"b", "a"}));
-    EXPECT_FALSE(list.shows("undoHideNote"));
     EXPECT_FALSE(list.shows("hiddenSessionsControl"));
+    // The note fades out on the animation clock before it goes.
+    QElapsedTimer waited;
+    waited.start();
+    while (list.shows("undoHideNote") && waited.elapsed() < 5000) {
+        list.settle();
+    }
+    EXPECT_FALSE(list.shows("undoHideNote"));
 }
 
 TEST(ExpandedListView, cardsOutOfSightGetALanePillThatScrollsToThem) {
@@ -882,4 +888,39 @@ TEST(ExpandedListView, aPictureOfACardEnteringFrameByFrame) {
     }
     EXPECT_LT(opacities.front(), 0.05);
     EXPECT_DOUBLE_EQ(opacities.back(), 1);
+}
+
+TEST(ExpandedListView, theUndoNoteFadesInWithEachHideAndOutWithItsWords) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", failedStatus(), 5),
+                       listSession("c", workingStatus(), 10)});
+    ListScene& list = moving.list;
+    auto* note = list.scene->item("undoHideNote");
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(list.shows("undoHideNote"));
+
+    hiddenByHand(list, "b");
+    EXPECT_TRUE(list.shows("undoHideNote"));
+    EXPECT_LT(note->opacity(), 0.05) << "the note appears at once";
+    moving.run(320);
+    EXPECT_DOUBLE_EQ(note->opacity(), 1);
+    EXPECT_EQ(list.text("undoText"), "Hid \u201cb\u201d");
+
+    // A newer hide is a note of its own, fading in afresh.
+    hiddenByHand(list, "c");
+    EXPECT_EQ(list.text("undoText"), "Hid \u201cc\u201d");
+    EXPECT_LT(note->opacity(), 0.05);
+    moving.run(320);
+    EXPECT_DOUBLE_EQ(note->opacity(), 1);
+
+    // Undone, it keeps its words while it fades, then goes.
+    list.bridge()->undoHide();
+    list.settle();
+    moving.run(64);
+    EXPECT_TRUE(list.shows("undoHideNote"));
+    EXPECT_EQ(list.text("undoText"), "Hid \u201cc\u201d");
+    EXPECT_GT(note->opacity(), 0);
+    EXPECT_LT(note->opacity(), 1);
+    EXPECT_FALSE(list.scene->item("undoButton")->isEnabled()) << "nothing is left to undo";
+    moving.run(320);
+    EXPECT_FALSE(list.shows("undoHideNote"));
 }

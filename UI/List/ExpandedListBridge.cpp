@@ -484,6 +484,10 @@ void ExpandedListBridge::dismissCodexNotice() {
     }
 }
 
+bool ExpandedListBridge::canOpenSettings() const {
+    return static_cast<bool>(ListServices::openSettings());
+}
+
 void ExpandedListBridge::openSettingsPage(const QString& page) {
     const auto& open = ListServices::openSettings();
     if (!open) {

@@ -123,6 +123,9 @@ class ExpandedListBridge : public QObject {
     Q_PROPERTY(QString codexNoticeText READ codexNoticeText CONSTANT)
     // The first broken remote machine's message; empty for none.
     Q_PROPERTY(QString remoteNotice READ remoteNotice NOTIFY noticesChanged)
+    // Whether a notice's press can open the settings page that mends it; a
+    // notice with nowhere to go is text, not a button.
+    Q_PROPERTY(bool canOpenSettings READ canOpenSettings NOTIFY noticesChanged)
     // The first-launch show: whether it runs, and the parts its stage hides
     // ("sheet", "usage", "pickers", "row:<session id>").
     Q_PROPERTY(bool showRunning READ showRunning NOTIFY showChanged)
@@ -184,6 +187,7 @@ class ExpandedListBridge : public QObject {
     bool codexNotice() const;
     QString codexNoticeText() const;
     QString remoteNotice() const;
+    bool canOpenSettings() const;
     bool showRunning() const;
     QStringList hiddenShowParts() const;
     double viewportHeight() const;

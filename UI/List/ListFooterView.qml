@@ -45,6 +45,7 @@ Item {
             text: root.list.codexNoticeText
             wraps: !root.regular
             dismissable: true
+            pressable: root.list.canOpenSettings
             onActivated: root.list.openSettingsPage("integrations")
             onDismissed: root.list.dismissCodexNotice()
         }
@@ -56,6 +57,7 @@ Item {
             height: visible ? implicitHeight : 0
             text: root.list.remoteNotice
             help: root.list.remoteNotice
+            pressable: root.list.canOpenSettings
             onActivated: root.list.openSettingsPage("machines")
         }
 

@@ -13,6 +13,8 @@ Item {
     property string text
     property bool wraps: false
     property bool dismissable: false
+    // Whether the press opens anything; without it the notice is only read.
+    property bool pressable: true
     // Hover help: the text again, for a notice cut to one line.
     property string help: ""
     readonly property bool hovered: area.containsMouse
@@ -21,7 +23,7 @@ Item {
     signal dismissed
 
     implicitHeight: Math.max(label.implicitHeight, 20) + 10
-    Accessible.role: Accessible.Button
+    Accessible.role: root.pressable ? Accessible.Button : Accessible.StaticText
     Accessible.name: text
 
     Item {
@@ -64,7 +66,10 @@ Item {
 
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: root.activated()
+            onClicked: {
+                if (root.pressable)
+                    root.activated();
+            }
         }
 
         ToolTip.text: root.help

@@ -508,17 +508,23 @@ TEST(ExpandedListView, theCodexNoticeKeepsToOneLineInARegularPanelAndWrapsInACom
     EXPECT_GT(list.scene->item("codexNotice")->height(), oneLine) << "it keeps its full height";
 }
 
-TEST(ExpandedListView, theRemoteNoticeOpensTheMachinesPageAndWithoutAnOpenerDoesNothing) {
+TEST(ExpandedListView, theRemoteNoticeOpensTheMachinesPageAndWithoutAnOpenerIsNoButton) {
     ScopedListServices services;
     ListServices::brokenMachines() = [] {
         return std::vector<BrokenMachine>{{"build-box", "build-box cannot be reached"}};
     };
     ListScene list({listSession("a", workingStatus())});
+    auto* notice = list.scene->item("remoteNotice");
     auto* press = list.scene->item("remoteNoticePress");
-    ASSERT_TRUE(press);
-    list.scene->click(press);  // no settings window: nothing happens
+    ASSERT_TRUE(notice && press);
+    // No settings window: the notice is text to read, not a button.
+    EXPECT_FALSE(notice->property("pressable").toBool());
+    list.scene->click(press);
     std::vector<ListServices::SettingsPage> opened;
     ListServices::openSettings() = [&](ListServices::SettingsPage page) { opened.push_back(page); };
+    ListServices::changed().emit();
+    list.settle();
+    EXPECT_TRUE(notice->property("pressable").toBool());
     list.scene->click(press);
     EXPECT_EQ(opened, std::vector{ListServices::SettingsPage::machines});
 

@@ -52,8 +52,8 @@ QString CardNotesModel::askView() const {
     return QString::fromStdString(CardServices::accessibilityAskView());
 }
 
-int CardNotesModel::askStage() const {
-    const auto stage = ask_ ? ask_->stage() : std::nullopt;
+int CardNotesModel::stageOf(const AccessibilityAsk* ask) {
+    const auto stage = ask ? ask->stage() : std::nullopt;
     if (!stage) {
         return AskNone;
     }
@@ -68,12 +68,20 @@ int CardNotesModel::askStage() const {
     return AskNone;
 }
 
-QStringList CardNotesModel::askLines() const {
+QStringList CardNotesModel::linesOf(const AccessibilityAsk* ask) {
     QStringList lines;
-    for (const auto& line : accessibilityAskLines(ask_ ? ask_->stage() : std::nullopt)) {
+    for (const auto& line : accessibilityAskLines(ask ? ask->stage() : std::nullopt)) {
         lines.append(QString::fromStdString(line));
     }
     return lines;
+}
+
+int CardNotesModel::askStage() const {
+    return stageOf(ask_);
+}
+
+QStringList CardNotesModel::askLines() const {
+    return linesOf(ask_);
 }
 
 void CardNotesModel::acceptAsk() {

@@ -51,6 +51,10 @@ class CardNotesModel : public brimlatch::card::CardSessionFeed {
     QString askView() const;
     int askStage() const;
     QStringList askLines() const;
+    /// An ask's stage as the views number it (`AskStage`) and its lines,
+    /// for every part of a panel that shows the ask; none for no ask.
+    static int stageOf(const AccessibilityAsk* ask);
+    static QStringList linesOf(const AccessibilityAsk* ask);
     /// The ask's "Continue" and "Not now".
     Q_INVOKABLE void acceptAsk();
     Q_INVOKABLE void dismissAsk();

@@ -12,6 +12,7 @@
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "UI/Card/CardNotesModel.hpp"
 #include "UI/Card/PeekContent.hpp"
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Latch/MotionSpeed.hpp"
@@ -138,28 +139,13 @@ QString NotchContainerModel::askSessionID() const {
     return QString::fromStdString(AccessibilityAsk::shared().sessionID().value_or(""));
 }
 
+// The bar's ask and a card's ask number their stages alike.
 int NotchContainerModel::askStage() const {
-    auto stage = AccessibilityAsk::shared().stage();
-    if (!stage) {
-        return AskNone;
-    }
-    switch (*stage) {
-        case AccessibilityAsk::Stage::offered:
-            return AskOffered;
-        case AccessibilityAsk::Stage::waiting:
-            return AskWaiting;
-        case AccessibilityAsk::Stage::granted:
-            return AskGranted;
-    }
-    return AskNone;
+    return card::CardNotesModel::stageOf(&AccessibilityAsk::shared());
 }
 
 QStringList NotchContainerModel::askLines() const {
-    QStringList lines;
-    for (const auto& line : accessibilityAskLines(AccessibilityAsk::shared().stage())) {
-        lines.append(QString::fromStdString(line));
-    }
-    return lines;
+    return card::CardNotesModel::linesOf(&AccessibilityAsk::shared());
 }
 
 void NotchContainerModel::acceptAsk() {

@@ -131,14 +131,7 @@ Item {
         if (adjusting || root.pageModel.content !== ConversationPageModel.List)
             return;
         nearTop();
-        const rest = distance();
-        if (rest >= root.farAway && !list.moving) {
-            // The end is not built: the list moved while it placed rows of
-            // heights it had only estimated, not the reader. At the bottom,
-            // the bottom is found again once the rows are in.
-            if (atBottom)
-                relayout.restart();
-        } else if (rest < 24) {
+        if (distance() < 24) {
             atBottom = true;
         } else if (atBottom) {
             appendedWhenLeft = root.pageModel.appended;

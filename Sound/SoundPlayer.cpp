@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Core/Runtime/BackgroundWork.hpp"
+#include "Core/Runtime/MainActor.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -34,7 +35,7 @@ SoundPlayer::SoundPlayer(SoundSettings& settings, std::shared_ptr<SoundOutput> o
 SoundPlayer::~SoundPlayer() = default;
 
 void SoundPlayer::play(SoundEvent event) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!settings_.isEnabled() || settings_.isQuietNow()) {
         return;
     }
@@ -46,7 +47,7 @@ void SoundPlayer::play(SoundEvent event) {
 }
 
 void SoundPlayer::play(InterfaceSound) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!settings_.isEnabled() || settings_.isQuietNow()) {
         return;
     }
@@ -57,13 +58,13 @@ void SoundPlayer::play(InterfaceSound) {
 }
 
 void SoundPlayer::preview(const SoundChoice& choice, SoundEvent event) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     previewTask_.cancel();
     output(choice.isPack() ? packChoice(settings_.pack(), event) : choice, true);
 }
 
 void SoundPlayer::preview(const SoundPack& pack) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     previewTask_.cancel();
     auto first = packChoice(pack, SoundEvent::permission);
     auto second = packChoice(pack, SoundEvent::done);
@@ -74,7 +75,7 @@ void SoundPlayer::preview(const SoundPack& pack) {
 }
 
 void SoundPlayer::output(const SoundChoice& choice, bool ignoringSwitches) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     ++outputs_;
     outputIsPreview_ = ignoringSwitches;
     auto sound = resolve(choice);

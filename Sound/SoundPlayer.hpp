@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/WeakSelf.hpp"
 #include "Sound/InterfaceSound.hpp"

@@ -88,8 +88,8 @@ SoundChoice formerChoice(SoundEvent event) {
 }
 
 int localMinutesNow() {
-    auto wall = MainActor::isInstalled() ? MainActor::current().wallNow()
-                                         : std::chrono::system_clock::now();
+    auto wall = MainThread::isInstalled() ? MainActor::current().wallNow()
+                                          : std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(wall);
     std::tm local{};
     if (!::localtime_r(&seconds, &local)) {
@@ -185,7 +185,7 @@ void SoundSettings::save() {
 
 template <class T>
 void SoundSettings::assign(T& field, T value) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool changed = !(field == value);
     field = std::move(value);
     if (changed) {
@@ -246,7 +246,7 @@ SoundChoice SoundSettings::choice(SoundEvent event) const {
 }
 
 void SoundSettings::setChoice(const SoundChoice& choice, SoundEvent event) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (choice == defaultChoice(event)) {
         choices_.erase(event);
     } else {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::AXTarget {
@@ -18,13 +18,13 @@ std::map<std::int32_t, Date>& silentUntil() {
 }  // namespace
 
 bool isSilent(std::int32_t pid, Date now) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto found = silentUntil().find(pid);
     return found != silentUntil().end() && found->second > now;
 }
 
 void record(AXError error, std::int32_t pid, Date now) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (error != AXError::cannotComplete) {
         silentUntil().erase(pid);
         return;

@@ -200,45 +200,45 @@ std::string Control::rendering() const {
 }
 
 void setStore(std::weak_ptr<SessionStore> store) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     state().store = std::move(store);
 }
 
 std::shared_ptr<SessionStore> store() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     return state().store.lock();
 }
 
 void setServices(Services services) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     state().services = std::move(services);
 }
 
 std::shared_ptr<AnswerFeedback> answerFeedback() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     return state().services.answerFeedback;
 }
 
 void setHostApprovalAnswerer(HostApprovalAnswerer answerer) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     state().hostApprovalAnswerer = std::move(answerer);
 }
 
 void registerResolver(const std::string& sessionNamespace,
                       std::shared_ptr<DecisionResolver> resolver) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (resolver) {
         state().resolvers[sessionNamespace] = std::move(resolver);
     }
 }
 
 void reset() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     state() = State{};
 }
 
 std::shared_ptr<DecisionResolver> resolver(std::string_view sessionNamespace) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto found = state().resolvers.find(sessionNamespace);
     return found == state().resolvers.end() ? nullptr : found->second;
 }
@@ -256,7 +256,7 @@ void userIsLookingAtHost(const std::string& sessionID) {
 
 void perform(const Control& control, const Session& session,
              const std::optional<std::string>& requestID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     playTap();
     if (session.id.starts_with("intro-")) {
         MainActor::current().post([control, id = session.id] {
@@ -272,7 +272,7 @@ void perform(const Control& control, const Session& session,
 
 void performMany(const Control& control, const Session& session,
                  const std::vector<std::string>& requestIDs, bool sessionGrant) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     playTap();
     MainActor::current().post([control, session, requestIDs, sessionGrant] {
         performManyAsync(control, session, requestIDs, sessionGrant);
@@ -281,7 +281,7 @@ void performMany(const Control& control, const Session& session,
 
 void performAsync(const Control& control, const Session& session,
                   const std::optional<std::string>& requestID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (answeredInHost(control, session, requestID)) {
         return;
     }
@@ -334,7 +334,7 @@ void performAsync(const Control& control, const Session& session,
 
 void performManyAsync(const Control& control, const Session& session,
                       const std::vector<std::string>& requestIDs, bool sessionGrant) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (requestIDs.empty()) {
         return;
     }

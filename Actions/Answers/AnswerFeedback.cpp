@@ -5,7 +5,7 @@
 namespace brimlatch {
 
 void AnswerFeedback::record(const AnswerReceipt& receipt, const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     receipts_[sessionID] = receipt;
     // Replacing the handle cancels the previous receipt's expiry.
     expiries_[sessionID] = MainActor::current().after(
@@ -16,7 +16,7 @@ void AnswerFeedback::record(const AnswerReceipt& receipt, const std::string& ses
 }
 
 void AnswerFeedback::withdraw(const UUID& id, const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto current = receipts_.find(sessionID);
     if (current == receipts_.end() || current->second.id != id) {
         return;
@@ -27,7 +27,7 @@ void AnswerFeedback::withdraw(const UUID& id, const std::string& sessionID) {
 }
 
 void AnswerFeedback::expire(const UUID& id, const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto current = receipts_.find(sessionID);
     if (current == receipts_.end() || current->second.id != id) {
         return;

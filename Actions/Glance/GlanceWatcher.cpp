@@ -57,7 +57,7 @@ bool GlanceWatcher::isUnreadFinish(const Session& session) {
 }
 
 void GlanceWatcher::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!watching_) {
         watching_ = true;
         environment_.activations->startWatching(
@@ -67,7 +67,7 @@ void GlanceWatcher::start() {
 }
 
 void GlanceWatcher::stop() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (watching_) {
         watching_ = false;
         environment_.activations->stopWatching();
@@ -77,7 +77,7 @@ void GlanceWatcher::stop() {
 }
 
 void GlanceWatcher::reevaluate() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (poller_.isRunning()) {
         lookAgain_ = true;
         return;

@@ -5,7 +5,7 @@
 namespace brimlatch {
 
 void JumpFeedback::report(JumpFailure failure, const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     failures_.insert_or_assign(sessionID, std::move(failure));
     // The old expiry goes with its handle: a newer record stays its full time.
     // The timer cannot outlive this object, whose handles cancel it.
@@ -15,7 +15,7 @@ void JumpFeedback::report(JumpFailure failure, const std::string& sessionID) {
 }
 
 void JumpFeedback::clear(const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     expiries_.erase(sessionID);
     failures_.erase(sessionID);
     changed.emit();

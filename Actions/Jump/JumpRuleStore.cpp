@@ -4,7 +4,7 @@
 #include <cctype>
 #include <exception>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 
 namespace brimlatch {
@@ -60,7 +60,7 @@ void JumpRuleStore::save() {
 }
 
 void JumpRuleStore::setRules(std::vector<JumpRule> rules) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (rules == rules_)
         return;
     rules_ = std::move(rules);
@@ -68,7 +68,7 @@ void JumpRuleStore::setRules(std::vector<JumpRule> rules) {
 }
 
 void JumpRuleStore::add(JumpRule rule) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     rules_.push_back(std::move(rule));
     changed_.emit();
     save();
@@ -76,7 +76,7 @@ void JumpRuleStore::add(JumpRule rule) {
 
 void JumpRuleStore::update(const UUID& id, std::optional<std::string> bundleID,
                            std::optional<std::string> urlTemplate, std::optional<bool> isEnabled) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto found = std::ranges::find(rules_, id, &JumpRule::id);
     if (found == rules_.end())
         return;
@@ -93,7 +93,7 @@ void JumpRuleStore::update(const UUID& id, std::optional<std::string> bundleID,
 }
 
 void JumpRuleStore::remove(const UUID& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool removedAny = false;
     // Elements kept unread stay after the same readable rules as before.
     for (std::size_t index = rules_.size(); index-- > 0;) {

@@ -30,7 +30,7 @@ void AccessibilityAsk::set(std::optional<Stage> stage, std::optional<std::string
 }
 
 void AccessibilityAsk::offer(const Session& session) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (stage_ == Stage::waiting)
         return;
     ++offers_;
@@ -43,7 +43,7 @@ void AccessibilityAsk::offer(const Session& session) {
 }
 
 void AccessibilityAsk::accept() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (stage_ != Stage::offered || !session_)
         return;
     expiry_.cancel();
@@ -76,7 +76,7 @@ void AccessibilityAsk::check(int made, unsigned long long offer) {
 }
 
 void AccessibilityAsk::dismiss() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     watch_.cancel();
     expiry_.cancel();
     session_.reset();

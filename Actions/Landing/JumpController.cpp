@@ -77,7 +77,7 @@ MainTask<JumpOutcome> desktopRoute(Session session, RunningApplication app, std:
 }  // namespace
 
 void install(std::shared_ptr<Environment> environment) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     installedEnvironment() = std::move(environment);
 }
 
@@ -129,7 +129,7 @@ MainTask<void> runJump(Session session, std::shared_ptr<Environment> environment
 
 bool jump(const Session& session, std::shared_ptr<Environment> environment,
           std::function<MainTask<JumpOutcome>(Session)> route) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!inFlight().insert(session.id).second)
         return false;
     static unsigned long long started = 0;

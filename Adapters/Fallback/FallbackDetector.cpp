@@ -77,8 +77,8 @@ void FallbackDetector::scan() {
                     titles[app.id] = std::move(*title);
                 }
             }
-            MainActor::postIfPresent([weakSelf, processes = std::move(processes),
-                                      apps = std::move(apps), titles = std::move(titles)] {
+            MainThread::postIfPresent([weakSelf, processes = std::move(processes),
+                                       apps = std::move(apps), titles = std::move(titles)] {
                 FallbackDetector* self = weakSelf.get();
                 if (self == nullptr) {
                     return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Processes/NestedAgentRun.hpp"
 #include "Platform/Processes/ProcessFacts.hpp"
@@ -62,7 +62,7 @@ void HookAdapter::forget(const std::string& sessionID) {
 // MARK: - Registration
 
 void HookAdapter::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (auto self = weak_from_this().lock()) {
         ActionDispatcher::registerResolver(engine_.idNamespace, std::move(self));
     }
@@ -71,7 +71,7 @@ void HookAdapter::start() {
 }
 
 void HookAdapter::stop() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // States, held requests and the resolver stay: only what runs on its own
     // stops.
     for (const auto& [id, held] : states_) {

@@ -4,7 +4,7 @@
 #include "Adapters/Hook/HookAdapter.hpp"
 
 #include "Actions/Jump/TerminalBinder.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Session/SessionID.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Ingestion/Processes/NestedAgentRun.hpp"

@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "Adapters/Hook/HookAdapter.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -57,7 +58,7 @@ std::optional<nlohmann::json> arrayOfObjects(const std::optional<std::string>& t
 
 Outcome HookAdapter::resolveDecision(const Control& control, const std::string& sessionID,
                                      const std::optional<std::string>& requestID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     std::vector<std::shared_ptr<PendingDecision>> live;
     if (const HookSessionState* held = existingState(sessionID)) {
         std::copy_if(held->decisions.begin(), held->decisions.end(), std::back_inserter(live),
@@ -168,7 +169,7 @@ std::optional<nlohmann::json> HookAdapter::answerInput(
 }
 
 void HookAdapter::userIsLookingAtHost(const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!profile_->turnWaitsOnHook()) {
         return;
     }

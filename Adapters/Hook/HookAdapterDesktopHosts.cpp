@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "Adapters/Hook/HookAdapter.hpp"
-#include "Core/Runtime/MainActor.hpp"
-#include "Core/Store/SessionStore.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Session/Session.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {

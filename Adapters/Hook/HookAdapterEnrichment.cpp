@@ -9,7 +9,7 @@
 
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

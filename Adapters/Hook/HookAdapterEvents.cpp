@@ -31,7 +31,7 @@ bool saysSomething(const std::string& purpose) {
 }  // namespace
 
 void HookAdapter::apply(const HookEvent& event) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!admitsToEndedSession(event) || nestedRunOwner(event)) {
         return;
     }

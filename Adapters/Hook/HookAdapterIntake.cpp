@@ -5,7 +5,7 @@
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Runtime/BackgroundWork.hpp"
 #include "Core/Runtime/MainActor.hpp"
-#include "Core/Store/SessionStore.hpp"
+#include "Core/Session/Session.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -28,7 +28,7 @@ std::string envValue(const HookEvent& event, const std::string& name) {
 }  // namespace
 
 void HookAdapter::receive(std::shared_ptr<PendingDecision> decision) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!decision) {
         return;
     }

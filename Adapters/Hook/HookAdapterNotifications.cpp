@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "Adapters/Hook/HookAdapter.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Text/Unicode.hpp"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "Adapters/Hook/HookAdapter.hpp"
-#include "Core/Runtime/MainActor.hpp"
-#include "Core/Store/SessionStore.hpp"
+#include "Core/Runtime/MainThread.hpp"
+#include "Core/Session/Session.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -45,7 +45,7 @@ void HookAdapter::releaseAllDecisions(const std::string& sessionID, const std::s
 
 void HookAdapter::handBack(std::shared_ptr<PendingDecision> decision, const std::string& sessionID,
                            bool automatic, const std::string& reason) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!decision) {
         return;
     }
@@ -79,7 +79,7 @@ void HookAdapter::hookWentAway(const std::shared_ptr<PendingDecision>& decision)
 
 bool HookAdapter::releaseAnsweredElsewhere(const std::string& sessionID,
                                            const std::optional<std::string>& toolUseID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     std::vector<std::shared_ptr<PendingDecision>> live;
     if (const HookSessionState* held = existingState(sessionID)) {
         std::copy_if(held->decisions.begin(), held->decisions.end(), std::back_inserter(live),

@@ -39,7 +39,7 @@ std::string phaseLabel(const std::optional<TurnPhase>& phase) {
 }  // namespace
 
 void HookAdapter::resumeRestoredSessions() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const bool reads = static_cast<bool>(profile_->transcriptLineParser());
     std::vector<Session> sessions;
     for (const auto& [id, session] : store_.sessions()) {
@@ -143,7 +143,7 @@ void HookAdapter::recoverEngineSessions() {
 }
 
 void HookAdapter::recover(const std::vector<RecoveredSessionRecord>& records) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!profile_->transcriptLineParser() || records.empty()) {
         return;
     }

@@ -9,7 +9,7 @@
 
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Coding/UUID.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Shared/Text/Diagnostics.hpp"

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "Adapters/Hook/HookAdapter.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -79,7 +80,7 @@ std::vector<std::shared_ptr<PendingDecision>> HookAdapter::mainAgentDecisions(
 }
 
 void HookAdapter::applyTranscript(const TranscriptSnapshot& snapshot, const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     state(id).transcript.snapshot = snapshot;
 
     const Session* session = storedSession(id);

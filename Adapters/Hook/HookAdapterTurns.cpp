@@ -8,7 +8,7 @@
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Coding/UUID.hpp"
 #include "Core/Payload/SummaryLine.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 

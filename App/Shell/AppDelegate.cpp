@@ -46,13 +46,19 @@
 #include "Sound/SoundSettings.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/AttentionTextEntryRegistry.hpp"
+#include "UI/Card/CardNotesModel.hpp"
 #include "UI/Card/CardServices.hpp"
+#include "UI/List/ListServices.hpp"
+#include "UI/Notch/NotchContainerModel.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/Manager/NotchWindowManager.hpp"
 
 namespace brimlatch {
 
 namespace {
+
+/// The panel module's view of the Accessibility ask, which the cards load.
+constexpr const char* accessibilityAskView = "qrc:/qt/qml/Brimlatch/Notch/AccessibilityAskView.qml";
 
 /// A registry slot's view of an object whose life the registry does not own.
 template <class T>
@@ -95,6 +101,10 @@ AppDelegate::~AppDelegate() {
     privacy_->onChange = nullptr;
     if (card::CardServices::store() == store_.get()) {
         card::CardServices::installStore(nullptr);
+        card::CardServices::accessibilityAskView().clear();
+    }
+    if (integrationHealth_ && ListServices::integrationHealth() == integrationHealth_) {
+        ListServices::installIntegrationHealth(nullptr);
     }
     AppServices::openPanelUnderPointer() = nullptr;
     AppServices::trayChoices() = nullptr;
@@ -108,7 +118,7 @@ AppDelegate::~AppDelegate() {
 }
 
 AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& launch) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // Single instance: the lock lives in the runtime folder and is held for
     // the life of the process.
     auto attempt = InstanceLock::acquire();
@@ -162,6 +172,11 @@ void AppDelegate::restore() {
     SessionStore::conversationForgetter() = ConversationCenter::forgetter();
     ActionDispatcher::setStore(store_);
     card::CardServices::installStore(store_.get());
+    // The cards show the jump's Accessibility ask in the panel module's view.
+    static_assert(int(card::CardNotesModel::AskOffered) == int(NotchContainerModel::AskOffered) &&
+                  int(card::CardNotesModel::AskWaiting) == int(NotchContainerModel::AskWaiting) &&
+                  int(card::CardNotesModel::AskGranted) == int(NotchContainerModel::AskGranted));
+    card::CardServices::accessibilityAskView() = accessibilityAskView;
     ActionDispatcher::Services services;
     services.answerFeedback = unowned(AppServices::answerFeedback());
     services.jumpFeedback = unowned(AppServices::jumpFeedback());
@@ -353,10 +368,15 @@ void AppDelegate::startIntegrationHealth() {
     LaunchProvisioning::record(launchProvisioning_, *integrationHealth_);
     integrationHealth_->setHookSocketFailure(hookSocketFailure_);
     integrationHealth_->refresh();
+    // The list's Codex notice. Remote viewing, the settings window's pages,
+    // the bridge set-up and the first-launch show do not exist yet: their
+    // seams stay empty, so the list shows no remote notice, its notices'
+    // buttons open nothing, and nothing is rechecked or staged.
+    ListServices::installIntegrationHealth(integrationHealth_);
 }
 
 void AppDelegate::applicationWillTerminate() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (gateway_) {
         gateway_->stop();
     }

@@ -3,7 +3,7 @@
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "Actions/Jump/JumpRuleStore.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch::AppServices {
 
@@ -44,7 +44,7 @@ StartupSlot<JumpRuleStore>& jumpRules() {
 }
 
 std::function<bool()>& openPanelUnderPointer() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     static auto* opener = new std::function<bool()>();
     return *opener;
 }

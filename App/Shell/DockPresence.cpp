@@ -29,7 +29,7 @@ DockPresence& DockPresence::shared() {
 }
 
 void DockPresence::hold() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     ++holders_;
     if (!isRegular_) {
         isRegular_ = true;
@@ -38,7 +38,7 @@ void DockPresence::hold() {
 }
 
 void DockPresence::release() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (holders_ <= 0) {
         return;
     }

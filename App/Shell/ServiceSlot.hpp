@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch {
 
@@ -43,12 +43,12 @@ class StartupSlot {
     StartupSlot& operator=(const StartupSlot&) = delete;
 
     std::shared_ptr<T> get() const {
-        MainActor::assertOnMainThread();
+        MainThread::assertOnMainThread();
         return value_;
     }
     /// Fills the slot; an empty value leaves it as it was.
     void set(std::shared_ptr<T> value) {
-        MainActor::assertOnMainThread();
+        MainThread::assertOnMainThread();
         if (value) {
             value_ = std::move(value);
         }

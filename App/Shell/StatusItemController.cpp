@@ -20,7 +20,7 @@
 #include "App/Shell/LaunchProvisioning.hpp"
 #include "Core/Agents/AgentCatalog.hpp"
 #include "Core/Agents/AgentEngine.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
 #include "Ingestion/Install/HookInstaller.hpp"
@@ -167,7 +167,7 @@ std::unique_ptr<QMessageBox> StatusItemController::messageBox(const Alert& alert
 StatusItemController::StatusItemController(bool showsInMenuBar, UserDefaults& defaults,
                                            Present present)
     : defaults_(defaults), present_(present ? std::move(present) : presentMessageBox) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     menu_ = std::make_unique<QMenu>();
     statusItem_ = std::make_unique<QSystemTrayIcon>();
 
@@ -311,7 +311,7 @@ void StatusItemController::refreshStatusItem() {
 }
 
 void StatusItemController::refreshPrivacyItem() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto privacy = AppServices::privacy().get();
     if (!privacy) {
         return;
@@ -326,7 +326,7 @@ void StatusItemController::refreshPrivacyItem() {
 }
 
 void StatusItemController::togglePrivacy() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto privacy = AppServices::privacy().get();
     if (!privacy) {
         return;
@@ -341,7 +341,7 @@ void StatusItemController::togglePrivacy() {
 }
 
 void StatusItemController::openSettings() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // The settings window is not part of this build yet; the item is kept
     // where it belongs and opens it once it exists.
     if (const auto& opener = AppServices::openSettings()) {
@@ -350,20 +350,20 @@ void StatusItemController::openSettings() {
 }
 
 void StatusItemController::replayIntro() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // The first-launch show registers itself once it exists; without it the
     // item does nothing.
 }
 
 void StatusItemController::restartToUpdate() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (const auto& install = updateNotice_.install()) {
         install();
     }
 }
 
 void StatusItemController::requestAccessibility() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     present_({QStringLiteral("%1 already granted").arg(permissionName),
               QStringLiteral("Brimlatch can jump to the exact terminal window. Approvals and "
                              "answers do not need this permission."),
@@ -371,7 +371,7 @@ void StatusItemController::requestAccessibility() {
 }
 
 void StatusItemController::installHooks() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (HookInstaller::hooksInstalled(HookInstaller::claudeTarget())) {
         present_({QStringLiteral("Hooks already installed"),
                   QStringLiteral("Claude Code is already reporting sessions to Brimlatch. New "

@@ -118,7 +118,7 @@ std::vector<fs::path> stripAllHooks() {
 }
 
 void removeEverything(const Environment& environment) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // The entries go first: they run the helper that the support folder holds.
     std::vector<fs::path> holding;
     try {

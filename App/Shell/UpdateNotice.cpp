@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch {
 
@@ -27,7 +27,7 @@ void UpdateNotice::clear() {
 
 bool UpdateNoticeDelegate::willInstallOnQuit(const std::string& version,
                                              std::function<void()> installNow) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     notice_.updateReady(version, [installNow = std::move(installNow)] {
         if (installNow) {
             installNow();
@@ -37,7 +37,7 @@ bool UpdateNoticeDelegate::willInstallOnQuit(const std::string& version,
 }
 
 void UpdateNoticeDelegate::didAbort() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     notice_.clear();
 }
 

@@ -20,7 +20,7 @@ std::function<void(const std::string&)> ConversationCenter::forgetter() {
 }
 
 std::shared_ptr<ConversationModel> ConversationCenter::open(const Session& session) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     sweep();
     auto found = models_.find(session.id);
     // A model made before the session's transcript was known (or before it
@@ -46,7 +46,7 @@ std::shared_ptr<ConversationModel> ConversationCenter::open(const Session& sessi
 }
 
 void ConversationCenter::close(const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto found = models_.find(sessionID);
     if (found == models_.end()) {
         return;
@@ -57,7 +57,7 @@ void ConversationCenter::close(const std::string& sessionID) {
 }
 
 void ConversationCenter::forget(const std::string& sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (auto found = models_.find(sessionID); found != models_.end()) {
         found->second.model->stop();
     }

@@ -106,7 +106,7 @@ struct ConversationModel::PagerCall {
 ConversationModel::ConversationModel(std::string sessionID,
                                      std::optional<ConversationSource> source)
     : sessionID_(std::move(sessionID)), queueName_(nextQueueName()) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!source) {
         phase_ = Phase::unavailable;
         return;
@@ -137,7 +137,7 @@ void ConversationModel::notify() {
 }
 
 void ConversationModel::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!pager_ || isWatching_) {
         return;
     }
@@ -151,7 +151,7 @@ void ConversationModel::start() {
 }
 
 void ConversationModel::stop() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     isWatching_ = false;
     stopFollowing();
     restartTask_.cancel();
@@ -204,7 +204,7 @@ void ConversationModel::open() {
 }
 
 void ConversationModel::loadOlder() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!pager_ || phase_ != Phase::ready || reachedStart_ || reachedLimit_ || isLoadingOlder_ ||
         olderRetry_.isActive()) {
         return;

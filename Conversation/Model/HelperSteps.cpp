@@ -8,7 +8,7 @@
 #include "Conversation/Readers/LineJSON.hpp"
 #include "Conversation/Readers/TranscriptPager.hpp"
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Ingestion/Transcripts/LocalTranscriptFile.hpp"
 
 namespace brimlatch {
@@ -37,7 +37,7 @@ std::optional<std::string> contents(const fs::path& path) {
 
 HelperSteps::HelperSteps(std::optional<std::string> sessionTranscript, std::string callID)
     : sessionTranscript_(std::move(sessionTranscript)), callID_(std::move(callID)) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!sessionTranscript_) {
         phase_ = Phase::unavailable;
         return;
@@ -46,7 +46,7 @@ HelperSteps::HelperSteps(std::optional<std::string> sessionTranscript, std::stri
 }
 
 void HelperSteps::reload() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!sessionTranscript_) {
         return;
     }

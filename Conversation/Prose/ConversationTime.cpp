@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Text/CachedDateFormatter.hpp"
 
 namespace brimlatch::ConversationTime {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 
 namespace brimlatch {
@@ -45,7 +45,7 @@ std::unique_ptr<TranscriptWatcher> TranscriptWatcher::watch(const std::string& p
     watcher->queue_ = std::make_unique<SerialQueue>("app.brimlatch.conversation.watch");
     std::weak_ptr<bool> alive = watcher->alive_;
     auto deliver = [alive, onEvent = std::move(onEvent)](Event event) {
-        MainActor::postIfPresent([alive, onEvent, event] {
+        MainThread::postIfPresent([alive, onEvent, event] {
             if (alive.lock()) {
                 onEvent(event);
             }

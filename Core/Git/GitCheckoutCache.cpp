@@ -18,7 +18,7 @@ GitCheckoutCache::GitCheckoutCache(Reader read)
 GitCheckoutCache::~GitCheckoutCache() = default;
 
 void GitCheckoutCache::resolve(const std::string& path, Callback then) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto& actor = MainActor::current();
     if (auto found = entries_.find(path);
         found != entries_.end() && actor.wallNow() - found->second.readAt < freshFor) {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Text/LineCount.hpp"
 #include "Core/Text/Unicode.hpp"
 
@@ -152,7 +152,7 @@ void lookUpInBackground(const std::string& path) {
             c.lookingUp.erase(path);
         }
         if (noteFor(before.value_or(Finding{})) != noteFor(finding)) {
-            MainActor::postIfPresent([] { changed().emit(); });
+            MainThread::postIfPresent([] { changed().emit(); });
         }
     });
 }
@@ -178,7 +178,7 @@ std::optional<std::string> forCommand(std::string_view command) {
 std::optional<std::string> forOverwrite(const std::string& path) {
     if (path.empty())
         return std::nullopt;
-    if (MainActor::isOnMainThread()) {
+    if (MainThread::isOnMainThread()) {
         auto known = cache().found(path);
         lookUpInBackground(path);
         return known ? noteFor(*known) : std::nullopt;

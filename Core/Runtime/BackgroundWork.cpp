@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -126,7 +126,7 @@ bool BackgroundWork::isStopped() const {
 }
 
 void BackgroundWork::postToMainActor(std::function<void()> work) {
-    MainActor::postIfPresent(std::move(work));
+    MainThread::postIfPresent(std::move(work));
 }
 
 BackgroundWork& BackgroundWork::current() {

@@ -1,6 +1,6 @@
 // The one place where work leaves the main thread: blocking reads (helper
 // processes, files that may sit on a hung mount) run on a small pool of
-// worker threads, and their results come back with MainActor::postIfPresent.
+// worker threads, and their results come back with MainThread::postIfPresent.
 // Work that must not overlap names a serial queue: items of one queue run one
 // at a time, in the order they were given.
 //
@@ -70,7 +70,7 @@ class BackgroundWork {
     static void install(BackgroundWork* work);
 
   private:
-    /// MainActor::postIfPresent, kept out of this header so that its many
+    /// MainThread::postIfPresent, kept out of this header so that its many
     /// includers do not recompile with the actor's.
     static void postToMainActor(std::function<void()> work);
 

@@ -34,7 +34,7 @@ MainActor& MainActor::current() {
     return *actor;
 }
 
-bool MainActor::isInstalled() {
+bool MainThread::isInstalled() {
     return installed.load(std::memory_order_acquire) != nullptr;
 }
 
@@ -43,7 +43,7 @@ void MainActor::install(MainActor* actor) {
     installed.store(actor, std::memory_order_release);
 }
 
-bool MainActor::postIfPresent(std::function<void()> work) {
+bool MainThread::postIfPresent(std::function<void()> work) {
     {
         std::shared_lock guard(installing());
         if (MainActor* actor = installed.load(std::memory_order_acquire)) {
@@ -54,18 +54,22 @@ bool MainActor::postIfPresent(std::function<void()> work) {
     return false;  // `work` and what it holds go here, outside the lock
 }
 
-bool MainActor::isOnMainThread() {
+bool MainThread::isOnMainThread() {
     std::shared_lock guard(installing());
     MainActor* actor = installed.load(std::memory_order_acquire);
     return actor && actor->isMainThread();
 }
 
-void MainActor::assertOnMainThread() {
+void MainThread::assertOnMainThread() {
 #ifndef NDEBUG
     std::shared_lock guard(installing());
     MainActor* actor = installed.load(std::memory_order_acquire);
     assert(!actor || actor->isMainThread());
 #endif
+}
+
+Date currentDate() {
+    return Date::fromSystem(MainActor::current().wallNow());
 }
 
 }  // namespace brimlatch

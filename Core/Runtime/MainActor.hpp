@@ -1,17 +1,20 @@
 // The one thread that owns every long-lived store. Core code schedules work on
 // it only through this interface, so the application runs it on Qt's event loop
-// and tests run it on a virtual clock.
+// and tests run it on a virtual clock. Code that only checks its thread or
+// posts from a worker includes "Core/Runtime/MainThread.hpp" instead, and code
+// that only stamps dates "Core/Runtime/CurrentDate.hpp".
 #pragma once
 
 #include <chrono>
 #include <functional>
 
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
-#include "Shared/Text/Date.hpp"
 
 namespace brimlatch {
 
-class MainActor {
+class MainActor : public MainThread {
   public:
     virtual ~MainActor() = default;
 
@@ -32,28 +35,9 @@ class MainActor {
     /// or by a test fixture. Call on the main thread: a worker thread uses
     /// postIfPresent, since the actor may go away while it works.
     static MainActor& current();
-    static bool isInstalled();
     /// Replaces the installed actor. Once it returns, no post to the former
     /// actor is under way any more, so that actor may be destroyed.
     static void install(MainActor* actor);
-
-    /// Posts `work` to the installed actor from any thread. When none is
-    /// installed (the application is quitting) the work is dropped, on the
-    /// calling thread, and false is answered.
-    static bool postIfPresent(std::function<void()> work);
-
-    /// Whether an actor is installed and the calling thread is its main
-    /// thread. Any thread.
-    static bool isOnMainThread();
-    /// Stops a debug build when called off the main actor's thread. Entry
-    /// points of main-actor objects call it; without an installed actor (a
-    /// test of a store on its own) every thread counts as the main one.
-    static void assertOnMainThread();
 };
-
-/// The wall clock as a saved-form date.
-inline Date currentDate() {
-    return Date::fromSystem(MainActor::current().wallNow());
-}
 
 }  // namespace brimlatch

@@ -1,5 +1,6 @@
 #include "Core/Runtime/MainTask.hpp"
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch::mainTask {
@@ -66,7 +67,7 @@ void State::startStep(StepBase* step, const std::string* queue) {
     // step is back; the worker keeps the state, and so the frame, alive.
     auto work = [step, keep = shared_from_this()]() mutable {
         step->run();
-        MainActor::postIfPresent([keep = std::move(keep)] { keep->endedBackgroundStep(); });
+        MainThread::postIfPresent([keep = std::move(keep)] { keep->endedBackgroundStep(); });
     };
     if (queue) {
         BackgroundWork::current().runSerially(*queue, std::move(work));
@@ -81,7 +82,7 @@ void State::endedBackgroundStep() {
 }
 
 void State::cancel() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (cancelled || finished || abandoned) {
         return;
     }
@@ -99,7 +100,7 @@ void State::cancel() {
 }
 
 void State::abandon() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     abandoned = true;
     if (!running_ && !onBackground_) {
         destroyFrame();
@@ -107,7 +108,7 @@ void State::abandon() {
 }
 
 MainTaskHandle launch(std::coroutine_handle<> root, PromiseBase& promise) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto state = std::make_shared<State>();
     state->root = root;
     state->rootPromise = &promise;

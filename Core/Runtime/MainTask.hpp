@@ -42,7 +42,6 @@
 #include <utility>
 
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {

@@ -1,6 +1,6 @@
 #include "Core/Store/MockData.hpp"
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 
 namespace brimlatch::MockData {

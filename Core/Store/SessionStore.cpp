@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -79,7 +80,7 @@ std::function<void(const std::string&)>& SessionStore::conversationForgetter() {
 }
 
 void SessionStore::setOpenConversationID(std::optional<std::string> id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (openConversationID_ == id)
         return;
     openConversationID_ = std::move(id);
@@ -87,7 +88,7 @@ void SessionStore::setOpenConversationID(std::optional<std::string> id) {
 }
 
 void SessionStore::setIntroIsRunning(bool running) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (introIsRunning_ == running)
         return;
     introIsRunning_ = running;
@@ -119,7 +120,7 @@ void SessionStore::store(Session session) {
 // Registry.
 
 void SessionStore::upsert(Session session, bool quietly, Admission admission) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* existing = find(session.id);
     std::optional<Session> previous;
     if (existing)
@@ -174,7 +175,7 @@ void SessionStore::upsert(Session session, bool quietly, Admission admission) {
 }
 
 void SessionStore::admit(const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* existing = find(id);
     if (!existing || existing->isAdmitted())
         return;
@@ -187,7 +188,7 @@ void SessionStore::admit(const std::string& id) {
 }
 
 void SessionStore::remove(const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool wasAsking = false;
     if (const Session* existing = find(id)) {
         wasAsking = !isIntro(id) && !isHidden(*existing) && existing->isAdmitted() &&
@@ -208,7 +209,7 @@ void SessionStore::remove(const std::string& id) {
 }
 
 void SessionStore::remove(const std::string& id, std::int64_t endedGeneration) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* existing = find(id);
     if (!existing)
         return;

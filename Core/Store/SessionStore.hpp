@@ -22,6 +22,7 @@
 #include "Core/Session/HostLinkState.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Store/AlertSignal.hpp"
+#include "Core/Store/SessionStoreValues.hpp"
 #include "Core/Store/SessionsChange.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Shared/Text/Date.hpp"
@@ -30,31 +31,15 @@ namespace brimlatch {
 
 class SessionStore {
   public:
+    using MarkedRead = brimlatch::MarkedRead;
+    using HiddenAsking = brimlatch::HiddenAsking;
+
     /// How an upsert admits a session.
     enum class Admission {
         /// Admitted by the upsert itself.
         immediate,
         /// Admitted only once it proves live; for sessions made from hook events.
         whenProven,
-    };
-
-    /// The undo token of marking every finish read.
-    struct MarkedRead {
-        /// The sessions marked, in display order.
-        std::vector<std::string> ids;
-        /// The one time all the marks carry.
-        Date at;
-        /// The turn-closing question each such session was on.
-        std::map<std::string, AgentInquiry> questions;
-        friend bool operator==(const MarkedRead&, const MarkedRead&) = default;
-    };
-
-    /// What hidden sessions wait for.
-    struct HiddenAsking {
-        int needsYou = 0;
-        int question = 0;
-        int failed = 0;
-        friend bool operator==(const HiddenAsking&, const HiddenAsking&) = default;
     };
 
     /// The observed properties, named in `changed`.

@@ -1,7 +1,8 @@
 // Failures and host state: reports from agents and from the applications
 // that host them become card events, but only when they would change what
 // the card shows, so repeated reports cause no events, saves or alerts.
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -39,7 +40,7 @@ void SessionStore::reportFailure(const HostFailure& failure, const std::string& 
 }
 
 void SessionStore::clearFailure(CardState::FailureSource reportedBy, const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->card || !session->card->failure)
         return;
@@ -99,7 +100,7 @@ void SessionStore::setHostFailure(const std::optional<HostFailure>& failure, con
 }
 
 void SessionStore::setHostScheduledTurn(bool on, const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->card || session->card->scheduledTurn == on)
         return;
@@ -115,7 +116,7 @@ void SessionStore::setHostScheduledTurn(bool on, const std::string& id) {
 }
 
 void SessionStore::setHostLink(const std::optional<HostLinkState>& state, const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto it = hostLinks_.find(id);
     std::optional<HostLinkState> stored;
     if (it != hostLinks_.end())

@@ -1,7 +1,8 @@
 // Marking finishes, failures and turn-closing questions read, one at a time
 // or all at once, and undoing a mark-all. Every mark is a `read` event and
 // every undo an `unread` event, so the card decides what they do.
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -23,7 +24,7 @@ bool hasUnreadFinish(const Session& session) {
 }  // namespace
 
 void SessionStore::markDoneRead(const std::string& id, std::string_view by) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* session = find(id);
     if (!session || session->status.is(SessionStatus::Case::failed))
         return;
@@ -39,7 +40,7 @@ void SessionStore::markDoneRead(const std::string& id, std::string_view by) {
 }
 
 void SessionStore::markFailureRead(const std::string& id, std::string_view by) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->status.is(SessionStatus::Case::failed) ||
         session->readness() != Session::Readness::unread) {
@@ -50,7 +51,7 @@ void SessionStore::markFailureRead(const std::string& id, std::string_view by) {
 }
 
 void SessionStore::markShownFinishRead(const std::string& id, const Session::FinishMark& finish) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const Session* session = find(id);
     if (!session || !session->status.is(SessionStatus::Case::done) ||
         session->readness() != Session::Readness::unread || session->finishMark() != finish) {
@@ -61,7 +62,7 @@ void SessionStore::markShownFinishRead(const std::string& id, const Session::Fin
 
 std::optional<SessionStore::MarkedRead> SessionStore::markAllDoneRead(
     const std::function<bool(const Session&)>& where) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     std::vector<const Session*> candidates;
     for (const Session* session : split().displayed) {
         if ((hasUnreadFinish(*session) || isTurnClosingQuestion(*session)) && where(*session)) {
@@ -90,7 +91,7 @@ std::optional<SessionStore::MarkedRead> SessionStore::markAllDoneRead(
 }
 
 void SessionStore::undo(const MarkedRead& marked) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     for (const auto& id : marked.ids) {
         std::optional<AgentInquiry> question;
         if (auto it = marked.questions.find(id); it != marked.questions.end()) {

@@ -5,7 +5,7 @@
 // change of the sessions, the hiding rules or the show flag.
 #include <algorithm>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Session/HostPromptApproval.hpp"
 #include "Core/Store/SessionStore.hpp"
 

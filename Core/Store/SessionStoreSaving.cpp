@@ -261,7 +261,7 @@ void SessionStore::reportSaveFailure(const std::string& cause) {
 }
 
 void SessionStore::saveImmediately() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     saveTask_.cancel();
     saveNow();
 }
@@ -276,7 +276,7 @@ std::optional<std::vector<Session>> SessionStore::decodeSessions(std::string_vie
 }
 
 void SessionStore::restoreSessions() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     ownsPersistedFile_ = true;
     std::error_code error;
     auto data = readFile(persistenceURL_, error);

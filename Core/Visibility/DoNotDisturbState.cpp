@@ -45,7 +45,7 @@ void DoNotDisturbState::readFromDesktop(ReadCompletion completion) {
 }
 
 void DoNotDisturbState::deliver(bool staysQuiet, std::string_view source, Date at) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     diagnostic("dnd: " + std::string(source) + " staysQuiet=" + word(staysQuiet) + " (was " +
                word(isQuiet_) + ")");
     setLastHeard(at);
@@ -53,7 +53,7 @@ void DoNotDisturbState::deliver(bool staysQuiet, std::string_view source, Date a
 }
 
 void DoNotDisturbState::refreshFromSystem() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     readCurrent_(self_.bind([](DoNotDisturbState& self, FocusFilter::Reading reading) {
         self.apply(std::move(reading));
     }));

@@ -56,7 +56,7 @@ void PrivacyGuard::callOnChange() {
 }
 
 void PrivacyGuard::setOverridden(bool overridden) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (isMirroringOverridden_ == overridden)
         return;
     isMirroringOverridden_ = overridden;
@@ -64,7 +64,7 @@ void PrivacyGuard::setOverridden(bool overridden) {
 }
 
 void PrivacyGuard::setManuallyOn(bool on) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool differs = isManuallyOn_ != on;
     isManuallyOn_ = on;
     defaults_.setBoolean(manualKey, on);
@@ -75,7 +75,7 @@ void PrivacyGuard::setManuallyOn(bool on) {
 }
 
 void PrivacyGuard::setSuppressWhenMirroring(bool suppress) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool differs = suppressWhenMirroring_ != suppress;
     suppressWhenMirroring_ = suppress;
     defaults_.setBoolean(suppressWhenMirroringKey, suppress);
@@ -85,7 +85,7 @@ void PrivacyGuard::setSuppressWhenMirroring(bool suppress) {
 }
 
 void PrivacyGuard::setActive(bool on) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (on) {
         setOverridden(false);
         setManuallyOn(true);

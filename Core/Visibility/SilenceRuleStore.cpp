@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "Core/Coding/Coding.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Visibility/SilenceRuleStoreFiles.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Paths/AppPaths.hpp"
@@ -41,7 +41,7 @@ void SilenceRuleStore::setRevealsHidden(bool reveals) {
 }
 
 void SilenceRuleStore::setRules(std::vector<SilenceRule> rules) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (rules_ == rules)
         return;
     rules_ = std::move(rules);
@@ -91,7 +91,7 @@ const SilenceRule* SilenceRuleStore::findEquivalent(const SilenceRule& rule) con
 }
 
 void SilenceRuleStore::add(const SilenceRule& rule) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (findEquivalent(rule))
         return;
     auto rules = rules_;
@@ -101,7 +101,7 @@ void SilenceRuleStore::add(const SilenceRule& rule) {
 }
 
 void SilenceRuleStore::replace(const UUID& id, SilenceRule::Field field) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end() || it->isPreset())
@@ -112,7 +112,7 @@ void SilenceRuleStore::replace(const UUID& id, SilenceRule::Field field) {
 }
 
 void SilenceRuleStore::replace(const UUID& id, SilenceRule::Match match) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end() || it->isPreset())
@@ -123,7 +123,7 @@ void SilenceRuleStore::replace(const UUID& id, SilenceRule::Match match) {
 }
 
 void SilenceRuleStore::update(const UUID& id, const std::string& pattern) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end() || it->isPreset())
@@ -134,7 +134,7 @@ void SilenceRuleStore::update(const UUID& id, const std::string& pattern) {
 }
 
 void SilenceRuleStore::setEnabled(bool enabled, const UUID& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto rules = rules_;
     auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.id == id; });
     if (it == rules.end())
@@ -145,7 +145,7 @@ void SilenceRuleStore::setEnabled(bool enabled, const UUID& id) {
 }
 
 void SilenceRuleStore::remove(const UUID& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto rules = rules_;
     std::erase_if(rules,
                   [&](const SilenceRule& rule) { return !rule.isPreset() && rule.id == id; });
@@ -203,7 +203,7 @@ std::optional<HideReason> SilenceRuleStore::reason(std::string_view id,
 // Loading and saving.
 
 void SilenceRuleStore::load() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     loadRules();
     loadHidden();
 }

@@ -2,7 +2,8 @@
 // sessions, hiding by folder or by a rule, and undoing the last hide.
 #include <algorithm>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Visibility/HideScope.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Shared/Paths/HomeDirectory.hpp"
@@ -20,7 +21,7 @@ HideAction makeAction(HideAction::Target target, std::string label) {
 
 void SilenceRuleStore::hideSession(std::string_view id, const std::string& title,
                                    const std::optional<std::string>& folder) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool already = std::any_of(hiddenSessions_.begin(), hiddenSessions_.end(),
                                [&](const HiddenSession& hidden) { return hidden.id == id; });
     if (!already) {
@@ -40,7 +41,7 @@ void SilenceRuleStore::hideSession(std::string_view id, const std::string& title
 }
 
 void SilenceRuleStore::hideFolder(std::string_view path) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     SilenceRule rule;
     rule.id = UUID::random();
     rule.field = SilenceRule::Field::directory;
@@ -52,7 +53,7 @@ void SilenceRuleStore::hideFolder(std::string_view path) {
 }
 
 void SilenceRuleStore::hideMatching(const SilenceRule& rule) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (const SilenceRule* found = findEquivalent(rule)) {
         SilenceRule existing = *found;
         if (existing.isEnabled) {
@@ -84,7 +85,7 @@ void SilenceRuleStore::hideMatching(const SilenceRule& rule) {
 
 void SilenceRuleStore::unhideSession(std::string_view id, std::string_view cwd,
                                      const std::optional<std::string>& firstPrompt) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto hidden = hiddenSessions_;
     std::erase_if(hidden, [&](const HiddenSession& entry) { return entry.id == id; });
     setHiddenSessions(std::move(hidden));
@@ -98,7 +99,7 @@ void SilenceRuleStore::unhideSession(std::string_view id, std::string_view cwd,
 }
 
 void SilenceRuleStore::unhide(std::string_view sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto hidden = hiddenSessions_;
     std::erase_if(hidden, [&](const HiddenSession& entry) { return entry.id == sessionID; });
     setHiddenSessions(std::move(hidden));
@@ -106,7 +107,7 @@ void SilenceRuleStore::unhide(std::string_view sessionID) {
 }
 
 void SilenceRuleStore::forgetHidden(std::string_view sessionID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool inHidden = std::any_of(hiddenSessions_.begin(), hiddenSessions_.end(),
                                 [&](const HiddenSession& entry) { return entry.id == sessionID; });
     bool inShown = std::any_of(shownSessions_.begin(), shownSessions_.end(),
@@ -123,7 +124,7 @@ void SilenceRuleStore::forgetHidden(std::string_view sessionID) {
 }
 
 void SilenceRuleStore::undoLastHide() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!lastHide_)
         return;
     HideAction action = *lastHide_;

@@ -38,7 +38,7 @@ HookGateway::~HookGateway() {
 }
 
 void HookGateway::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (server_) {
         return;
     }
@@ -108,7 +108,7 @@ bool HookGateway::holdsAnything() const {
 }
 
 void HookGateway::stop() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     leaseTimer_.cancel();
     if (server_) {
         server_->listener().stop();
@@ -124,7 +124,7 @@ void HookGateway::stop() {
 }
 
 void HookGateway::route(std::shared_ptr<PendingDecision> decision) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto adapter = adapters.find(decision->event.engine);
     if (adapter != adapters.end()) {
         adapter->second->receive(std::move(decision));
@@ -137,7 +137,7 @@ void HookGateway::route(std::shared_ptr<PendingDecision> decision) {
 }
 
 void HookGateway::renewHolds(Date now) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto table = adapters;  // a hand-back must not disturb the walk
     for (const auto& [engine, adapter] : table) {
         for (const auto& [sessionID, decisions] : adapter->heldRequests()) {

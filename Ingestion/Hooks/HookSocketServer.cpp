@@ -10,7 +10,8 @@
 #include <sstream>
 #include <utility>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Sockets/UnixSocketConnection.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
@@ -252,7 +253,7 @@ void HookSocketServer::hand(HookEvent event, std::shared_ptr<UnixSocketConnectio
     // On the socket queue: the main actor may already be gone (the
     // application is quitting), and then the event is dropped and its
     // helper let go.
-    const bool posted = MainActor::postIfPresent(
+    const bool posted = MainThread::postIfPresent(
         [to, event = std::move(event), connection, queue, clock]() mutable {
             auto server = to.lock();
             if (!server) {
@@ -304,7 +305,7 @@ void HookSocketServer::hand(HookEvent event, std::shared_ptr<UnixSocketConnectio
             queue->async([connection, clock, weakDecision] {
                 connection->watchForPeerGone([clock, weakDecision] {
                     const bool lapsed = clock->uptime() - clock->lastRenewal >= lapsedAfter;
-                    MainActor::postIfPresent([weakDecision, lapsed] {
+                    MainThread::postIfPresent([weakDecision, lapsed] {
                         auto decision = weakDecision.lock();
                         if (!decision || !decision->isOpen()) {
                             return;
@@ -326,7 +327,7 @@ void HookSocketServer::hand(HookEvent event, std::shared_ptr<UnixSocketConnectio
 }
 
 void HookSocketServer::renewLeases() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     std::erase_if(held_, [](const WeakDecision& entry) {
         auto decision = entry.decision.lock();
         return !decision || !decision->isOpen();
@@ -341,7 +342,7 @@ void HookSocketServer::renewLeases() {
 }
 
 void HookSocketServer::syncHoldActivity() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     bool anyOpen = false;
     for (const WeakDecision& entry : held_) {
         if (auto decision = entry.decision.lock(); decision && decision->isOpen()) {

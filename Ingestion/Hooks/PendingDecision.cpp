@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch {
 
@@ -18,7 +18,7 @@ void PendingDecision::passToTerminal() {
 }
 
 void PendingDecision::send(std::optional<std::string> bytes) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!sink) {
         return;
     }
@@ -31,7 +31,7 @@ void PendingDecision::send(std::optional<std::string> bytes) {
 }
 
 void PendingDecision::setOnHookGone(std::function<void()> callback) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     onHookGone_ = std::move(callback);
     if (hookGone && onHookGone_) {
         std::exchange(onHookGone_, nullptr)();

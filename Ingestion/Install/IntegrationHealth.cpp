@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 
 namespace brimlatch {
@@ -95,7 +95,7 @@ void IntegrationHealth::dismissCodexNotice() {
 }
 
 void IntegrationHealth::refresh() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     BackgroundWork::current().runThenPost(
         [] { return CodexHookTrust::status(); },
         self_.bind([](IntegrationHealth& self, CodexHookTrust::Status status) {

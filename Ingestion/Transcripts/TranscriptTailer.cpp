@@ -80,7 +80,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
     // main actor's clock, which owns every timer of the application.
     void runAfter(Duration delay, std::function<void(State&)> work) {
         std::weak_ptr<State> weak = weak_from_this();
-        MainActor::postIfPresent([weak, delay, work = std::move(work)]() mutable {
+        MainThread::postIfPresent([weak, delay, work = std::move(work)]() mutable {
             auto self = weak.lock();
             if (!self || self->stoppedOnMain) {
                 return;
@@ -124,7 +124,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
             } else {
                 diagnostic("tailer: giving up on " + fileName());
                 std::weak_ptr<State> weak = weak_from_this();
-                MainActor::postIfPresent([weak] {
+                MainThread::postIfPresent([weak] {
                     if (auto self = weak.lock()) {
                         self->hasGivenUp = true;
                     }
@@ -272,7 +272,7 @@ struct TranscriptTailer::State : std::enable_shared_from_this<State> {
             return;
         }
         std::weak_ptr<State> weak = weak_from_this();
-        MainActor::postIfPresent([weak, snapshot = fold.snapshot] {
+        MainThread::postIfPresent([weak, snapshot = fold.snapshot] {
             if (auto self = weak.lock(); self && self->onUpdate) {
                 self->onUpdate(snapshot);
             }

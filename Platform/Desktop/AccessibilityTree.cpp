@@ -1,6 +1,6 @@
 #include "Platform/Desktop/AccessibilityTree.hpp"
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch::Accessibility {
 
@@ -12,7 +12,7 @@ std::shared_ptr<AccessibilityTree>& installed() {
 }  // namespace
 
 AccessibilityTree& tree() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (auto& tree = installed()) {
         return *tree;
     }
@@ -21,7 +21,7 @@ AccessibilityTree& tree() {
 }
 
 void install(std::shared_ptr<AccessibilityTree> tree) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     installed() = std::move(tree);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch {
@@ -94,7 +94,7 @@ void X11ApplicationActivation::startWatching(std::function<void()> onActivate) {
             reinterpret_cast<const xcb_property_notify_event_t&>(event).atom != active) {
             return;
         }
-        MainActor::postIfPresent(changed);
+        MainThread::postIfPresent(changed);
     });
     connection_->sync();
 }

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Desktop/X11Keyboard.hpp"
 #include "Platform/Display/X11Connection.hpp"
 
@@ -69,7 +69,7 @@ bool X11EdgeHotKey::registerShortcut() {
             reinterpret_cast<const xcb_key_press_event_t&>(event).detail != keycode) {
             return;
         }
-        MainActor::postIfPresent(pressed);
+        MainThread::postIfPresent(pressed);
     });
 
     std::vector<xcb_void_cookie_t> cookies;

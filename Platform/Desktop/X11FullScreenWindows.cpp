@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch {
@@ -145,7 +145,7 @@ void X11FullScreenWindows::startWatching(std::function<void()> onChange) {
         if (std::find(std::begin(watched), std::end(watched), atom) == std::end(watched)) {
             return;
         }
-        MainActor::postIfPresent(changed);
+        MainThread::postIfPresent(changed);
     });
     connection_->sync();
 }

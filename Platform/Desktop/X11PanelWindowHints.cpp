@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Display/X11Connection.hpp"
 
 namespace brimlatch {
@@ -182,7 +182,7 @@ void X11PanelWindowHints::followCompositor() {
         if ((event.response_type & 0x7f) != selectionNotify) {
             return;
         }
-        MainActor::postIfPresent(changed);
+        MainThread::postIfPresent(changed);
     });
     compositorWatch_->sync();
     // A compositor that took the selection before the watch began.

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Shared/Files/AtomicWrite.hpp"
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -245,9 +245,9 @@ void UserDefaults::store() {
 void UserDefaults::notify(const std::string& key) {
     // Observers are main-actor stores and views: a change made on a worker
     // thread reaches them through the main actor.
-    if (MainActor::isInstalled() && !MainActor::isOnMainThread()) {
+    if (MainThread::isInstalled() && !MainThread::isOnMainThread()) {
         std::weak_ptr<bool> alive = storage_->alive;
-        MainActor::postIfPresent([this, alive, key] {
+        MainThread::postIfPresent([this, alive, key] {
             if (alive.lock()) {
                 changed_.emit(key);
             }

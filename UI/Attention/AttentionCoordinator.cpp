@@ -4,7 +4,8 @@
 #include "UI/Attention/AttentionCoordinator.hpp"
 
 #include "Actions/Glance/AlreadyLooking.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Session/SaturatingCount.hpp"
 #include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/SessionStore.hpp"
@@ -43,7 +44,7 @@ bool AttentionCoordinator::isScreenLocked() {
 // Reactions.
 
 void AttentionCoordinator::handleAlert(const std::optional<AlertSignal>& signal) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!signal || !signal->sessionID) {
         return;
     }
@@ -176,13 +177,13 @@ void AttentionCoordinator::playAttentionSound() {
 // Snooze and looks.
 
 void AttentionCoordinator::snooze() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     stopPeek();
     setSnoozedUntil(now().adding(std::chrono::duration<double>(snoozeLength).count()));
 }
 
 void AttentionCoordinator::cancelSnooze() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // A snooze that ran out stays stored and announces nothing.
     if (!isSnoozed()) {
         return;
@@ -194,7 +195,7 @@ void AttentionCoordinator::cancelSnooze() {
 }
 
 void AttentionCoordinator::privacyModeDidTurnOff() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (isSnoozed()) {
         return;
     }
@@ -204,7 +205,7 @@ void AttentionCoordinator::privacyModeDidTurnOff() {
 }
 
 void AttentionCoordinator::noteUserLooked() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     looks_ = saturatingSum(looks_, 1);
     changed_.emit(Property::looks);
     if (peekTask_) {

@@ -39,7 +39,7 @@ void AttentionCoordinator::ring(SoundEvent event, const std::string& id) {
         }
     });
     hostRings(id, event, [heard](bool ringsItself) {
-        MainActor::postIfPresent([heard, ringsItself] { heard(ringsItself); });
+        MainThread::postIfPresent([heard, ringsItself] { heard(ringsItself); });
     });
 }
 
@@ -73,7 +73,7 @@ void AttentionCoordinator::play(SoundEvent event) {
 // Usage notices.
 
 void AttentionCoordinator::announceUsageWarning(UsageProvider provider, const QuotaWindow& window) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     diagnostic("attention: usage warning for " +
                std::string(provider == UsageProvider::claude ? "claude" : "codex") + " " +
                window.id);
@@ -82,7 +82,7 @@ void AttentionCoordinator::announceUsageWarning(UsageProvider provider, const Qu
 
 bool AttentionCoordinator::announceExpiringResets(
     UsageProvider provider, const std::vector<ResetCredits::Credit>& credits) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     diagnostic("attention: " + std::to_string(credits.size()) + " " +
                (provider == UsageProvider::claude ? "claude" : "codex") + " reset(s) expiring");
     return announce(UsageNotice::resetsExpiring(provider, credits), true);
@@ -179,7 +179,7 @@ Duration AttentionCoordinator::scaled(Duration delay) const {
 // Text entry.
 
 void AttentionCoordinator::textEntryBegan(WindowIdentity panel, std::function<void()> letGo) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // The previous holder gives up focus first; its letting go may end the
     // entry it holds, which must not touch the new holder.
     if (auto previous = std::exchange(letGoOfTextEntry_, nullptr)) {
@@ -191,7 +191,7 @@ void AttentionCoordinator::textEntryBegan(WindowIdentity panel, std::function<vo
 }
 
 void AttentionCoordinator::textEntryEnded() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!textEntryPanel_) {
         return;
     }
@@ -201,7 +201,7 @@ void AttentionCoordinator::textEntryEnded() {
 
 void AttentionCoordinator::endTextEntry(std::optional<WindowIdentity> panel,
                                         std::string_view because) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!textEntryPanel_ || (panel && *panel != *textEntryPanel_) || !letGoOfTextEntry_) {
         return;
     }

@@ -4,7 +4,7 @@
 
 #include "Core/Agents/AgentKind.hpp"
 #include "Core/Payload/ModelName.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Settings/AppSettings.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Session/Session.hpp"
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Card/SessionStateWords.hpp"

@@ -4,15 +4,13 @@ import Brimlatch.Latch
 import Brimlatch.Card
 
 // A card's notes, stacked 6 pt apart: why its last jump did not land (or,
-// in that place, the Accessibility ask the panel supplies as `askView`),
-// and that the link to its host is down. Each fades in and out: a note on
+// in that place, the Accessibility ask, in the view the panel's module
+// supplies), and that the link to its host is down. Each fades in and out: a note on
 // its way out keeps what it last said until it has faded.
 Column {
     id: root
 
     required property CardNotesModel notes
-    // The Accessibility ask's view, made by the panel that owns the ask.
-    property Component askView
     // What each note last said, kept while it fades out.
     property string lastFailure
     property string lastLinkMessage
@@ -45,9 +43,15 @@ Column {
 
         objectName: "accessibilityAsk"
         width: root.width
-        active: root.notes.showsAccessibilityAsk && root.askView !== null
+        active: root.notes.showsAccessibilityAsk && root.notes.askView !== ""
         visible: active
-        sourceComponent: root.askView
+        source: root.notes.askView
+        onLoaded: {
+            item.stage = Qt.binding(() => root.notes.askStage);
+            item.lines = Qt.binding(() => root.notes.askLines);
+            item.accepted.connect(root.notes.acceptAsk);
+            item.dismissed.connect(root.notes.dismissAsk);
+        }
     }
 
     Row {

@@ -25,9 +25,7 @@ std::string CardNotesModel::hostLinkHelp(const HostLinkProblem& problem) {
            "waiting for you. Open the conversation in ChatGPT to check it yourself.";
 }
 
-CardNotesModel::CardNotesModel(QObject* parent) : CardSessionFeed(parent) {
-    askConnection_ = AccessibilityAsk::shared().changed().connect([this] { refresh(true); });
-}
+CardNotesModel::CardNotesModel(QObject* parent) : CardSessionFeed(parent) {}
 
 void CardNotesModel::followServices() {
     const auto& source = CardServices::jumpFeedback();
@@ -37,12 +35,57 @@ void CardNotesModel::followServices() {
         feedbackConnection_ =
             feedback ? feedback->changed.connect([this] { refresh(true); }) : Connection();
     }
+    const auto& asks = CardServices::accessibilityAsk();
+    AccessibilityAsk* ask = asks ? asks() : nullptr;
+    if (ask != ask_) {
+        ask_ = ask;
+        askConnection_ = ask ? ask->changed().connect([this] { refresh(true); }) : Connection();
+    }
 }
 
 bool CardNotesModel::showsAccessibilityAsk() const {
-    const auto& asked = CardServices::accessibilityAskSession();
-    const auto id = asked ? asked() : std::nullopt;
+    const auto id = ask_ ? ask_->sessionID() : std::nullopt;
     return id && !sessionID().isEmpty() && *id == sessionID().toStdString();
+}
+
+QString CardNotesModel::askView() const {
+    return QString::fromStdString(CardServices::accessibilityAskView());
+}
+
+int CardNotesModel::askStage() const {
+    const auto stage = ask_ ? ask_->stage() : std::nullopt;
+    if (!stage) {
+        return AskNone;
+    }
+    switch (*stage) {
+        case AccessibilityAsk::Stage::offered:
+            return AskOffered;
+        case AccessibilityAsk::Stage::waiting:
+            return AskWaiting;
+        case AccessibilityAsk::Stage::granted:
+            return AskGranted;
+    }
+    return AskNone;
+}
+
+QStringList CardNotesModel::askLines() const {
+    QStringList lines;
+    for (const auto& line : accessibilityAskLines(ask_ ? ask_->stage() : std::nullopt)) {
+        lines.append(QString::fromStdString(line));
+    }
+    return lines;
+}
+
+void CardNotesModel::acceptAsk() {
+    if (ask_ && showsAccessibilityAsk()) {
+        ask_->accept();
+    }
+}
+
+void CardNotesModel::dismissAsk() {
+    if (ask_ && showsAccessibilityAsk()) {
+        ask_->dismiss();
+    }
 }
 
 bool CardNotesModel::hasJumpFailure() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QStringList>
 
 #include <string>
 
@@ -11,8 +12,9 @@
 #include "UI/Card/CardSessionFeed.hpp"
 
 namespace brimlatch {
+class AccessibilityAsk;
 class JumpFeedback;
-}
+}  // namespace brimlatch
 
 namespace brimlatch::card {
 
@@ -23,6 +25,11 @@ class CardNotesModel : public brimlatch::card::CardSessionFeed {
     // The shared Accessibility ask names this session: its view takes the
     // jump note's place.
     Q_PROPERTY(bool showsAccessibilityAsk READ showsAccessibilityAsk NOTIFY changed)
+    // The ask's view (a QML file's address; empty while none is supplied),
+    // its stage (AskStage) and the lines it shows for that stage.
+    Q_PROPERTY(QString askView READ askView NOTIFY changed)
+    Q_PROPERTY(int askStage READ askStage NOTIFY changed)
+    Q_PROPERTY(QStringList askLines READ askLines NOTIFY changed)
     // The jump feedback holds a failure for this session (shown or not).
     Q_PROPERTY(bool hasJumpFailure READ hasJumpFailure NOTIFY changed)
     Q_PROPERTY(bool showsJumpNote READ showsJumpNote NOTIFY changed)
@@ -32,11 +39,21 @@ class CardNotesModel : public brimlatch::card::CardSessionFeed {
     Q_PROPERTY(QString hostLinkHelp READ hostLinkHelp NOTIFY changed)
 
   public:
+    // The ask's stages in their order, numbered as the ask's view reads them.
+    enum AskStage { AskNone, AskOffered, AskWaiting, AskGranted };
+    Q_ENUM(AskStage)
+
     static std::string hostLinkHelp(const HostLinkProblem& problem);
 
     explicit CardNotesModel(QObject* parent = nullptr);
 
     bool showsAccessibilityAsk() const;
+    QString askView() const;
+    int askStage() const;
+    QStringList askLines() const;
+    /// The ask's "Continue" and "Not now".
+    Q_INVOKABLE void acceptAsk();
+    Q_INVOKABLE void dismissAsk();
     bool hasJumpFailure() const;
     bool showsJumpNote() const { return hasJumpFailure() && !showsAccessibilityAsk(); }
     QString jumpFailure() const;
@@ -52,6 +69,7 @@ class CardNotesModel : public brimlatch::card::CardSessionFeed {
 
     JumpFeedback* feedback_ = nullptr;
     Connection feedbackConnection_;
+    AccessibilityAsk* ask_ = nullptr;
     Connection askConnection_;
 };
 

@@ -19,9 +19,10 @@ struct Seams {
         auto environment = JumpController::installed();
         return environment ? environment->feedback.get() : nullptr;
     };
-    std::function<std::optional<std::string>()> accessibilityAskSession = [] {
-        return AccessibilityAsk::shared().sessionID();
+    std::function<AccessibilityAsk*()> accessibilityAsk = [] {
+        return &AccessibilityAsk::shared();
     };
+    std::string accessibilityAskView;
     std::function<std::optional<std::string>(const std::string&)> herdrPlace;
     std::function<bool(const std::string&)> hasLiveBridge;
     std::function<void(const Session&)> toggleBreakdown;
@@ -55,8 +56,12 @@ std::function<JumpFeedback*()>& jumpFeedback() {
     return seams().jumpFeedback;
 }
 
-std::function<std::optional<std::string>()>& accessibilityAskSession() {
-    return seams().accessibilityAskSession;
+std::function<AccessibilityAsk*()>& accessibilityAsk() {
+    return seams().accessibilityAsk;
+}
+
+std::string& accessibilityAskView() {
+    return seams().accessibilityAskView;
 }
 
 std::function<std::optional<std::string>(const std::string&)>& herdrPlace() {

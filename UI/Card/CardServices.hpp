@@ -12,6 +12,7 @@
 #include "Core/Runtime/Signal.hpp"
 
 namespace brimlatch {
+class AccessibilityAsk;
 class JumpFeedback;
 class SessionStore;
 struct Session;
@@ -30,8 +31,13 @@ std::function<void(const Session&)>& jump();
 std::function<void(const Session&)>& warmConversation();
 /// Where jump failures are kept (the landing's feedback by default).
 std::function<JumpFeedback*()>& jumpFeedback();
-/// The session the shared Accessibility ask is shown for.
-std::function<std::optional<std::string>()>& accessibilityAskSession();
+/// The Accessibility ask the cards show (the application's shared one by
+/// default); the card of the session it names shows its view.
+std::function<AccessibilityAsk*()>& accessibilityAsk();
+/// Where the ask's view is, the address of a QML file whose root takes
+/// `stage` and `lines` and signals `accepted` and `dismissed`: the panel's
+/// module supplies it at start-up. Empty: the cards leave the ask out.
+std::string& accessibilityAskView();
 
 /// The Herdr place recorded for a session ("workspace · tab"); empty while
 /// no Herdr service exists.

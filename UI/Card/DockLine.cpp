@@ -91,18 +91,4 @@ double DockLine::statusOpacity() const {
     return card_ && card_->showsAnsweredRequest() ? 0.38 : 1.0;
 }
 
-QString DockLine::statusLine() const {
-    const Session* session = card_ ? card_->session() : nullptr;
-    if (!session) {
-        return {};
-    }
-    if (auto ask = card_->currentAsk()) {
-        return QString::fromStdString(ask->summary());
-    }
-    if (const auto* waiting = session->status.as<SessionStatus::WaitingInHost>()) {
-        return QString::fromStdString(waiting->prompt.summary());
-    }
-    return {};
-}
-
 }  // namespace brimlatch::card

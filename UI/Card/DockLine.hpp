@@ -34,8 +34,6 @@ class DockLine : public QObject {
     Q_PROPERTY(QString shortWord READ shortWord NOTIFY changed)
     // The status text under an answered request is dimmed.
     Q_PROPERTY(double statusOpacity READ statusOpacity NOTIFY changed)
-    // The status as one plain line, until the card's status text stands here.
-    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
 
   public:
     explicit DockLine(QObject* parent = nullptr) : QObject(parent) {}
@@ -54,7 +52,6 @@ class DockLine : public QObject {
     QString badgeSymbol() const;
     QString shortWord() const;
     double statusOpacity() const;
-    QString statusLine() const;
 
   Q_SIGNALS:
     void changed();

@@ -18,7 +18,6 @@ ColumnLayout {
     property bool isProjectNameAmbiguous
     property bool isHovering: contentHover.hovered
     property real cacheClock
-    property Component askView
     // The next-step card of the session's box; given the session when loaded.
     property Component nextStepCard: Component {
         NextStepCard {
@@ -199,6 +198,5 @@ ColumnLayout {
         Layout.topMargin: notesModel.hasJumpFailure ? 8 : 0
         Layout.fillWidth: true
         notes: notesModel
-        askView: root.askView
     }
 }

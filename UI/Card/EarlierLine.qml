@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brimlatch.Latch
 import Brimlatch.Card
 import Brimlatch.Morph
@@ -23,7 +22,8 @@ Item {
     readonly property alias finished: finishedModel
     readonly property alias actions: actionsModel
 
-    implicitWidth: row.implicitWidth + 24
+    // Everything at its own width.
+    implicitWidth: 24 + 14 + 30 + 8 + row.trailing + titleText.implicitWidth + statusText.implicitWidth + (row.showsFolder ? folder.implicitWidth - 8 : 0)
     implicitHeight: 30
     Accessible.role: Accessible.Button
     Accessible.name: finishedModel.title + ", " + finishedModel.statusText
@@ -72,33 +72,52 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton)
-                menu.visible = true;
+                menu.open(this, mouse.x, mouse.y);
             else
                 actionsModel.press();
         }
     }
 
-    CardMenu {
+    CardMenuOpener {
         id: menu
 
         objectName: "earlierMenu"
-        visible: false
-        z: 1
-        x: Math.max(0, root.width - width)
-        y: root.height
-        actions: actionsModel
-        onDismissed: menu.visible = false
+        sessionID: root.sessionID
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
     }
 
-    RowLayout {
+    // Left to right: mark, title, status, a spacer of at least 8, then while
+    // hovered the folder and the buttons, else the state words, 10 apart.
+    // The buttons and state words keep their own widths; of the rest the
+    // title takes what it needs first, then the folder, and the status what
+    // is left, cut at its tail. Placed here rather than by a layout, which
+    // rounds widths down to whole points (cutting a status that just fits),
+    // or a row, which drops the gap of an item cut to nothing.
+    Item {
         id: row
+
+        readonly property bool showsFolder: root.isHovering && headerModel.folderSubtitle !== ""
+        readonly property real buttonsWidth: hoverButtons.visible ? hoverButtons.width : 0
+        readonly property real stateWidth: stateReport.visible ? stateReport.width : 0
+        // Right of the spacer: each shown item with the gap before it.
+        readonly property real trailing: (showsFolder ? 10 : 0) + (buttonsWidth > 0 ? buttonsWidth + 10 : 0) + (stateWidth > 0 ? stateWidth + 10 : 0)
+        // What title, folder and status share: the line less the mark, the
+        // gaps after the mark, title and status, the spacer's 8 and the
+        // trailing items.
+        readonly property real free: Math.max(0, width - 14 - 30 - 8 - trailing)
+        readonly property real titleWidth: Math.min(titleText.implicitWidth, free)
+        readonly property real folderWidth: showsFolder ? Math.max(0, Math.min(folder.implicitWidth - 8, free - titleWidth)) : 0
+        readonly property real statusWidth: Math.max(0, Math.min(statusText.implicitWidth, free - titleWidth - folderWidth))
+        // The right ends of the trailing items, from the line's end.
+        readonly property real buttonsEnd: width - (stateWidth > 0 ? stateWidth + 10 : 0)
+        readonly property real folderEnd: buttonsEnd - (buttonsWidth > 0 ? buttonsWidth + 10 : 0)
 
         x: 12
         width: root.width - 24
         height: root.height
-        spacing: 10
 
         MorphPartReport {
+            anchors.verticalCenter: parent.verticalCenter
             part: PanelPresence.Mark
             owner: root.morphOwner
             cardID: root.sessionID
@@ -111,16 +130,16 @@ Item {
         }
 
         MorphPartReport {
-            Layout.maximumWidth: implicitWidth
-            // The title keeps its room before the status text does (up to
-            // half the line).
-            Layout.minimumWidth: Math.min(implicitWidth, row.width / 2)
-            Layout.fillWidth: true
+            x: 24
+            width: row.titleWidth
+            anchors.verticalCenter: parent.verticalCenter
             part: PanelPresence.Title
             owner: root.morphOwner
             cardID: root.sessionID
 
             LatchText {
+                id: titleText
+
                 objectName: "earlierTitle"
                 width: parent.width
                 text: finishedModel.title
@@ -133,9 +152,12 @@ Item {
         }
 
         StyledStatus {
+            id: statusText
+
             objectName: "earlierStatus"
-            Layout.maximumWidth: implicitWidth
-            Layout.fillWidth: true
+            x: 24 + row.titleWidth + 10
+            width: row.statusWidth
+            anchors.verticalCenter: parent.verticalCenter
             styledText: root.statusStyled
             textStyle: TextStyle.Callout
             color: Latch.text3
@@ -143,20 +165,18 @@ Item {
         }
 
         Item {
-            Layout.fillWidth: true
-            Layout.minimumWidth: 8
-        }
-
-        Item {
-            visible: root.isHovering && headerModel.folderSubtitle !== ""
-            implicitWidth: folder.implicitWidth - 8
-            implicitHeight: folder.implicitHeight
+            visible: row.showsFolder
+            x: row.folderEnd - row.folderWidth
+            width: row.folderWidth
+            height: folder.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
 
             FolderSubtitle {
                 id: folder
 
                 objectName: "earlierFolder"
                 x: -4
+                width: parent.width + 8
                 folder: headerModel.folderSubtitle
                 fullPath: headerModel.cwd
                 pasteboard: root.pasteboard
@@ -164,13 +184,22 @@ Item {
         }
 
         HoverActions {
+            id: hoverButtons
+
             objectName: "earlierHoverActions"
+            x: row.buttonsEnd - width
+            anchors.verticalCenter: parent.verticalCenter
             shown: root.isHovering
             actions: actionsModel
             labelled: true
         }
 
         MorphPartReport {
+            id: stateReport
+
+            objectName: "earlierStateReport"
+            x: row.width - width
+            anchors.verticalCenter: parent.verticalCenter
             visible: !root.isHovering
             part: PanelPresence.State
             owner: root.morphOwner

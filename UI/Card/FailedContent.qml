@@ -16,7 +16,6 @@ ColumnLayout {
     property bool isProjectNameAmbiguous
     property bool isHovering: contentHover.hovered
     property real cacheClock
-    property Component askView
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state word.
     property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
@@ -202,6 +201,5 @@ ColumnLayout {
         Layout.topMargin: notesModel.hasJumpFailure ? 8 : 0
         Layout.fillWidth: true
         notes: notesModel
-        askView: root.askView
     }
 }

@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Card/CardActionsModel.hpp"
 #include "UI/Card/CardServices.hpp"

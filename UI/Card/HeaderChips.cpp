@@ -71,7 +71,7 @@ HeaderChips::Card* HeaderChips::card(const std::string& id) {
 }
 
 void HeaderChips::peek(Chip chip, const std::string& card) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (openOn(card) == chip) {
         return;
     }
@@ -82,7 +82,7 @@ void HeaderChips::peek(Chip chip, const std::string& card) {
 }
 
 void HeaderChips::toggle(Chip chip, const std::string& card) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (openOn(card) == chip) {
         diagnostic("chips: " + shortID(card) + " closes " + nameOf(chip) + " on a press");
         closeAndContinue(card);
@@ -93,7 +93,7 @@ void HeaderChips::toggle(Chip chip, const std::string& card) {
 
 void HeaderChips::offer(const std::vector<Moment>& moments, const std::string& card, bool visible,
                         bool quiet) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (quiet) {
         waiting_.erase(card);
         if (openOn(card)) {
@@ -132,7 +132,7 @@ void HeaderChips::offer(const std::vector<Moment>& moments, const std::string& c
 }
 
 void HeaderChips::pointer(bool onCard, const std::string& card) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (onCard) {
         pointerOnCard_.insert(card);
         return;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Core/Session/ContextUsage.hpp"
 #include "Core/Session/Session.hpp"
 #include "UI/Card/HeaderChipStyle.hpp"
@@ -91,7 +92,7 @@ bool PromptCacheChipModel::shows(const Session& session, Date now) {
 }
 
 Date PromptCacheChipModel::effectiveNow(Date now) {
-    const Date current = MainActor::isInstalled()
+    const Date current = MainThread::isInstalled()
                              ? currentDate()
                              : Date::fromSystem(std::chrono::system_clock::now());
     return std::max(now, current);

@@ -8,7 +8,11 @@ import Brimlatch.Requests
 // which keeps the card's view state and derives everything its contents
 // read. The list card sits on a tile (except an earlier session's line), a
 // compact ask is one line, and the frame records the card's and its parts'
-// frames for the card-to-page morph.
+// frames for the card-to-page morph. Docked in its conversation page
+// (presentation Dock) the card is the compact dock entry instead, whatever
+// its kind: a row of the state badge and the ask cluster, the status text,
+// then the attention content and the notes, on a tile lit only by an
+// approval or a question; a press on it opens nothing.
 // Slots. Each is a Loader named after it ("headerWhereSlot", …) that loads
 // the Component property of the same name without "Slot" (null: the slot
 // is empty and takes no room). A later view fills its slot by giving that
@@ -62,14 +66,21 @@ Item {
     // Why the session's latest jump did not land, while that is shown.
     property string jumpNote: ""
     readonly property SessionCardModel card: model
+    readonly property bool docked: presentation === SessionCardModel.Dock
     readonly property bool showsAsk: model.kind === SessionCardModel.Ask
-    readonly property bool tiled: model.kind !== SessionCardModel.Earlier
+    // The status text, attention content and notes: the full ask card's, or
+    // the dock entry's.
+    readonly property bool showsAskArea: docked || (showsAsk && !compactAsk)
+    readonly property bool tiled: docked || model.kind !== SessionCardModel.Earlier
     readonly property bool compactWidth: Latch.panelWidthClass === PanelWidthClass.Compact
     readonly property int morphOwner: presentation === SessionCardModel.List ? MorphPartReport.Card : MorphPartReport.None
+    // The colour that lights the tile, or undefined: the dock is lit only by
+    // an approval or a question.
+    readonly property var litColour: docked ? (dockLine.isLit ? dockLine.litColour : undefined) : (model.isLit ? model.litColour : undefined)
 
     // What the ask header shows of the session; they follow it only while
-    // the card asks (the other contents keep their own).
-    readonly property string askSessionID: showsAsk ? model.sessionID : ""
+    // the card asks or is docked (the other contents keep their own).
+    readonly property string askSessionID: showsAsk || docked ? model.sessionID : ""
     readonly property CardHeaderModel askHeader: CardHeaderModel {
         sessionID: root.askSessionID
         dock: root.presentation === SessionCardModel.Dock
@@ -124,15 +135,17 @@ Item {
             CardNotes {
                 objectName: "askNotes"
                 width: parent.width
+                spacing: root.docked ? 8 : 6
                 notes: root.askNotes
             }
 
+            // The dock's notes have no helper list.
             SubagentList {
                 objectName: "askHelpers"
                 width: parent.width
-                running: root.card.subagents.running || []
-                done: root.card.subagents.done || 0
-                asking: root.card.subagents.asking || []
+                running: root.docked ? [] : root.card.subagents.running || []
+                done: root.docked ? 0 : root.card.subagents.done || 0
+                asking: root.docked ? [] : root.card.subagents.asking || []
                 lit: root.card.subagents.lit || ""
                 signal: root.card.subagents.signal || "white"
             }
@@ -158,6 +171,12 @@ Item {
     // The ask side of the card, as the request controls read it.
     readonly property CardAskState asks: CardAskState {
         model: root.card
+    }
+    // The dock entry's words and colours (followed only while docked). The
+    // linter (Qt 6.4) does not see the card's ask side derive from the type
+    // asked for.
+    readonly property DockLine dockLine: DockLine {
+        card: root.docked ? root.asks : null // qmllint disable type
     }
     // The request controls fill their slots; each is handed the card's
     // ask side when loaded.
@@ -186,7 +205,7 @@ Item {
 
     implicitHeight: tiled ? body.implicitHeight + 28 : body.implicitHeight
     Accessible.role: Accessible.Grouping
-    Accessible.name: root.entry.title || ""
+    Accessible.name: docked ? dockLine.label : root.entry.title || ""
     // The contents below read the card's session from here.
     CardChip.card: model.sessionID
 
@@ -203,15 +222,16 @@ Item {
         panelVisible: Latch.presence ? Latch.presence.isExpanded && Latch.presence.isOnScreen : true
     }
 
+    // The morph travels from the list card: the docked one reports nothing.
     CardFrameReport {
-        cardID: root.entry.id
+        cardID: root.docked ? "" : root.entry.id
     }
 
     TileSurface {
         objectName: "tileSurface"
         anchors.fill: parent
         visible: root.tiled
-        fill: model.isLit ? model.litColour : LatchPalette.tile
+        fill: root.litColour !== undefined ? root.litColour : LatchPalette.tile
         isHovering: model.isHovering
     }
 
@@ -219,12 +239,28 @@ Item {
         onHoveredChanged: model.setHovering(hovered)
     }
 
+    // The tile's menu (a list card's only: the dock entry has none).
+    CardMenuOpener {
+        id: menuOpener
+
+        objectName: "cardMenuOpener"
+        sessionID: model.sessionID
+        isProjectNameAmbiguous: root.isProjectNameAmbiguous
+    }
+
     MouseArea {
         objectName: "cardPress"
         anchors.fill: parent
         enabled: root.tiled
-        onClicked: {
-            if (root.compactAsk && root.showsAsk) {
+        acceptedButtons: root.presentation === SessionCardModel.List ? Qt.LeftButton | Qt.RightButton : Qt.LeftButton
+        // A press on the docked card's free space does nothing, and goes
+        // no further.
+        onClicked: mouse => {
+            if (root.docked)
+                return;
+            if (mouse.button === Qt.RightButton) {
+                menuOpener.open(this, mouse.x, mouse.y);
+            } else if (root.compactAsk && root.showsAsk) {
                 if (root.canExpandAsk)
                     root.expandAsk();
             } else if (model.press()) {
@@ -240,14 +276,14 @@ Item {
         x: root.tiled ? 16 : 0
         y: root.tiled ? 14 : 0
         width: Math.max(0, root.width - 2 * x)
-        Latch.litTile: model.isLit ? model.litColour : undefined
+        Latch.litTile: root.litColour
 
         // Non-ask kinds: their content's view, else mark, title and chip.
         Loader {
             objectName: "workContentSlot"
             width: parent.width
             sourceComponent: root.workContent
-            active: model.kind === SessionCardModel.Work && root.workContent !== null
+            active: !root.docked && model.kind === SessionCardModel.Work && root.workContent !== null
             visible: active
         }
 
@@ -255,7 +291,7 @@ Item {
             objectName: "failedContentSlot"
             width: parent.width
             sourceComponent: root.failedContent
-            active: model.kind === SessionCardModel.Failed && root.failedContent !== null
+            active: !root.docked && model.kind === SessionCardModel.Failed && root.failedContent !== null
             visible: active
         }
 
@@ -263,7 +299,7 @@ Item {
             objectName: "doneContentSlot"
             width: parent.width
             sourceComponent: root.doneContent
-            active: model.kind === SessionCardModel.Done && root.doneContent !== null
+            active: !root.docked && model.kind === SessionCardModel.Done && root.doneContent !== null
             visible: active
         }
 
@@ -271,7 +307,7 @@ Item {
             objectName: "earlierContentSlot"
             width: parent.width
             sourceComponent: root.earlierContent
-            active: model.kind === SessionCardModel.Earlier && root.earlierContent !== null
+            active: !root.docked && model.kind === SessionCardModel.Earlier && root.earlierContent !== null
             visible: active
         }
 
@@ -285,7 +321,7 @@ Item {
             readonly property real markSize: compact ? 16 : 18
 
             objectName: "cardHeader"
-            visible: root.showsAsk || standsIn
+            visible: !root.docked && (root.showsAsk || standsIn)
             width: parent.width
             height: visible ? Math.max(30, titleColumn.implicitHeight) : 0
 
@@ -483,14 +519,35 @@ Item {
         }
 
         // The ask: status line with the cluster over its corner, the chips
-        // of a narrow panel, the attention content and the notes.
+        // of a narrow panel, the attention content and the notes. Docked,
+        // the cluster stands at the end of a row of its own, after the state
+        // badge, and the status text takes the whole width under it.
         Item {
             id: statusRow
 
             objectName: "statusRow"
-            visible: root.showsAsk && !header.compact
+            readonly property real headHeight: root.docked ? Math.max(dockBadge.height, clusterSlot.height) : 0
+            readonly property real textTop: root.docked ? headHeight + 12 : 12
+
+            visible: root.showsAskArea
             width: parent.width
-            height: visible ? statusText.implicitHeight + 12 : 0
+            height: visible ? statusText.implicitHeight + textTop : 0
+
+            // The badge gives way first: it takes what the cluster leaves,
+            // with at least 8 pt of space before the cluster.
+            Loader {
+                id: dockBadge
+
+                objectName: "dockBadgeSlot"
+                active: root.docked
+                visible: active
+                width: Math.max(0, parent.width - 16 - (clusterSlot.width > 0 ? clusterSlot.width + 8 : 0))
+                y: (statusRow.headHeight - height) / 2
+
+                sourceComponent: DockBadge {
+                    line: root.dockLine // qmllint disable unqualified
+                }
+            }
 
             // A new ask's text replaces the old one, handed over after an
             // answer.
@@ -498,8 +555,8 @@ Item {
                 id: statusText
 
                 objectName: "statusText"
-                y: 12
-                width: parent.width - (clusterSlot.width > 0 ? clusterSlot.width + 8 : 0)
+                y: statusRow.textTop
+                width: parent.width - (!root.docked && clusterSlot.width > 0 ? clusterSlot.width + 8 : 0)
                 opacity: model.showsAnsweredRequest ? 0.38 : 1
                 value: model.statusView
 
@@ -512,7 +569,7 @@ Item {
 
                 objectName: "askClusterSlot"
                 anchors.right: parent.right
-                y: 12
+                y: root.docked ? (statusRow.headHeight - height) / 2 : 12
                 sourceComponent: root.askCluster
                 onLoaded: {
                     item.card = root.asks;
@@ -536,7 +593,7 @@ Item {
                 y: 8
                 width: parent.width
                 sourceComponent: root.metaChips
-                active: root.metaChips !== null && root.showsAsk && !header.compact && root.compactWidth && root.askHeader.hasMetaChips
+                active: root.metaChips !== null && !root.docked && root.showsAsk && !header.compact && root.compactWidth && root.askHeader.hasMetaChips
                 visible: active
             }
         }
@@ -545,7 +602,7 @@ Item {
             id: attention
 
             objectName: "attentionContent"
-            visible: root.showsAsk && !header.compact
+            visible: root.showsAskArea
             width: parent.width
             height: visible && attentionColumn.implicitHeight > 0 ? attentionColumn.implicitHeight + 10 : 0
 
@@ -693,14 +750,19 @@ Item {
             id: notesRow
 
             objectName: "notesRow"
+            // Docked, the notes stand 8 pt under the attention content, or
+            // 10 pt under the status text when there is none, and take no
+            // room while there are none.
+            readonly property real notesTop: root.docked && attention.height === 0 ? 10 : root.showsAskArea ? 8 : 2
+
             visible: jumpNoteText.visible || notesSlot.active
             width: parent.width
-            height: visible ? notesColumn.implicitHeight + (root.showsAsk && !header.compact ? 8 : 2) : 0
+            height: visible && !(root.docked && notesColumn.implicitHeight === 0) ? notesColumn.implicitHeight + notesTop : 0
 
             Column {
                 id: notesColumn
 
-                y: root.showsAsk && !header.compact ? 8 : 2
+                y: notesRow.notesTop
                 width: parent.width
                 spacing: 6
 
@@ -725,7 +787,7 @@ Item {
                     objectName: "notesSlot"
                     width: parent.width
                     sourceComponent: root.notes
-                    active: root.notes !== null && root.showsAsk && !header.compact
+                    active: root.notes !== null && root.showsAskArea
                     visible: active
                 }
             }

@@ -18,7 +18,6 @@ ColumnLayout {
     property bool isHovering: contentHover.hovered
     // The card's clock for the cache chip (seconds since 1970; 0: now).
     property real cacheClock
-    property Component askView
     property string pasteboard: "general"
     // The card-to-page morph: who owns the mark, title and state word.
     property int morphOwner: dock ? MorphPartReport.None : MorphPartReport.Card
@@ -181,6 +180,5 @@ ColumnLayout {
         Layout.topMargin: notesModel.hasJumpFailure ? 8 : 0
         Layout.fillWidth: true
         notes: notesModel
-        askView: root.askView
     }
 }

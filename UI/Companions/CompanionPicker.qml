@@ -11,7 +11,7 @@ NotchPickerControl {
     pickerID: "companion"
     label: "Companion"
     value: CompanionSelection.currentName
-    onActivated: CompanionSelection.togglePicker()
+    onActivated: CompanionSelection.togglePicker(root.pickers)
 
     Item {
         objectName: "thumbnail"

@@ -9,6 +9,7 @@
 #include "Characters/Companions/CompanionMoods.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Shared/Text/Diagnostics.hpp"
+#include "UI/Pickers/NotchPickerLink.hpp"
 
 namespace brimlatch {
 namespace {
@@ -105,8 +106,11 @@ QVariantList CompanionSelection::choices() const {
     return list;
 }
 
-void CompanionSelection::togglePicker() {
-    NotchPickerState::shared().toggle(CompanionPicking::pickerID, CompanionPicking::payload());
+void CompanionSelection::togglePicker(QObject* pickers) {
+    auto* link = qobject_cast<latch::NotchPickerLink*>(pickers);
+    NotchPickerState* state = link ? link->followedState() : nullptr;
+    (state ? *state : NotchPickerState::shared())
+        .toggle(CompanionPicking::pickerID, CompanionPicking::payload());
 }
 
 void CompanionSelection::select(const QString& id, const QString& source) {

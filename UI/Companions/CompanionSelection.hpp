@@ -61,8 +61,10 @@ class CompanionSelection : public QObject {
     QString currentKind() const;
     QVariantList choices() const;
 
-    /// Opens the companion grid in the notch, or closes it when open.
-    Q_INVOKABLE void togglePicker();
+    /// Opens the companion grid in the notch, or closes it when open, on
+    /// the picker state `pickers` follows (the area that draws the grid),
+    /// or on the shared one without it.
+    Q_INVOKABLE void togglePicker(QObject* pickers = nullptr);
     Q_INVOKABLE void select(const QString& id, const QString& source);
     /// How long the choose clip of the choice `id` lasts.
     Q_INVOKABLE double chooseSeconds(const QString& id) const;

@@ -37,7 +37,8 @@ Item {
     readonly property int newCount: Math.max(0, root.pageModel.appended - appendedWhenLeft)
     readonly property bool showsPill: newCount >= 1 && !atBottom && root.pageModel.content === ConversationPageModel.List
     readonly property color neutral: "#98989d"
-    readonly property bool dockCardShown: dockCard.item !== null
+    // The docked card, while the dock shows the session's card.
+    readonly property SessionRowView dockedCard: dockCard.item as SessionRowView
     // Far below: the last block is not built.
     readonly property real farAway: 1e9
     // The block at the top edge and how far above it the view starts.
@@ -261,17 +262,10 @@ Item {
     }
 
     readonly property AskKeys askKeys: AskKeys {
-        // The docked card's ask side; the linter (Qt 6.4) does not see the
-        // card's type derive from the one asked for.
-        card: root.dockCardShown ? root.dockAsk : null // qmllint disable type
-    }
-    readonly property CardAskState dockAsk: CardAskState {
-        model: root.dockModel
-    }
-    readonly property SessionCardModel dockModel: SessionCardModel {
-        source: root.cardSource
-        sessionID: root.sessionID
-        presentation: SessionCardModel.Dock
+        // The docked card's ask side, so that a key answers the ask the card
+        // shows; the linter (Qt 6.4) does not see the card's type derive
+        // from the one asked for.
+        card: root.dockedCard ? root.dockedCard.asks : null // qmllint disable type
     }
 
     Column {
@@ -688,11 +682,18 @@ Item {
                     x: 12
                     y: 11
                     width: parent.width - 24
-                    active: root.pageModel.dockKind === "card" && root.cardSource !== null && root.dockModel.present
+                    active: root.pageModel.dockKind === "card" && root.cardSource !== null
 
-                    sourceComponent: DockContent {
+                    // The session's own card, in its dock presentation.
+                    sourceComponent: SessionRowView {
                         objectName: "pageDock"
-                        card: root.dockAsk // qmllint disable unqualified
+                        presentation: SessionCardModel.Dock
+                        // qmllint disable unqualified
+                        source: root.cardSource
+                        entry: ({
+                                "id": root.sessionID
+                            })
+                        // qmllint enable unqualified
                     }
                 }
 

@@ -472,7 +472,7 @@ void ConversationPageModel::refreshChip() {
                   : state == RowState::question ? QStringLiteral("questionmark.bubble.fill")
                                                 : QStringLiteral("hand.raised.fill");
     Q_EMIT chipChanged();
-    if (!active_ || !MainActor::isInstalled()) {
+    if (!active_ || !MainThread::isInstalled()) {
         return;
     }
     // Drawn again at the start of the next minute.

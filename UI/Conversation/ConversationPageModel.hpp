@@ -183,11 +183,11 @@ class ConversationPageModel : public card::CardSessionFeed {
     Q_PROPERTY(double contextLimit READ contextLimit NOTIFY changed)
 
     // The state chip, read again at every whole minute.
-    Q_PROPERTY(QString chipLabel READ chipLabel NOTIFY chipChanged)
-    Q_PROPERTY(QString chipDetail READ chipDetail NOTIFY chipChanged)
-    Q_PROPERTY(QColor chipColour READ chipColour NOTIFY chipChanged)
+    Q_PROPERTY(QString chipLabel READ chipLabel NOTIFY chipChanged FINAL)
+    Q_PROPERTY(QString chipDetail READ chipDetail NOTIFY chipChanged FINAL)
+    Q_PROPERTY(QColor chipColour READ chipColour NOTIFY chipChanged FINAL)
     // "" for an uncoloured chip, else its symbol.
-    Q_PROPERTY(QString chipSymbol READ chipSymbol NOTIFY chipChanged)
+    Q_PROPERTY(QString chipSymbol READ chipSymbol NOTIFY chipChanged FINAL)
 
     // "none", "card", "reply" or "elsewhere".
     Q_PROPERTY(QString dockKind READ dockKind NOTIFY changed)

@@ -9,8 +9,8 @@ import Brimlatch.Edge
 Item {
     id: root
 
-    // The screen's EdgeStripModel.
-    property var strip
+    // The screen's edge strip.
+    property EdgeStripSource strip
     // The open panel's content (the header row and the sheet), laid out by
     // the host to the surface's size.
     default property alias openContent: contentHolder.data
@@ -103,7 +103,8 @@ Item {
         width: root.strip.hairline.width
         height: root.strip.hairline.height
         radius: 1
-        color: Latch.text3
+        // The environment the container already reads.
+        color: root.Latch.text3
         opacity: 0.35 * Math.max(0, Math.min(1, concealSpring.value))
         enabled: false
     }
@@ -187,7 +188,7 @@ Item {
             radius: radiusSpring.value
             leftEdge: root.strip.left
             colour: "white"
-            visible: contentHolder.layer.enabled
+            visible: contentHolder.clipsToOutline
         }
 
         ShaderEffectSource {
@@ -202,16 +203,18 @@ Item {
         Item {
             id: contentHolder
 
+            // Where shaders run the clip follows the outline; elsewhere it
+            // stays the rectangle.
+            readonly property bool clipsToOutline: visible && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+
             objectName: "openContent"
             anchors.fill: parent
             clip: true
             visible: !root.strip.collapsed
-            // Where shaders run the clip follows the outline; elsewhere it
-            // stays the rectangle.
-            layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.enabled: contentHolder.clipsToOutline
             layer.effect: ShapeClipEffect {
-                // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
-                mask: contentMaskSource // qmllint disable unqualified
+                // Qt 6.4 neither sees nor compiles the file's ids inside a layer effect; they resolve at run time.
+                mask: contentMaskSource // qmllint disable unqualified compiler
             }
         }
 
@@ -232,7 +235,8 @@ Item {
     MouseArea {
         anchors.fill: parent
         visible: menu.visible
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        // Two distinct flags added are their union; Qt 6.4 compiles no "|".
+        acceptedButtons: Qt.LeftButton + Qt.RightButton
         onPressed: root.strip.hideMenu()
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
-import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Edge
+import Brimlatch.Latch
 
 // The collapsed edge strip: one dash per session when thin (twelve at most,
 // three dots for the rest), the agents' marks when detailed. A press opens
@@ -9,8 +10,8 @@ import Brimlatch.Card
 Item {
     id: root
 
-    // The screen's EdgeStripModel.
-    property var strip
+    // The screen's edge strip.
+    property EdgeStripSource strip
     property real pressY: 0
     // Builds the companion of the strip's companion slot, 40 by 26, and
     // the director it is given as its "director".
@@ -173,7 +174,8 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        // Two distinct flags added are their union; Qt 6.4 compiles no "|".
+        acceptedButtons: Qt.LeftButton + Qt.RightButton
         onPressed: mouse => {
             const point = root.mapToItem(null, mouse.x, mouse.y);
             if (mouse.button === Qt.RightButton) {

@@ -5,7 +5,7 @@
 namespace brimlatch {
 
 void EdgeStripDimmer::show(const std::vector<std::string>& key) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (isShown_ && key == key_) {
         return;
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Brimlatch.Edge
 import Brimlatch.Latch
 
 // The label beside the edge strip while the pointer rests on a mark: the
@@ -10,9 +11,9 @@ Item {
 
     objectName: "stripLabel"
 
-    // The screen's EdgeStripModel, which keeps the label's rows and place
+    // The screen's edge strip, which keeps the label's rows and place
     // while it fades out.
-    property var strip
+    property EdgeStripSource strip
 
     x: root.strip.labelX
     y: root.strip.labelCentreY - height / 2

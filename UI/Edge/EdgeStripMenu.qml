@@ -1,4 +1,5 @@
 import QtQuick
+import Brimlatch.Edge
 import Brimlatch.Latch
 
 // The edge strip's context menu, drawn inside the panel (which never takes
@@ -7,8 +8,8 @@ import Brimlatch.Latch
 Item {
     id: root
 
-    // The screen's EdgeStripModel.
-    property var strip
+    // The screen's edge strip.
+    property EdgeStripSource strip
 
     signal dismissed
 
@@ -42,23 +43,23 @@ Item {
         y: 4
 
         Repeater {
-            model: root.strip.menu
+            model: root.strip.menuRows
             onItemAdded: (index, item) => {
                 const row = item as EdgeStripMenuRow;
                 row.chosen.connect(() => {
-                        root.strip.perform(root.strip.menu[index].action);
+                        root.strip.perform(row.action);
                         root.dismissed();
                     });
             }
 
             delegate: EdgeStripMenuRow {
-                required property var modelData
+                required property bool isEnabled
 
-                title: modelData.title
-                divider: modelData.action < 0
-                isToggle: modelData.isToggle
-                isOn: modelData.isOn
-                enabled: modelData.isEnabled
+                required title
+                required action
+                required isToggle
+                required isOn
+                enabled: isEnabled
             }
         }
     }

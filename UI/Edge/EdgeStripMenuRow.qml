@@ -8,7 +8,9 @@ Item {
     id: row
 
     property string title
-    property bool divider: false
+    // What the row does; −1 for a divider.
+    property int action: -1
+    readonly property bool divider: action < 0
     property bool isToggle: false
     property bool isOn: false
 

@@ -56,7 +56,7 @@ QColor iconTone(bool white) {
 EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
                                AttentionCoordinator& coordinator, UserDefaults& defaults,
                                QObject* parent)
-    : QObject(parent),
+    : EdgeStripSource(parent),
       model_(model),
       store_(store),
       coordinator_(coordinator),
@@ -67,7 +67,9 @@ EdgeStripModel::EdgeStripModel(NotchViewModel& model, SessionStore& store,
           QList<QByteArray>{"brand", "waiting", "countKind", "countColour", "height", "whiteIcon",
                             "tone", "showsCount"})),
       labelRows_(std::make_unique<KeyedListModel>(
-          QList<QByteArray>{"sessionID", "title", "stateLabel", "stateColour", "stateDetail"})) {
+          QList<QByteArray>{"sessionID", "title", "stateLabel", "stateColour", "stateDetail"})),
+      menuRows_(std::make_unique<KeyedListModel>(
+          QList<QByteArray>{"title", "action", "isToggle", "isOn", "isEnabled"})) {
     changes_ = std::make_unique<PropertyChanges>(*this);
     stateWords = [](const Session& session) -> std::optional<std::string> {
         return SessionStateWords::describe(session, currentDate()).text();
@@ -152,16 +154,23 @@ void EdgeStripModel::refresh() {
     radius_ = spine.radius;
 
     menu_.clear();
+    std::vector<KeyedListModel::Row> menuRows;
     const auto side = frames ? std::optional<ScreenSide>(frames->edge.side) : std::nullopt;
     for (const auto& item : EdgeStripMenu::items(isSnoozed_, side, compact,
                                                  defaults_.boolean(EdgeStripMenu::lockedKey, false),
                                                  canOpenSettings ? canOpenSettings() : false)) {
-        menu_.append(QVariantMap{{"title", QString::fromStdString(item.title)},
-                                 {"action", item.action ? static_cast<int>(*item.action) : -1},
+        const QString title = QString::fromStdString(item.title);
+        const int action = item.action ? static_cast<int>(*item.action) : -1;
+        menu_.append(QVariantMap{{"title", title},
+                                 {"action", action},
                                  {"isToggle", item.isToggle},
                                  {"isOn", item.isOn},
                                  {"isEnabled", item.isEnabled}});
+        // Dividers repeat, so a row is known by its place.
+        menuRows.push_back({QString::number(menuRows.size()),
+                            {title, action, item.isToggle, item.isOn, item.isEnabled}});
     }
+    menuRows_->update(std::move(menuRows));
     changes_->tell(*this);
     // The menu belongs to the collapsed strip.
     if (!collapsed_) {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch::halo {
 
@@ -11,7 +11,7 @@ HaloFrameSchedule::HaloFrameSchedule(Apply apply) : apply_(std::move(apply)) {}
 
 void HaloFrameSchedule::schedule(const HaloPlan& plan, double from,
                                  const HaloFrames::Sizes& sizes) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto generation = ++generation_;
     BackgroundWork::current().runThenPost(
         [plan, from, sizes] { return HaloFrames(plan, from, sizes); },
@@ -23,7 +23,7 @@ void HaloFrameSchedule::schedule(const HaloPlan& plan, double from,
 }
 
 void HaloFrameSchedule::invalidate() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     ++generation_;
 }
 

@@ -22,7 +22,7 @@ Item {
         radius: root.multiSelect ? 4 : 8
         color: "transparent"
         border.width: 1.5
-        border.color: ChoiceMarkStyle.borderFor(root.selected, root.signalColour, Latch.litFill)
+        border.color: ChoiceMarkStyle.borderFor(root.selected, root.signalColour, root.Latch.litFill)
     }
 
     Rectangle {
@@ -38,7 +38,7 @@ Item {
             name: "checkmark"
             size: 9
             weight: 700
-            colour: ChoiceMarkStyle.checkFor(root.signalColour, Latch.litFill)
+            colour: ChoiceMarkStyle.checkFor(root.signalColour, root.Latch.litFill)
         }
     }
 

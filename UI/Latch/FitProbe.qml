@@ -11,8 +11,18 @@ Item {
     property string kind: "row"
     default property Item child
 
-    implicitWidth: child ? child.implicitWidth : 0
-    implicitHeight: child ? child.implicitHeight : 0
+    // The child's own size, read through a typed argument, which the
+    // compiled bindings accept.
+    function naturalWidth(item: Item): real {
+        return item.implicitWidth;
+    }
+
+    function naturalHeight(item: Item): real {
+        return item.implicitHeight;
+    }
+
+    implicitWidth: child ? naturalWidth(child) : 0
+    implicitHeight: child ? naturalHeight(child) : 0
     onChildChanged: {
         if (child) {
             child.parent = root;

@@ -12,39 +12,41 @@ Row {
     property color color: Latch.text1
     readonly property real digitCell: probe.magnification > 0 ? TextStyle.viewDigitCell(probe.resolvedFont) / probe.magnification : 0
 
+    // Whether the character `character` is a digit, which takes the digit cell.
+    function isDigit(character: string): bool {
+        return character >= "0" && character <= "9";
+    }
+
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
     LatchText {
         id: probe
 
-        readonly property font resolvedFont: TextStyle.viewFont(textStyle, Latch.textScale, weight)
+        readonly property font resolvedFont: TextStyle.viewFont(root.textStyle, root.Latch.textScale, root.weight)
 
         visible: false
         textStyle: root.textStyle
         weight: root.weight
     }
 
-    // Each cell's model entry carries the row's style: a delegate reads
-    // nothing from outside itself.
+    // One cell per character; the row hands each cell its style as it is
+    // added, since a delegate reads nothing from outside itself.
     Repeater {
-        model: Array.from(root.text).map(character => ({
-                        "character": character,
-                        "cell": root.digitCell,
-                        "textStyle": root.textStyle,
-                        "weight": root.weight,
-                        "color": root.color
-                    }))
+        model: Array.from(root.text)
+        onItemAdded: (index, item) => {
+            const cell = item as LatchText;
+            cell.width = Qt.binding(() => root.isDigit(cell.text) ? root.digitCell : cell.implicitWidth);
+            cell.textStyle = Qt.binding(() => root.textStyle);
+            cell.weight = Qt.binding(() => root.weight);
+            cell.color = Qt.binding(() => root.color);
+        }
 
         LatchText {
-            required property var modelData
+            required property string modelData
 
-            width: /[0-9]/.test(modelData.character) ? modelData.cell : implicitWidth
             horizontalAlignment: Text.AlignHCenter
-            text: modelData.character
-            textStyle: modelData.textStyle
-            weight: modelData.weight
-            color: modelData.color
+            text: modelData
             Accessible.ignored: true
         }
     }

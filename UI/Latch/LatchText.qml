@@ -36,7 +36,7 @@ Item {
         height: root.height * root.magnification
         scale: 1 / root.magnification
         transformOrigin: Item.TopLeft
-        font: TextStyle.viewFont(root.textStyle, Latch.textScale, root.weight)
+        font: TextStyle.viewFont(root.textStyle, root.Latch.textScale, root.weight)
         color: root.color
         lineHeightMode: Text.FixedHeight
         lineHeight: root.lineStep * root.magnification

@@ -17,7 +17,7 @@ Item {
     opacity: 1
     onShownChanged: {
         motion.stop();
-        const step = LatchSettings.motionSpeed;
+        var step = LatchSettings.motionSpeed;
         pause.duration = NotchMotion.revealDelay(shown, reduceMotion, step);
         fade.duration = NotchMotion.revealDuration(shown, reduceMotion, step);
         fade.easing.bezierCurve = NotchMotion.revealCurve(shown, reduceMotion);

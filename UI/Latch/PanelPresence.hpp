@@ -22,12 +22,12 @@ class PanelPresence : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
-    Q_PROPERTY(bool isOnScreen READ isOnScreen WRITE setOnScreen NOTIFY isOnScreenChanged)
+    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged FINAL)
+    Q_PROPERTY(bool isOnScreen READ isOnScreen WRITE setOnScreen NOTIFY isOnScreenChanged FINAL)
     // Expanded and on screen: what views that react to being shown follow.
-    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged FINAL)
     // null while no hold is in force, else the held session identifiers.
-    Q_PROPERTY(QVariant heldTiles READ heldTilesValue NOTIFY heldTilesChanged)
+    Q_PROPERTY(QVariant heldTiles READ heldTilesValue NOTIFY heldTilesChanged FINAL)
 
   public:
     enum class MorphPart { Title, Mark, State };

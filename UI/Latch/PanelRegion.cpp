@@ -24,6 +24,14 @@ void PanelRegion::setPopup(bool popup) {
     refresh();
 }
 
+void PanelRegion::setSharedAcrossPanels(bool shared) {
+    if (sharedAcrossPanels_ == shared) {
+        return;
+    }
+    sharedAcrossPanels_ = shared;
+    Q_EMIT sharedAcrossPanelsChanged();
+}
+
 void PanelRegion::refresh() {
     if (!regions_) {
         return;

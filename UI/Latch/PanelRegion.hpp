@@ -19,6 +19,11 @@ class PanelRegion : public QQuickItem {
 
     // A popup rather than a surface.
     Q_PROPERTY(bool popup READ popup WRITE setPopup NOTIFY popupChanged)
+    // A popup of the picker state every panel shares, which each panel
+    // showing it draws: a press on another panel of the application is that
+    // panel's to handle, and leaves it open.
+    Q_PROPERTY(bool sharedAcrossPanels READ sharedAcrossPanels WRITE setSharedAcrossPanels NOTIFY
+                   sharedAcrossPanelsChanged FINAL)
 
   public:
     explicit PanelRegion(QQuickItem* parent = nullptr);
@@ -26,12 +31,15 @@ class PanelRegion : public QQuickItem {
 
     bool popup() const { return popup_; }
     void setPopup(bool popup);
+    bool sharedAcrossPanels() const { return sharedAcrossPanels_; }
+    void setSharedAcrossPanels(bool shared);
 
     /// Tells the window's regions where it is drawn now (or that it is not).
     void refresh();
 
   Q_SIGNALS:
     void popupChanged();
+    void sharedAcrossPanelsChanged();
     /// The user pressed outside the panel's interface while this popup showed.
     void dismissed();
 
@@ -43,6 +51,7 @@ class PanelRegion : public QQuickItem {
     void attach(QQuickWindow* window);
 
     bool popup_ = false;
+    bool sharedAcrossPanels_ = false;
     QPointer<PanelRegions> regions_;
     QMetaObject::Connection frames_;
 };

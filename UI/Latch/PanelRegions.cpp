@@ -47,11 +47,11 @@ bool PanelRegions::hasPopups() const {
     return false;
 }
 
-void PanelRegions::dismissPopups() {
+void PanelRegions::dismissPopups(bool sparingShared) {
     // Closing one popup may show or hide another: ask the ones shown now.
     std::vector<QPointer<PanelRegion>> shown;
     for (const Entry& entry : entries_) {
-        if (entry.popup) {
+        if (entry.popup && !(sparingShared && entry.region && entry.region->sharedAcrossPanels())) {
             shown.push_back(entry.region);
         }
     }

@@ -30,8 +30,10 @@ class PanelRegions : public QObject {
     std::vector<QRectF> popups() const;
     bool hasPopups() const;
 
-    /// Asks every popup shown in the window to close.
-    void dismissPopups();
+    /// Asks every popup shown in the window to close; with `sparingShared`,
+    /// all but those of the picker state every panel shares (the press was
+    /// on another panel of the application, which handles it).
+    void dismissPopups(bool sparingShared = false);
 
   Q_SIGNALS:
     void surfacesChanged();

@@ -24,12 +24,14 @@ Column {
 
     spacing: 0
 
-    // Hands a new card the list and the rows' space, and tells the sheet.
-    function adopt(item: Item) {
+    // Hands a new card the list, its tiles and the rows' space, and tells
+    // the sheet. A leaving card goes by another name: it is on its way out.
+    function adopt(item: Item, tiles: var) {
         const card = item as DeckCard;
         card.list = root.list;
+        card.tiles = tiles;
         card.rowSpace = Qt.binding(() => root.rowSpace);
-        card.objectName = Qt.binding(() => root.rowName);
+        card.objectName = Qt.binding(() => card.leaving ? "leavingRow" : root.rowName);
         root.cardAdded(card);
     }
 
@@ -58,7 +60,7 @@ Column {
             id: liveRepeater
 
             model: root.liveTiles
-            onItemAdded: (index, item) => root.adopt(item)
+            onItemAdded: (index, item) => root.adopt(item, root.liveTiles)
 
             delegate: DeckCard {
                 DeckLayout.span: tileKind === 0 ? DeckLayout.Full : DeckLayout.Half
@@ -122,7 +124,7 @@ Column {
                     id: earlierRepeater
 
                     model: root.earlierTiles
-                    onItemAdded: (index, item) => root.adopt(item)
+                    onItemAdded: (index, item) => root.adopt(item, root.earlierTiles)
 
                     delegate: DeckCard {
                         width: parent ? parent.width : 0

@@ -1,16 +1,18 @@
 #include "UI/List/ExpandedListBridge.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "Actions/Answers/AnswerFeedback.hpp"
-#include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
+#include "Ingestion/Install/IntegrationHealth.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/List/DeckRows.hpp"
 #include "UI/List/ExpandedListModel.hpp"
 #include "UI/List/HiddenLines.hpp"
 #include "UI/List/ListFooter.hpp"
+#include "UI/List/ListServices.hpp"
 #include "UI/Models/PropertyChanges.hpp"
 
 namespace brimlatch {
@@ -21,8 +23,20 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-const QList<QByteArray> tileRoles{"sessionID",  "title",    "brand",  "rowState", "stateLabel",
-                                  "stateWords", "tileKind", "folded", "ambiguous"};
+const QList<QByteArray> tileRoles{"sessionID",  "title",      "brand",    "rowState",
+                                  "stateLabel", "stateWords", "tileKind", "folded",
+                                  "ambiguous",  "leaving",    "enters"};
+// Where the motion roles sit in a tile's values.
+constexpr int leavingRole = 9;
+constexpr int entersRole = 10;
+
+// The parts of the list the first-launch show stages, by their QML names.
+const std::pair<ListServices::ShowPart, const char*> showParts[] = {
+    {ListServices::ShowPart::sheet, "sheet"},
+    {ListServices::ShowPart::usage, "usage"},
+    {ListServices::ShowPart::pickers, "pickers"},
+    {ListServices::ShowPart::row, "row"},
+};
 
 QVariantMap pill(const std::optional<OutOfSight>& made) {
     if (!made) {
@@ -41,14 +55,66 @@ QVariantMap pill(const std::optional<OutOfSight>& made) {
 DeckTilesModel::DeckTilesModel(QObject* parent) : KeyedListModel(tileRoles, parent) {}
 
 void DeckTilesModel::show(const std::vector<Session>& sessions, const std::vector<Tile>& tiles,
-                          const SessionStore& store, const SessionsChange* change) {
+                          const SessionStore& store, const SessionsChange* change, bool moving) {
     cards_.show(sessions, store, change);
-    std::vector<Row> rows;
-    rows.reserve(sessions.size());
+    std::map<QString, Row> before;
+    for (auto& row : listed_) {
+        before.emplace(row.key, std::move(row));
+    }
+    std::vector<Row> next;
+    next.reserve(sessions.size());
     for (std::size_t index = 0; index < sessions.size(); ++index) {
         auto row = cards_.rows()[index];
-        row.values << tiles[index].deckKind << tiles[index].folded << tiles[index].ambiguous;
-        rows.push_back(std::move(row));
+        const auto was = before.find(row.key);
+        const bool comesBack = std::any_of(leaving_.begin(), leaving_.end(), [&](const auto& gone) {
+            return gone.second.key == row.key;
+        });
+        // A tile keeps the way it came in while the list stays on screen;
+        // one that was leaving and comes back is on screen already, and the
+        // tiles a list is first seen with are simply there.
+        const bool enters = moving && (was != before.end() ? was->second.values[entersRole].toBool()
+                                                           : seen_ && !comesBack);
+        row.values << tiles[index].deckKind << tiles[index].folded << tiles[index].ambiguous
+                   << false << enters;
+        next.push_back(std::move(row));
+    }
+    std::set<QString> stays;
+    for (const auto& row : next) {
+        stays.insert(row.key);
+    }
+    std::erase_if(leaving_,
+                  [&](const auto& gone) { return !moving || stays.contains(gone.second.key); });
+    if (moving) {
+        for (int place = 0; place < static_cast<int>(rows().size()); ++place) {
+            const auto& shown = rows()[place];
+            if (!stays.contains(shown.key) && before.contains(shown.key)) {
+                auto gone = before.at(shown.key);
+                gone.values[leavingRole] = true;
+                leaving_.emplace_back(place, std::move(gone));
+            }
+        }
+    }
+    listed_ = std::move(next);
+    seen_ = seen_ || moving;
+    compose();
+}
+
+void DeckTilesModel::departed(const QString& id) {
+    const auto before = leaving_.size();
+    std::erase_if(leaving_, [&](const auto& gone) { return gone.second.key == id; });
+    if (leaving_.size() != before) {
+        compose();
+    }
+}
+
+void DeckTilesModel::compose() {
+    auto rows = listed_;
+    auto gone = leaving_;
+    std::stable_sort(gone.begin(), gone.end(),
+                     [](const auto& one, const auto& other) { return one.first < other.first; });
+    for (auto& [place, row] : gone) {
+        const auto at = std::min<std::size_t>(static_cast<std::size_t>(place), rows.size());
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
     }
     update(std::move(rows));
 }
@@ -59,9 +125,14 @@ ExpandedListBridge::ExpandedListBridge(QObject* parent)
       earlier_(std::make_unique<DeckTilesModel>()),
       hiddenLive_(std::make_unique<DeckTilesModel>()),
       hiddenEarlier_(std::make_unique<DeckTilesModel>()),
-      changes_(std::make_unique<PropertyChanges>(*this)) {}
+      changes_(std::make_unique<PropertyChanges>(*this)) {
+    servicesChanged_ = ListServices::changed().connect([this] { servicesChanged(); });
+    servicesChanged();
+}
 
 ExpandedListBridge::~ExpandedListBridge() {
+    servicesChanged_ = {};
+    healthChanged_ = {};
     QObject::disconnect(sourceReplaced_);
 }
 
@@ -231,6 +302,12 @@ void ExpandedListBridge::rebuild() {
         list_->setFooterHeight(footerHeight_);
         list_->setScrollOffset(scrollOffset_);
         listChanged_ = list_->changed.connect([this] { read(); });
+        // Each opening of the list rechecks the bridge's plug-in and settings.
+        list_->listOpened = [] {
+            if (const auto& note = ListServices::noteBridgeChanges()) {
+                note();
+            }
+        };
         // Every card is read anew from the new store.
         pending_ = {{}, true};
         list_->setVisible(onScreen_);
@@ -274,6 +351,8 @@ void ExpandedListBridge::read() {
         return held;
     }();
     const auto& ambiguous = store->ambiguousProjectNames();
+    // Tiles move, enter and leave only where someone can see them.
+    const bool moving = expanded_ && onScreen_;
     const auto showDeck = [&](const std::vector<Session>& sessions, DeckTilesModel& liveModel,
                               DeckTilesModel& earlierModel) {
         const DeckRows deck(sessions, holding, feedback);
@@ -287,8 +366,8 @@ void ExpandedListBridge::read() {
             }
             return tiles;
         };
-        liveModel.show(deck.live, tilesOf(deck.live, true), *store, &change);
-        earlierModel.show(deck.earlier, tilesOf(deck.earlier, false), *store, &change);
+        liveModel.show(deck.live, tilesOf(deck.live, true), *store, &change, moving);
+        earlierModel.show(deck.earlier, tilesOf(deck.earlier, false), *store, &change, moving);
     };
     showDeck(rows, *live_, *earlier_);
     const bool reveals = !spotlit && store->silence().revealsHidden();
@@ -377,8 +456,90 @@ QString ExpandedListBridge::undoID() const {
 }
 
 bool ExpandedListBridge::hasFooterNotes() const {
-    // The integration and remote notices have no service here yet.
-    return brimlatch::hasFooterNotes(false, {}, !undoText().isEmpty(), hiddenCount() > 0);
+    return brimlatch::hasFooterNotes(codexNotice(), brokenMachines(), !undoText().isEmpty(),
+                                     hiddenCount() > 0);
+}
+
+bool ExpandedListBridge::codexNotice() const {
+    const auto health = ListServices::integrationHealth();
+    return health && health->showsCodexNotice();
+}
+
+QString ExpandedListBridge::codexNoticeText() const {
+    return QString::fromUtf8(ListWords::codexNotice);
+}
+
+std::vector<BrokenMachine> ExpandedListBridge::brokenMachines() const {
+    const auto& broken = ListServices::brokenMachines();
+    return broken ? broken() : std::vector<BrokenMachine>{};
+}
+
+QString ExpandedListBridge::remoteNotice() const {
+    return text(remoteMachineNotice(brokenMachines()).value_or(""));
+}
+
+void ExpandedListBridge::dismissCodexNotice() {
+    if (const auto health = ListServices::integrationHealth()) {
+        health->dismissCodexNotice();
+    }
+}
+
+void ExpandedListBridge::openSettingsPage(const QString& page) {
+    const auto& open = ListServices::openSettings();
+    if (!open) {
+        return;
+    }
+    if (page == QLatin1String("integrations")) {
+        open(ListServices::SettingsPage::integrations);
+    } else if (page == QLatin1String("machines")) {
+        open(ListServices::SettingsPage::machines);
+    }
+}
+
+bool ExpandedListBridge::showRunning() const {
+    const auto& running = ListServices::show().isRunning;
+    return running && running();
+}
+
+QStringList ExpandedListBridge::hiddenShowParts() const {
+    QStringList hidden;
+    const auto& hides = ListServices::show().hides;
+    if (!showRunning() || !hides) {
+        return hidden;
+    }
+    for (const auto& [part, name] : showParts) {
+        if (part != ListServices::ShowPart::row && hides(part, {})) {
+            hidden.append(QString::fromLatin1(name));
+        }
+    }
+    for (const auto& id : rowIDs_) {
+        if (id.startsWith(QLatin1String("intro-")) &&
+            hides(ListServices::ShowPart::row, id.toStdString())) {
+            hidden.append(QStringLiteral("row:") + id);
+        }
+    }
+    return hidden;
+}
+
+void ExpandedListBridge::reportShowPart(const QString& part, const QString& id,
+                                        const QRectF& frame) {
+    const auto& report = ListServices::show().report;
+    if (!showRunning() || !report) {
+        return;
+    }
+    for (const auto& [known, name] : showParts) {
+        if (part == QLatin1String(name)) {
+            report(known, id.toStdString(), frame);
+        }
+    }
+}
+
+void ExpandedListBridge::servicesChanged() {
+    healthChanged_ = {};
+    if (const auto health = ListServices::integrationHealth()) {
+        healthChanged_ = health->codexTrustChanged().connect([this] { changes_->tell(*this); });
+    }
+    changes_->tell(*this);
 }
 
 double ExpandedListBridge::viewportHeight() const {

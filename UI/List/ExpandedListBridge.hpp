@@ -23,6 +23,7 @@
 #include "Core/Store/SessionsChange.hpp"
 #include "UI/Card/SessionCardSource.hpp"
 #include "UI/Latch/PanelPresence.hpp"
+#include "UI/List/ListFooter.hpp"
 #include "UI/List/ListOrder.hpp"
 #include "UI/Models/KeyedListModel.hpp"
 #include "UI/Models/SessionListModel.hpp"
@@ -34,8 +35,11 @@ class ExpandedListModel;
 class PropertyChanges;
 
 /// Tiles of one deck section: the card's row (as `SessionListModel`) with
-/// its deck kind, whether its ask is folded, whether it spans the deck and
-/// whether its folder name is shared with another session.
+/// its deck kind, whether its ask is folded, whether it spans the deck,
+/// whether its folder name is shared with another session, and its motion:
+/// whether it is leaving (a session gone from the section keeps its tile, in
+/// its last place, until the tile has faded out and calls `departed`) and
+/// whether it entered a section already on screen (it then fades in).
 class DeckTilesModel : public KeyedListModel {
     Q_OBJECT
 
@@ -48,12 +52,23 @@ class DeckTilesModel : public KeyedListModel {
         bool ambiguous = false;
     };
     /// Lists `sessions` in their order; rows of sessions `change` does not
-    /// name keep their card words.
+    /// name keep their card words. With `moving` false (the list is not on
+    /// screen) sessions leave and enter at once.
     void show(const std::vector<Session>& sessions, const std::vector<Tile>& tiles,
-              const SessionStore& store, const SessionsChange* change);
+              const SessionStore& store, const SessionsChange* change, bool moving = false);
+    /// The leaving tile of `id` has faded out: its row goes.
+    Q_INVOKABLE void departed(const QString& id);
 
   private:
+    void compose();
+
     SessionListModel cards_;
+    // The listed sessions' rows, and the leaving ones with the place they
+    // left from.
+    std::vector<Row> listed_;
+    std::vector<std::pair<int, Row>> leaving_;
+    // Shown on screen once: tiles added from then on enter.
+    bool seen_ = false;
 };
 
 class ExpandedListBridge : public QObject {
@@ -102,7 +117,16 @@ class ExpandedListBridge : public QObject {
     // "" without a last hide, else "Hid …" and the hide's id.
     Q_PROPERTY(QString undoText READ undoText NOTIFY hiddenChanged)
     Q_PROPERTY(QString undoID READ undoID NOTIFY hiddenChanged)
-    Q_PROPERTY(bool hasFooterNotes READ hasFooterNotes NOTIFY hiddenChanged)
+    Q_PROPERTY(bool hasFooterNotes READ hasFooterNotes NOTIFY noticesChanged)
+    // The Codex trust notice, while the integration health asks for it.
+    Q_PROPERTY(bool codexNotice READ codexNotice NOTIFY noticesChanged)
+    Q_PROPERTY(QString codexNoticeText READ codexNoticeText CONSTANT)
+    // The first broken remote machine's message; empty for none.
+    Q_PROPERTY(QString remoteNotice READ remoteNotice NOTIFY noticesChanged)
+    // The first-launch show: whether it runs, and the parts its stage hides
+    // ("sheet", "usage", "pickers", "row:<session id>").
+    Q_PROPERTY(bool showRunning READ showRunning NOTIFY showChanged)
+    Q_PROPERTY(QStringList hiddenShowParts READ hiddenShowParts NOTIFY showChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight NOTIFY viewportChanged)
     Q_PROPERTY(bool laneShows READ laneShows NOTIFY viewportChanged)
     // Empty, or count, text, accessibility, lit (a colour or undefined), target.
@@ -157,6 +181,11 @@ class ExpandedListBridge : public QObject {
     QString undoText() const;
     QString undoID() const;
     bool hasFooterNotes() const;
+    bool codexNotice() const;
+    QString codexNoticeText() const;
+    QString remoteNotice() const;
+    bool showRunning() const;
+    QStringList hiddenShowParts() const;
     double viewportHeight() const;
     bool laneShows() const;
     QVariantMap above() const { return above_; }
@@ -176,6 +205,14 @@ class ExpandedListBridge : public QObject {
     /// A rule line's button: a preset is switched off, a user rule deleted.
     Q_INVOKABLE void unhide(const QString& ruleID);
     Q_INVOKABLE void undoHide();
+    /// The Codex notice's dismissal: it stays away while the same entries
+    /// need trust.
+    Q_INVOKABLE void dismissCodexNotice();
+    /// Opens the settings window on "integrations" or "machines".
+    Q_INVOKABLE void openSettingsPage(const QString& page);
+    /// Where a part the first-launch show stages is on screen; the id names
+    /// a row's session.
+    Q_INVOKABLE void reportShowPart(const QString& part, const QString& id, const QRectF& frame);
     /// Two columns only in a regular-width panel at a text scale up to 1.2.
     Q_INVOKABLE int deckColumns(bool regularWidth, double textScale) const;
     /// The companion grid's columns for the panel's content width.
@@ -195,12 +232,16 @@ class ExpandedListBridge : public QObject {
     void hiddenChanged();
     void viewportChanged();
     void pillsChanged();
+    void noticesChanged();
+    void showChanged();
 
   private:
     SessionStore* store() const;
     void rebuild();
     ListContent content() const;
     void read();
+    void servicesChanged();
+    std::vector<BrokenMachine> brokenMachines() const;
 
     QPointer<card::SessionCardSource> source_;
     QPointer<latch::PanelPresence> presence_;
@@ -233,6 +274,8 @@ class ExpandedListBridge : public QObject {
     SessionsChange pending_;
     Connection storeChanged_;
     Connection listChanged_;
+    Connection servicesChanged_;
+    Connection healthChanged_;
     QMetaObject::Connection sourceReplaced_;
     // Last: it reads the properties above when made.
     std::unique_ptr<PropertyChanges> changes_;

@@ -118,7 +118,7 @@ void ExpandedListModel::setVisible(bool visible) {
 }
 
 void ExpandedListModel::appear() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (presence_) {
         presence_->setOnScreen(visible_);
     }
@@ -135,7 +135,7 @@ void ExpandedListModel::appear() {
 }
 
 void ExpandedListModel::refresh() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!appeared_ || refreshing_) {
         return;
     }
@@ -154,6 +154,9 @@ void ExpandedListModel::refresh() {
             wasListShowing_ = showing;
             holdOrder(showing);
             moved = true;
+            if (showing && listOpened) {
+                listOpened();
+            }
         }
         if (sighted != lastSighted_) {
             lastSighted_ = sighted;

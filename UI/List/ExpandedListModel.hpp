@@ -55,6 +55,8 @@ class ExpandedListModel {
 
     /// The configured remote machines' names; none without remote viewing.
     std::function<std::vector<std::string>()> configuredMachines;
+    /// Called each time the list comes to show (not when it first appears).
+    std::function<void()> listOpened;
     /// Told after anything this model holds changed.
     Signal<> changed;
 

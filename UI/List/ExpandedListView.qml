@@ -44,16 +44,40 @@ Column {
     readonly property var quiet: bridge.nothingUnread
     readonly property var above: bridge.above
     readonly property var below: bridge.below
+    // The parts the first-launch show's stage hides now.
+    readonly property var showHidden: bridge.hiddenShowParts
 
     // A card was made: the sheet hands it its source and actions.
     signal cardAdded(Item card)
     // The spotlight's footer was made: the sheet binds it.
     signal spotlightFooterLoaded(Item item)
+    // The footer's companion picker was made: the sheet joins it to its pickers.
+    signal companionPickerLoaded(Item item)
     signal chooseFilter(string filter)
     signal chooseMachine(string stored)
 
     objectName: "expandedList"
     spacing: 0
+    // The first-launch show stages the whole list as its "sheet".
+    opacity: showHidden.indexOf("sheet") >= 0 ? 0 : 1
+    onWidthChanged: reportShow()
+    onHeightChanged: reportShow()
+
+    // Tells a running first-launch show where the list is on screen.
+    function reportShow() {
+        if (!bridge.showRunning)
+            return;
+        const at = root.mapToGlobal(0, 0);
+        bridge.reportShowPart("sheet", "", Qt.rect(at.x, at.y, root.width, root.height));
+    }
+
+    Connections {
+        function onShowRunningChanged() {
+            root.reportShow();
+        }
+
+        target: bridge
+    }
 
     PanelVisibility {
         id: visibility
@@ -268,6 +292,15 @@ Column {
                         title: modelData.title
                         count: modelData.count
                         button: modelData.button
+
+                        // Revealed with the hidden sessions, on the design
+                        // system's content motion.
+                        NumberAnimation on opacity  {
+                            from: 0
+                            to: 1
+                            duration: LatchMotion.contentDuration
+                            easing.type: LatchMotion.contentEasing
+                        }
                     }
                 }
             }
@@ -324,6 +357,7 @@ Column {
             regular: root.regular
             companionPicker: root.companionPicker
             accountPicker: root.showsUsage ? root.accountPicker : null
+            onCompanionPickerLoaded: item => root.companionPickerLoaded(item)
         }
     }
 

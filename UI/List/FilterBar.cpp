@@ -43,7 +43,7 @@ bool FilterBarContent::canMarkRead() const {
     });
 }
 
-void releaseMarkedTiles(latch::PanelPresence* presence, const SessionStore::MarkedRead& marked) {
+void releaseMarkedTiles(latch::PanelPresence* presence, const MarkedRead& marked) {
     if (!presence || !presence->heldTiles()) {
         return;
     }

@@ -14,7 +14,7 @@
 #include "Core/Session/Session.hpp"
 #include "Core/Store/MachineFilter.hpp"
 #include "Core/Store/MachineFilterMenu.hpp"
-#include "Core/Store/SessionStore.hpp"
+#include "Core/Store/SessionStoreValues.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 
 namespace brimlatch {
@@ -61,7 +61,7 @@ struct FilterBarFit {
 
 /// After mark all read: the marked cards are no longer held in place, so
 /// they may fold into the earlier section at once.
-void releaseMarkedTiles(latch::PanelPresence* presence, const SessionStore::MarkedRead& marked);
+void releaseMarkedTiles(latch::PanelPresence* presence, const MarkedRead& marked);
 
 namespace FilterBarWords {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/Session/Session.hpp"
 #include "Core/Visibility/HideScope.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "UI/Card/SessionSignal.hpp"
@@ -50,7 +51,7 @@ std::string HiddenSessionsLine::countText(int hidden) {
 }
 
 std::vector<HiddenSessionsLine::Fragment> HiddenSessionsLine::fragments(
-    const SessionStore::HiddenAsking& asking) {
+    const HiddenAsking& asking) {
     std::vector<Fragment> made;
     if (asking.needsYou > 0) {
         made.push_back({asking.needsYou, "needs you", SessionSignal::approval()});
@@ -65,8 +66,7 @@ std::vector<HiddenSessionsLine::Fragment> HiddenSessionsLine::fragments(
     return made;
 }
 
-std::string HiddenSessionsLine::accessibilityText(int hidden,
-                                                  const SessionStore::HiddenAsking& asking,
+std::string HiddenSessionsLine::accessibilityText(int hidden, const HiddenAsking& asking,
                                                   bool reveals) {
     std::string text = std::to_string(hidden) + " hidden session" + (hidden == 1 ? "" : "s");
     if (asking.needsYou > 0) {

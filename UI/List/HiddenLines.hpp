@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Core/Store/SessionStore.hpp"
+#include "Core/Store/SessionStoreValues.hpp"
+#include "Core/Visibility/HiddenSession.hpp"
 #include "Core/Visibility/SilenceRule.hpp"
 
 namespace brimlatch {
 
 class SilenceRuleStore;
+struct Session;
 
 namespace HiddenRules {
 
@@ -51,9 +53,9 @@ struct Fragment {
 std::string countText(int hidden);
 /// The fragments for the hidden sessions that need the user, in order:
 /// needs you, question(s), failed.
-std::vector<Fragment> fragments(const SessionStore::HiddenAsking& asking);
+std::vector<Fragment> fragments(const HiddenAsking& asking);
 /// "4 hidden sessions, 1 need you, press to show".
-std::string accessibilityText(int hidden, const SessionStore::HiddenAsking& asking, bool reveals);
+std::string accessibilityText(int hidden, const HiddenAsking& asking, bool reveals);
 std::string tooltip(bool reveals);
 std::string eyeSymbol(bool reveals);
 std::string chevronSymbol(bool reveals);

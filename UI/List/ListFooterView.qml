@@ -4,8 +4,8 @@ import Brimlatch.List
 
 // The list's footer on its dim tile: the note that undoes the last hide,
 // the line that counts the hidden sessions and shows or puts them away, and
-// the band with the pickers the sheet hands in. The integration and remote
-// machine notices wait for their services.
+// the band with the pickers the sheet hands in; above them the Codex trust
+// notice and the notice of a remote machine that cannot be reached.
 Item {
     id: root
 
@@ -13,6 +13,11 @@ Item {
     property bool regular: false
     property Component companionPicker: null
     property Component accountPicker: null
+    // The parts the first-launch show's stage hides now.
+    readonly property var showHidden: list.hiddenShowParts
+
+    // The companion picker was made: the host joins it to its pickers.
+    signal companionPickerLoaded(Item item)
 
     implicitHeight: column.height + 12
 
@@ -31,6 +36,28 @@ Item {
 
         width: parent.width
         topPadding: root.list.hasFooterNotes ? 4 : 0
+
+        ListNotice {
+            objectName: "codexNotice"
+            width: parent.width
+            visible: root.list.codexNotice
+            height: visible ? implicitHeight : 0
+            text: root.list.codexNoticeText
+            wraps: !root.regular
+            dismissable: true
+            onActivated: root.list.openSettingsPage("integrations")
+            onDismissed: root.list.dismissCodexNotice()
+        }
+
+        ListNotice {
+            objectName: "remoteNotice"
+            width: parent.width
+            visible: root.list.remoteNotice !== ""
+            height: visible ? implicitHeight : 0
+            text: root.list.remoteNotice
+            help: root.list.remoteNotice
+            onActivated: root.list.openSettingsPage("machines")
+        }
 
         // The last hide, with its undo.
         Item {
@@ -166,6 +193,18 @@ Item {
                 x: parent.width - 28 + 7 - width
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
+                // The first-launch show stages the pickers.
+                opacity: root.showHidden.indexOf("pickers") >= 0 ? 0 : 1
+                onXChanged: reportShow()
+                onYChanged: reportShow()
+                onWidthChanged: reportShow()
+
+                function reportShow() {
+                    if (!root.list.showRunning)
+                        return;
+                    const at = controls.mapToGlobal(0, 0);
+                    root.list.reportShowPart("pickers", "", Qt.rect(at.x, at.y, controls.width, controls.height));
+                }
 
                 Loader {
                     objectName: "accountPickerSlot"
@@ -174,12 +213,14 @@ Item {
                     sourceComponent: root.accountPicker
                 }
 
-                // The companions' picker goes here.
                 Loader {
+                    id: companionSlot
+
                     objectName: "companionPickerSlot"
                     anchors.verticalCenter: parent.verticalCenter
                     active: root.companionPicker !== null
                     sourceComponent: root.companionPicker
+                    onLoaded: root.companionPickerLoaded(companionSlot.item as Item)
                 }
             }
         }

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Card/RowState.hpp"
 #include "UI/Card/SessionStateWords.hpp"

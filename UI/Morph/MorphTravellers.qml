@@ -19,19 +19,29 @@ Item {
     property Item mark
     property Item stateChip
     property Item headerState
-    readonly property var titleFrame: MorphCurves.travellerFrame(from ? from.title : undefined, to ? to.title : undefined, progress)
-    readonly property var markFrame: MorphCurves.travellerFrame(from ? from.mark : undefined, to ? to.mark : undefined, progress)
-    readonly property var stateFrame: MorphCurves.travellerFrame(from ? from.state : undefined, to ? to.state : undefined, progress)
+    // Each part's frame now, undefined while it does not travel.
+    readonly property var titleFrame: MorphCurves.travellerFrame(part(from, "title"), part(to, "title"), progress)
+    readonly property var markFrame: MorphCurves.travellerFrame(part(from, "mark"), part(to, "mark"), progress)
+    readonly property var stateFrame: MorphCurves.travellerFrame(part(from, "state"), part(to, "state"), progress)
+    // The same frames as rectangles, empty while the part does not travel.
+    readonly property rect titleRect: titleFrame === undefined ? Qt.rect(0, 0, 0, 0) : titleFrame
+    readonly property rect markRect: markFrame === undefined ? Qt.rect(0, 0, 0, 0) : markFrame
+    readonly property rect stateRect: stateFrame === undefined ? Qt.rect(0, 0, 0, 0) : stateFrame
+
+    // The frame of the part `name` among `frames`; undefined without one.
+    function part(frames: var, name: string): var {
+        return frames ? frames[name] : undefined;
+    }
 
     Accessible.ignored: true
 
     Item {
         objectName: "titleTraveller"
         visible: root.titleFrame !== undefined
-        x: visible ? root.titleFrame.x : 0
-        y: visible ? root.titleFrame.y : 0
-        width: visible ? root.titleFrame.width : 0
-        height: visible ? root.titleFrame.height : 0
+        x: visible ? root.titleRect.x : 0
+        y: visible ? root.titleRect.y : 0
+        width: visible ? root.titleRect.width : 0
+        height: visible ? root.titleRect.height : 0
 
         LatchText {
             anchors.fill: parent
@@ -47,10 +57,10 @@ Item {
     Item {
         objectName: "stateTraveller"
         visible: root.stateFrame !== undefined
-        x: visible ? root.stateFrame.x : 0
-        y: visible ? root.stateFrame.y : 0
-        width: visible ? root.stateFrame.width : 0
-        height: visible ? root.stateFrame.height : 0
+        x: visible ? root.stateRect.x : 0
+        y: visible ? root.stateRect.y : 0
+        width: visible ? root.stateRect.width : 0
+        height: visible ? root.stateRect.height : 0
 
         Item {
             objectName: "stateChipTraveller"
@@ -76,9 +86,9 @@ Item {
     Item {
         objectName: "markTraveller"
         visible: root.markFrame !== undefined
-        x: visible ? root.markFrame.x : 0
-        y: visible ? root.markFrame.y : 0
-        width: visible ? root.markFrame.width : 0
+        x: visible ? root.markRect.x : 0
+        y: visible ? root.markRect.y : 0
+        width: visible ? root.markRect.width : 0
         height: width
         data: root.mark ? [root.mark] : []
     }

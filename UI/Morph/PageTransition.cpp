@@ -9,7 +9,7 @@ namespace brimlatch::latch {
 PageTransition::PageTransition(Host& host) : host_(host) {}
 
 void PageTransition::morphPage(const std::optional<std::string>& target) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto generation = ++morphGeneration_;
     const Motion motion = host_.reduceMotion() ? Motion::content : Motion::morph;
     if (target) {
@@ -49,7 +49,7 @@ void PageTransition::morphPage(const std::optional<std::string>& target) {
 }
 
 void PageTransition::adoptOpenConversation() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (pageID_ || !host_.isExpanded()) {
         return;
     }

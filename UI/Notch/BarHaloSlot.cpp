@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Halo/BarHaloArt.hpp"
 #include "UI/Halo/BarHaloView.hpp"

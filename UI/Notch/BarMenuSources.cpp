@@ -1,17 +1,17 @@
 #include "UI/Notch/BarMenuSources.hpp"
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 namespace brimlatch::BarMenuSources {
 
 std::function<void()>& openSettings() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     static auto* opener = new std::function<void()>();
     return *opener;
 }
 
 std::function<std::vector<MenuChoice>()>& trayChoices() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     static auto* choices = new std::function<std::vector<MenuChoice>()>();
     return *choices;
 }

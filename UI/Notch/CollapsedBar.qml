@@ -65,8 +65,8 @@ Item {
         layer.enabled: root.shadersRun && marksSwap.blur > 0.05
         layer.sourceRect: Qt.rect(-8, -8, marks.width + 16, marks.height + 16)
         layer.effect: BlurEffect {
-            // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
-            radius: marksSwap.blur // qmllint disable unqualified
+            // Qt 6.4 neither sees nor compiles the file's ids inside a layer effect; they resolve at run time.
+            radius: marksSwap.blur // qmllint disable unqualified compiler
         }
 
         // Grows from its leading edge.
@@ -129,8 +129,8 @@ Item {
         layer.enabled: root.shadersRun && backSwap.blur > 0.05
         layer.sourceRect: Qt.rect(-8, -8, back.width + 16, back.height + 16)
         layer.effect: BlurEffect {
-            // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
-            radius: backSwap.blur // qmllint disable unqualified
+            // Qt 6.4 neither sees nor compiles the file's ids inside a layer effect; they resolve at run time.
+            radius: backSwap.blur // qmllint disable unqualified compiler
         }
         count: root.panel.displayCount
         onActivated: root.back()
@@ -157,8 +157,8 @@ Item {
         layer.enabled: root.shadersRun && filterSwap.blur > 0.05
         layer.sourceRect: Qt.rect(-8, -8, filter.width + 16, filter.height + 16)
         layer.effect: BlurEffect {
-            // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
-            radius: filterSwap.blur // qmllint disable unqualified
+            // Qt 6.4 neither sees nor compiles the file's ids inside a layer effect; they resolve at run time.
+            radius: filterSwap.blur // qmllint disable unqualified compiler
         }
         transform: Scale {
             origin.y: filter.height / 2

@@ -1,4 +1,5 @@
 import QtQuick
+import Brimlatch.Edge
 import Brimlatch.Latch
 import Brimlatch.List
 import Brimlatch.Notch
@@ -10,8 +11,8 @@ Item {
     id: root
 
     required property NotchViewModelBridge viewModel
-    // The screen's EdgeStripModel.
-    required property var strip
+    // The screen's edge strip.
+    required property EdgeStripSource strip
 
     function reportSheetHeight() {
         root.viewModel.reportSheetHeight(sheet.implicitHeight);

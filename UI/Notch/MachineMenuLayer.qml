@@ -24,6 +24,11 @@ Item {
     readonly property var geometry: FilterBarTexts.machineMenuGeometry(pickers.openAnchor, width, height, listWidth)
     property real listWidth: 0
 
+    // The figure `key` of the menu's geometry.
+    function place(key: string): real {
+        return root.geometry[key];
+    }
+
     NotchPickerAnchorKey {
         link: root.pickers
         pickerID: "machine"
@@ -32,9 +37,9 @@ Item {
 
     Rectangle {
         objectName: "machineScrim"
-        y: root.geometry.scrimTop
+        y: root.place("scrimTop")
         width: root.width
-        height: root.geometry.scrimHeight
+        height: root.place("scrimHeight")
         color: LatchPalette.sheet
         opacity: root.shows ? 0.72 : 0
         visible: opacity > 0

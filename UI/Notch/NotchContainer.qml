@@ -33,18 +33,19 @@ Item {
     readonly property var swellInputs: [isPressed, reduceMotion, viewModel ? viewModel.presentation : 0, viewModel ? viewModel.showsAnnouncement : false, viewModel ? viewModel.isPointerOnBar : false]
 
     function applySwell() {
-        // scaleX, scaleY, animated, response, damping
-        const target = containerModel.barTarget(root.isPressed, root.reduceMotion);
+        // scaleX, scaleY, animated, response, damping (function-scoped: Qt 6.4
+        // compiles no check of a block-scoped name)
+        var target = containerModel.barTarget(root.isPressed, root.reduceMotion);
         if (!target[2] || !root.swellPlaced) {
             root.swellPlaced = true;
             swellX.jumpTo(target[0]);
             swellY.jumpTo(target[1]);
             return;
         }
-        for (const driver of [swellX, swellY]) {
-            driver.response = target[3];
-            driver.dampingFraction = target[4];
-        }
+        swellX.response = target[3];
+        swellX.dampingFraction = target[4];
+        swellY.response = target[3];
+        swellY.dampingFraction = target[4];
         swellX.target = target[0];
         swellY.target = target[1];
     }
@@ -234,7 +235,8 @@ Item {
                 anchors.fill: parent
                 z: -1
                 enabled: !root.isOpen
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                // Two distinct flags added are their union; Qt 6.4 compiles no "|".
+                acceptedButtons: Qt.LeftButton + Qt.RightButton
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton)
                         menu.popup(press.mapToItem(root, mouse.x, mouse.y));
@@ -254,7 +256,7 @@ Item {
             colour: "white"
             topRadius: Math.max(0, 8 + 4 * outlineSpring.value)
             bottomRadius: Math.max(0, 12 + 18 * outlineSpring.value)
-            visible: sheetFrame.layer.enabled
+            visible: sheetFrame.clipsToOutline
         }
 
         ShaderEffectSource {
@@ -270,17 +272,19 @@ Item {
         Item {
             id: sheetFrame
 
+            // Where shaders run the clip follows the outline; elsewhere it
+            // stays the rectangle.
+            readonly property bool clipsToOutline: height > 0 && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+
             objectName: "sheetFrame"
             anchors.top: bar.bottom
             width: column.width
             height: Math.max(0, sheetSpring.value)
             clip: true
-            // Where shaders run the clip follows the outline; elsewhere it
-            // stays the rectangle.
-            layer.enabled: height > 0 && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.enabled: sheetFrame.clipsToOutline
             layer.effect: ShapeClipEffect {
-                // The linter (Qt 6.4) misses the file's ids inside a layer effect; they resolve at run time.
-                mask: sheetMaskSource // qmllint disable unqualified
+                // Qt 6.4 neither sees nor compiles the file's ids inside a layer effect; they resolve at run time.
+                mask: sheetMaskSource // qmllint disable unqualified compiler
             }
 
             // The content fades (and with normal motion grows) in from
@@ -340,7 +344,8 @@ Item {
     MouseArea {
         anchors.fill: parent
         visible: menu.visible
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        // Two distinct flags added are their union; Qt 6.4 compiles no "|".
+        acceptedButtons: Qt.LeftButton + Qt.RightButton
         onPressed: menu.visible = false
     }
 
@@ -349,10 +354,8 @@ Item {
     Rectangle {
         id: menu
 
-        property var items: []
-
         function popup(at: point) {
-            menu.items = containerModel.menuItems();
+            containerModel.takeMenuItems();
             menu.x = Math.min(at.x, root.width - menu.width);
             menu.y = at.y;
             menu.visible = true;
@@ -382,12 +385,14 @@ Item {
         Column {
             id: entries
 
+            // Function-scoped names: Qt 6.4 compiles no block-scoped ones in a loop.
             readonly property real widest: {
-                let widest = 0;
-                for (let index = 0; index < choices.count; ++index) {
-                    const entry = choices.itemAt(index);
-                    if (entry)
-                        widest = Math.max(widest, entry.implicitWidth);
+                var widest = 0;
+                for (var index = 0; index < choices.count; ++index) {
+                    // Asked twice: Qt 6.4 compiles a tested object held in
+                    // a name into a wrong lookup.
+                    if (choices.itemAt(index) !== null)
+                        widest = Math.max(widest, choices.itemAt(index).implicitWidth);
                 }
                 return widest;
             }
@@ -400,19 +405,19 @@ Item {
             Repeater {
                 id: choices
 
-                model: menu.items
+                model: containerModel.menuRows
                 onItemAdded: (index, item) => {
                     (item as BarMenuItem).triggered.connect(() => menu.choose(index));
                 }
 
                 delegate: BarMenuItem {
-                    required property var modelData
+                    required property string name
 
-                    objectName: modelData.name
-                    text: modelData.text
-                    enabled: modelData.enabled
-                    checked: modelData.checked
-                    divider: modelData.divider
+                    required text
+                    required enabled
+                    required checked
+                    required divider
+                    objectName: name
                 }
             }
         }

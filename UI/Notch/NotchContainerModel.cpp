@@ -8,8 +8,9 @@
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "Actions/Landing/AccessibilityAsk.hpp"
 #include "Actions/Landing/JumpController.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/AgentGrouping.hpp"
+#include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Card/PeekContent.hpp"
 #include "UI/Card/SessionSignal.hpp"
@@ -50,6 +51,8 @@ NotchContainerModel::NotchContainerModel(QObject* parent)
           QList<QByteArray>{"brand", "waitingCount", "waitingKind", "badgeWidth", "size"})),
       spotlightCards_(std::make_unique<SessionListModel>()),
       tally_(std::make_unique<KeyedListModel>(QList<QByteArray>{"count", "word", "colour"})),
+      menuRows_(std::make_unique<KeyedListModel>(
+          QList<QByteArray>{"name", "text", "enabled", "checked", "divider"})),
       rows_(std::make_unique<SessionListModel>()),
       changes_(std::make_unique<PropertyChanges>(*this)),
       cardSource_(std::make_unique<card::SessionCardSource>()) {
@@ -465,6 +468,24 @@ QVariantList NotchContainerModel::menuItems() const {
         }
     }
     return entries;
+}
+
+void NotchContainerModel::takeMenuItems() {
+    std::vector<KeyedListModel::Row> rows;
+    for (const QVariant& item : menuItems()) {
+        const QVariantMap entry = item.toMap();
+        // A row is known by its place, which is what a choice reports.
+        rows.push_back(
+            {QString::number(rows.size()),
+             {entry.value(QStringLiteral("name")), entry.value(QStringLiteral("text")),
+              entry.value(QStringLiteral("enabled")), entry.value(QStringLiteral("checked")),
+              entry.value(QStringLiteral("divider"))}});
+    }
+    menuRows_->update(std::move(rows));
+}
+
+QAbstractItemModel* NotchContainerModel::menuRows() const {
+    return menuRows_.get();
 }
 
 void NotchContainerModel::chooseMenuItem(int index) {

@@ -38,73 +38,80 @@ class NotchContainerModel : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(brimlatch::NotchViewModelBridge* viewModel READ viewModel WRITE setViewModel NOTIFY
-                   viewModelChanged)
-    Q_PROPERTY(double barHeight READ barHeight NOTIFY viewModelChanged)
-    Q_PROPERTY(double gapWidth READ gapWidth NOTIFY viewModelChanged)
-    Q_PROPERTY(double openWidth READ openWidth NOTIFY viewModelChanged)
-    Q_PROPERTY(double listCeiling READ listCeiling NOTIFY viewModelChanged)
-    Q_PROPERTY(double markSize READ markSize NOTIFY viewModelChanged)
+                   viewModelChanged FINAL)
+    Q_PROPERTY(double barHeight READ barHeight NOTIFY viewModelChanged FINAL)
+    Q_PROPERTY(double gapWidth READ gapWidth NOTIFY viewModelChanged FINAL)
+    Q_PROPERTY(double openWidth READ openWidth NOTIFY viewModelChanged FINAL)
+    Q_PROPERTY(double listCeiling READ listCeiling NOTIFY viewModelChanged FINAL)
+    Q_PROPERTY(double markSize READ markSize NOTIFY viewModelChanged FINAL)
     // One row per agent group: brand, waitingCount, waitingKind
     // (-1 for none), badgeWidth, size.
-    Q_PROPERTY(QObject* marks READ marks CONSTANT)
-    Q_PROPERTY(bool showsWorkingRing READ showsWorkingRing NOTIFY showsWorkingRingChanged)
-    Q_PROPERTY(bool showsCompanion READ showsCompanion NOTIFY showsCompanionChanged)
-    Q_PROPERTY(bool introIsRunning READ introIsRunning NOTIFY introIsRunningChanged)
+    Q_PROPERTY(QObject* marks READ marks CONSTANT FINAL)
+    // The bar menu's rows as `takeMenuItems` last took them: name, text,
+    // enabled, checked, divider.
+    Q_PROPERTY(QObject* menuRows READ menuRows CONSTANT FINAL)
+    Q_PROPERTY(bool showsWorkingRing READ showsWorkingRing NOTIFY showsWorkingRingChanged FINAL)
+    Q_PROPERTY(bool showsCompanion READ showsCompanion NOTIFY showsCompanionChanged FINAL)
+    Q_PROPERTY(bool introIsRunning READ introIsRunning NOTIFY introIsRunningChanged FINAL)
     // The whole column is hidden and lets clicks through ("hidesWhenIdle").
-    Q_PROPERTY(bool isConcealed READ isConcealed NOTIFY isConcealedChanged)
+    Q_PROPERTY(bool isConcealed READ isConcealed NOTIFY isConcealedChanged FINAL)
     // The collapsed bar clears its marks while an announcement takes it.
-    Q_PROPERTY(bool hidesMarks READ hidesMarks NOTIFY hidesMarksChanged)
-    Q_PROPERTY(bool isSnoozed READ isSnoozed NOTIFY isSnoozedChanged)
-    Q_PROPERTY(int displayCount READ displayCount NOTIFY displayCountChanged)
-    Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY showsConversationChanged)
-    Q_PROPERTY(bool showsSessionFilter READ showsSessionFilter NOTIFY showsSessionFilterChanged)
-    Q_PROPERTY(QString conversationTitle READ conversationTitle NOTIFY conversationTitleChanged)
+    Q_PROPERTY(bool hidesMarks READ hidesMarks NOTIFY hidesMarksChanged FINAL)
+    Q_PROPERTY(bool isSnoozed READ isSnoozed NOTIFY isSnoozedChanged FINAL)
+    Q_PROPERTY(int displayCount READ displayCount NOTIFY displayCountChanged FINAL)
+    Q_PROPERTY(bool showsConversation READ showsConversation NOTIFY showsConversationChanged FINAL)
+    Q_PROPERTY(
+        bool showsSessionFilter READ showsSessionFilter NOTIFY showsSessionFilterChanged FINAL)
+    Q_PROPERTY(
+        QString conversationTitle READ conversationTitle NOTIFY conversationTitleChanged FINAL)
     // The filter bar: its counts (under the machine filter), the stored
     // filters, the machine menu and what mark all read can do or did.
-    Q_PROPERTY(int filterAllCount READ filterAllCount NOTIFY filterBarChanged)
-    Q_PROPERTY(int filterUnreadCount READ filterUnreadCount NOTIFY filterBarChanged)
-    Q_PROPERTY(QVariant filterUnreadLit READ filterUnreadLit NOTIFY filterBarChanged)
-    Q_PROPERTY(bool filterShowsUnread READ filterShowsUnread NOTIFY filterBarChanged)
-    Q_PROPERTY(bool filterHasMenu READ filterHasMenu NOTIFY filterBarChanged)
-    Q_PROPERTY(QString machineSelection READ machineSelection NOTIFY filterBarChanged)
-    Q_PROPERTY(bool machineOpen READ machineOpen NOTIFY filterBarChanged)
-    Q_PROPERTY(bool canMarkAllRead READ canMarkAllRead NOTIFY filterBarChanged)
-    Q_PROPERTY(int markedCount READ markedCount NOTIFY filterBarChanged)
+    Q_PROPERTY(int filterAllCount READ filterAllCount NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(int filterUnreadCount READ filterUnreadCount NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(QVariant filterUnreadLit READ filterUnreadLit NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(bool filterShowsUnread READ filterShowsUnread NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(bool filterHasMenu READ filterHasMenu NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(QString machineSelection READ machineSelection NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(bool machineOpen READ machineOpen NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(bool canMarkAllRead READ canMarkAllRead NOTIFY filterBarChanged FINAL)
+    Q_PROPERTY(int markedCount READ markedCount NOTIFY filterBarChanged FINAL)
     // The store's open conversation ("" for none) and every session it
     // holds, for the sheet's page transition.
-    Q_PROPERTY(QString openConversationID READ openConversationID NOTIFY openConversationIDChanged)
-    Q_PROPERTY(QStringList sessionIDs READ sessionIDs NOTIFY sessionIDsChanged)
+    Q_PROPERTY(
+        QString openConversationID READ openConversationID NOTIFY openConversationIDChanged FINAL)
+    Q_PROPERTY(QStringList sessionIDs READ sessionIDs NOTIFY sessionIDsChanged FINAL)
     // PanelSheetChoice::Content as its index.
-    Q_PROPERTY(int sheetContent READ sheetContent NOTIFY sheetContentChanged)
-    Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY peekTitleChanged)
+    Q_PROPERTY(int sheetContent READ sheetContent NOTIFY sheetContentChanged FINAL)
+    Q_PROPERTY(QString peekTitle READ peekTitle NOTIFY peekTitleChanged FINAL)
     // The peek of the session that calls for the user (PeekContent's members).
-    Q_PROPERTY(QVariantMap peek READ peek NOTIFY peekChanged)
-    Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY showsSpotlightChanged)
+    Q_PROPERTY(QVariantMap peek READ peek NOTIFY peekChanged FINAL)
+    Q_PROPERTY(bool showsSpotlight READ showsSpotlight NOTIFY showsSpotlightChanged FINAL)
     // The spotlight's cards: sessionID, title, brand, rowState, stateLabel,
     // stateWords.
-    Q_PROPERTY(QObject* spotlightCards READ spotlightCards CONSTANT)
-    Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY showAllLabelChanged)
+    Q_PROPERTY(QObject* spotlightCards READ spotlightCards CONSTANT FINAL)
+    Q_PROPERTY(QString showAllLabel READ showAllLabel NOTIFY showAllLabelChanged FINAL)
     // What the sheet asks of the list: the spotlight's ids (empty for the
     // whole list) or the ids pinned on top; and the configured machines.
-    Q_PROPERTY(QStringList spotlightIDs READ spotlightIDs NOTIFY listContentChanged)
-    Q_PROPERTY(QStringList pinnedIDs READ pinnedIDs NOTIFY listContentChanged)
-    Q_PROPERTY(QStringList configuredMachines READ configuredMachines NOTIFY listContentChanged)
+    Q_PROPERTY(QStringList spotlightIDs READ spotlightIDs NOTIFY listContentChanged FINAL)
+    Q_PROPERTY(QStringList pinnedIDs READ pinnedIDs NOTIFY listContentChanged FINAL)
+    Q_PROPERTY(
+        QStringList configuredMachines READ configuredMachines NOTIFY listContentChanged FINAL)
     // Per counter above 0: count, word, colour.
-    Q_PROPERTY(QObject* tally READ tally CONSTANT)
+    Q_PROPERTY(QObject* tally READ tally CONSTANT FINAL)
     // The list's rows: as the spotlight's cards.
-    Q_PROPERTY(QObject* rows READ rows CONSTANT)
+    Q_PROPERTY(QObject* rows READ rows CONSTANT FINAL)
     // How many rows the list holds, told as they are inserted and removed.
-    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowCountChanged FINAL)
     // What the cards of the sheet read: the store and the receipts.
-    Q_PROPERTY(brimlatch::card::SessionCardSource* cardSource READ cardSource CONSTANT)
+    Q_PROPERTY(brimlatch::card::SessionCardSource* cardSource READ cardSource CONSTANT FINAL)
     // Why the latest jump of a session did not land, by session id, while
     // its card says so.
-    Q_PROPERTY(QVariantMap jumpFailures READ jumpFailures NOTIFY jumpFailuresChanged)
+    Q_PROPERTY(QVariantMap jumpFailures READ jumpFailures NOTIFY jumpFailuresChanged FINAL)
     // The ask for access to other applications' tabs: the session whose card
     // shows it ("" for none) and its stage (an AskStage).
-    Q_PROPERTY(QString askSessionID READ askSessionID NOTIFY askChanged)
-    Q_PROPERTY(int askStage READ askStage NOTIFY askChanged)
-    Q_PROPERTY(QStringList askLines READ askLines NOTIFY askChanged)
+    Q_PROPERTY(QString askSessionID READ askSessionID NOTIFY askChanged FINAL)
+    Q_PROPERTY(int askStage READ askStage NOTIFY askChanged FINAL)
+    Q_PROPERTY(QStringList askLines READ askLines NOTIFY askChanged FINAL)
 
   public:
     enum Sheet { Nothing, UsageNotice, AttentionPeek, ShowList, OnboardingCard, Main };
@@ -172,6 +179,10 @@ class NotchContainerModel : public QObject {
     /// stored end even before anything clears it), settings, and while the
     /// desktop shows no tray the tray menu's own choices after a divider.
     Q_INVOKABLE QVariantList menuItems() const;
+    /// Makes the menu's rows read as `menuItems` does now: the menu is
+    /// about to show.
+    Q_INVOKABLE void takeMenuItems();
+    QAbstractItemModel* menuRows() const;
     Q_INVOKABLE void chooseMenuItem(int index);
     /// A click on the bar: the machine picker closes first.
     Q_INVOKABLE void click();
@@ -281,6 +292,7 @@ class NotchContainerModel : public QObject {
     std::unique_ptr<KeyedListModel> marks_;
     std::unique_ptr<SessionListModel> spotlightCards_;
     std::unique_ptr<KeyedListModel> tally_;
+    std::unique_ptr<KeyedListModel> menuRows_;
     std::unique_ptr<SessionListModel> rows_;
     std::unique_ptr<PropertyChanges> changes_;
     std::unique_ptr<PanelLifecycle> lifecycle_;

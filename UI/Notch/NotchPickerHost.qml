@@ -16,11 +16,17 @@ Item {
         host: root
     }
     property int columns: 3
+    // The area is on screen to take clicks (its panel expanded). A popup of
+    // the shared state drawn in a hidden area would take clicks unseen.
+    property bool active: true
     // Builds one companion tile; it gets the choice (id, name) as
     // `modelData` and chooses through `pickers.chooseCompanion`.
     property Component companionTile
-    readonly property bool showsList: pickers.payload === NotchPickers.List && pickers.hasOpenAnchor
-    readonly property bool showsGrid: pickers.payload === NotchPickers.Companions && pickers.hasOpenAnchor
+    // A companion tile was made: the host's owner hands it its pickers.
+    signal companionTileAdded(Item tile)
+
+    readonly property bool showsList: active && pickers.payload === NotchPickers.List && pickers.hasOpenAnchor
+    readonly property bool showsGrid: active && pickers.payload === NotchPickers.Companions && pickers.hasOpenAnchor
 
     // Keeps a popup against the pill of the open popup as either moves.
     function place(popup: Item) {
@@ -38,6 +44,35 @@ Item {
                 return;
             }
             root.pickers.dismiss();
+        }
+    }
+
+    // Dims what lies above the open popup's pill; clicks on it reach the
+    // catcher below, which closes the popup. It keeps its height as it
+    // fades out after the pill's place is forgotten.
+    Rectangle {
+        id: backdrop
+
+        objectName: "pickerBackdrop"
+        width: root.width
+        color: LatchPalette.sheet
+        opacity: root.showsList || root.showsGrid ? 0.72 : 0
+        visible: opacity > 0
+
+        Connections {
+            function onOpenAnchorChanged() {
+                if (root.pickers.hasOpenAnchor)
+                    backdrop.height = Math.max(0, root.pickers.openAnchor.y - 4);
+            }
+
+            target: root.pickers
+        }
+
+        Behavior on opacity  {
+            NumberAnimation {
+                duration: 200
+                easing.type: Easing.OutCubic
+            }
         }
     }
 
@@ -69,6 +104,7 @@ Item {
         model: root.showsGrid ? [root.pickers.opening] : []
         onItemAdded: (index, item) => {
             const popup = item as CompanionGridPopup;
+            popup.tileAdded.connect(tile => root.companionTileAdded(tile));
             popup.columns = Qt.binding(() => root.columns);
             popup.tile = Qt.binding(() => root.companionTile);
             popup.choices = Qt.binding(() => root.pickers.choices);

@@ -1,5 +1,6 @@
 #include "UI/Notch/PanelLifecycle.hpp"
 
+#include "Core/Store/SessionStore.hpp"
 #include "UI/Notch/PanelSheetChoice.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"

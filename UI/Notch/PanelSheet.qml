@@ -1,6 +1,7 @@
 import QtQuick
 import Brimlatch.Latch
 import Brimlatch.Card
+import Brimlatch.Companions
 import Brimlatch.List
 import Brimlatch.Morph
 import Brimlatch.Notch
@@ -29,13 +30,13 @@ Item {
     // The page stays mounted from its opening to the end of its closing,
     // where the panel's rules let it (any change of the panel asks again).
     readonly property string pageID: transition.pageID
-    readonly property bool pageMounted: mountable([panel.sessionIDs, panel.showsSpotlight, panel.sheetContent])
+    readonly property bool pageMounted: mountable(panel.sessionIDs, panel.showsSpotlight, panel.sheetContent)
     readonly property real progress: transition.progress
     readonly property var pageEntry: pageMounted ? panel.sessionEntry(pageID) : ({})
     // Writing a frame wakes no view: the morph looks them up as it goes.
-    readonly property var cardFrame: lookUp(() => reduceMotion ? undefined : presence.cardFrame(pageID), undefined)
-    readonly property var cardParts: lookUp(() => presence.cardPartFrames(pageID), {})
-    readonly property var pageParts: lookUp(() => presence.pagePartFrames(), {})
+    readonly property var cardFrame: framesKnown(transition.pageHeight, transition.travelling) && !reduceMotion ? presence.cardFrame(pageID) : undefined
+    readonly property var cardParts: framesKnown(transition.pageHeight, transition.travelling) ? presence.cardPartFrames(pageID) : ({})
+    readonly property var pageParts: framesKnown(transition.pageHeight, transition.travelling) ? presence.pagePartFrames() : ({})
     readonly property bool showsTravellers: transition.travelling && Object.keys(cardParts).length > 0 && Object.keys(pageParts).length > 0
     property bool wasExpanded: false
     // A card of one header line: 30 pt with 14 pt of tile above and below.
@@ -43,15 +44,15 @@ Item {
 
     // Asks the panel's rule again whenever what it reads changes: the
     // sessions, the spotlight and what the sheet shows.
-    function mountable(moments: var): bool {
-        return moments.length > 0 && panel.sheetContent === NotchContainerModel.Main && panel.mountsPage(pageID);
+    function mountable(sessionIDs: var, showsSpotlight: bool, sheetContent: int): bool {
+        return sheetContent === NotchContainerModel.Main && panel.mountsPage(pageID);
     }
 
-    // Reads a recorded frame for the mounted page, again whenever the page
-    // measures itself and when its parts start or stop travelling.
-    function lookUp(read: var, none: var): var {
-        const moments = [transition.pageHeight, transition.travelling];
-        return moments && pageMounted && presence ? read() : none;
+    // Whether the mounted page's recorded frames can be read; handed the
+    // page's measured height and whether its parts travel, so that a
+    // binding reads the frames again whenever either changes.
+    function framesKnown(pageHeight: real, travelling: bool): bool {
+        return pageMounted && presence !== null;
     }
 
     // The transition's inputs in one order: the presentation and the
@@ -81,11 +82,20 @@ Item {
         transition.adoptOpenConversation();
     }
 
-    function opensItsConversation(item: Item) {
-        const card = item as SessionRowView;
+    function opensItsConversation(card: SessionRowView) {
         card.source = Qt.binding(() => panel.cardSource);
         card.opened.connect(sessionID => panel.openConversation(sessionID));
         card.jumpNote = Qt.binding(() => panel.jumpFailures[card.entry.id] ?? "");
+    }
+
+    // The page's session entry's text `key`, "" without one.
+    function entryText(key: string): string {
+        return root.pageEntry[key] || "";
+    }
+
+    // The page's session entry's number `key`, `none` without one.
+    function entryNumber(key: string, none: int): int {
+        return root.pageEntry[key] === undefined ? none : root.pageEntry[key];
     }
 
     function reportPageHeight() {
@@ -212,7 +222,7 @@ Item {
                     configuredMachines: root.panel.configuredMachines
                     listCeiling: root.panel.listCeiling
                     companionChoices: pickerHost.showsGrid ? pickerHost.pickers.choices.length : -1
-                    onCardAdded: card => root.opensItsConversation(card)
+                    onCardAdded: card => root.opensItsConversation(card as SessionRowView)
                     onChooseFilter: filter => root.panel.chooseFilter(filter)
                     onChooseMachine: stored => root.panel.chooseMachine(stored)
 
@@ -228,6 +238,16 @@ Item {
                             objectName: "showAllRow"
                         }
                     }
+
+                    onCompanionPickerLoaded: item => {
+                        (item as CompanionPicker).pickers = pickerHost.pickers;
+                    }
+
+                    // Opens the companion grid in the popup layer below.
+                    companionPicker: Component {
+                        CompanionPicker {
+                        }
+                    }
                 }
 
                 // The footer's pickers open their popups over the list.
@@ -239,6 +259,15 @@ Item {
                     width: root.width
                     height: parent.height
                     columns: expandedList.list.gridColumns(root.width)
+                    active: expandedList.expanded && root.shown
+                    onCompanionTileAdded: tile => {
+                        (tile as CompanionGridTile).pickers = pickerHost.pickers;
+                    }
+
+                    companionTile: Component {
+                        CompanionGridTile {
+                        }
+                    }
                 }
             }
         }
@@ -285,19 +314,19 @@ Item {
             height: stack.height
             visible: root.showsTravellers
             progress: root.progress
-            title: root.pageEntry.title || ""
+            title: root.entryText("title")
             from: root.cardParts
             to: root.pageParts
 
             mark: AgentMark {
-                brand: root.pageEntry.brand || ""
+                brand: root.entryText("brand")
                 size: parent ? parent.width : 18
             }
 
             stateChip: StateChip {
-                rowState: root.pageEntry.rowState === undefined ? 6 : root.pageEntry.rowState
-                label: root.pageEntry.stateLabel || ""
-                words: root.pageEntry.stateWords || ""
+                rowState: root.entryNumber("rowState", 6)
+                label: root.entryText("stateLabel")
+                words: root.entryText("stateWords")
             }
 
             headerState: HeaderStateChip {

@@ -1,5 +1,6 @@
 #include "UI/Notch/PanelSheetChoice.hpp"
 
+#include "Core/Store/SessionStore.hpp"
 #include "UI/Notch/SpotlightContent.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 

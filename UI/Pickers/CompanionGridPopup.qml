@@ -14,6 +14,8 @@ Item {
     property Component tile
 
     signal close
+    // A tile was made: the host hands it what it needs.
+    signal tileAdded(Item tile)
 
     implicitWidth: grid.implicitWidth + 10
     implicitHeight: PickerLook.gridHeight(choices.length, columns)
@@ -24,6 +26,7 @@ Item {
     PanelRegion {
         anchors.fill: parent
         popup: true
+        sharedAcrossPanels: true
         onDismissed: root.close()
     }
 
@@ -55,6 +58,7 @@ Item {
             Repeater {
                 model: root.choices
                 delegate: root.tile
+                onItemAdded: (index, item) => root.tileAdded(item)
             }
         }
     }

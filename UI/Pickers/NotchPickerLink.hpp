@@ -2,7 +2,9 @@
 // id of the open popup, and the place where each pill reports its bounds
 // under its id, so that the area drawing the popup can place it against the
 // pill that opened it. A later report for an id wins over an earlier one.
-// The state itself lives beside the panels; this side knows only ids.
+// The state itself lives beside the panels; this side knows only ids, and
+// hands a pill the state it follows, so that the pill opens its popup where
+// the popup is drawn.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+namespace brimlatch {
+class NotchPickerState;
+}
+
 namespace brimlatch::latch {
 
 class NotchPickerLink : public QObject {
@@ -24,13 +30,13 @@ class NotchPickerLink : public QObject {
     QML_UNCREATABLE("Given by the area that draws the pickers' popups")
 
     // Empty while no popup is open.
-    Q_PROPERTY(QString openID READ openID NOTIFY openIDChanged)
+    Q_PROPERTY(QString openID READ openID NOTIFY openIDChanged FINAL)
     // The coordinate space the anchors are read in: the area drawing the popups.
-    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged FINAL)
     // The pill of the open popup has reported where it is.
-    Q_PROPERTY(bool hasOpenAnchor READ hasOpenAnchor NOTIFY hasOpenAnchorChanged)
+    Q_PROPERTY(bool hasOpenAnchor READ hasOpenAnchor NOTIFY hasOpenAnchorChanged FINAL)
     // That pill's bounds in the host's coordinates; empty while unknown.
-    Q_PROPERTY(QRectF openAnchor READ openAnchor NOTIFY openAnchorChanged)
+    Q_PROPERTY(QRectF openAnchor READ openAnchor NOTIFY openAnchorChanged FINAL)
 
   public:
     explicit NotchPickerLink(QObject* parent = nullptr);
@@ -51,6 +57,9 @@ class NotchPickerLink : public QObject {
     std::optional<QRectF> anchor(const QString& id) const;
     /// Whether a point of the host lies on a shown pill.
     Q_INVOKABLE bool isOverControl(double x, double y) const;
+    /// The picker state the area follows, for a pill to open its popup on
+    /// the state that draws it; none when the area follows no state.
+    virtual brimlatch::NotchPickerState* followedState() const { return nullptr; }
 
   Q_SIGNALS:
     void openIDChanged();

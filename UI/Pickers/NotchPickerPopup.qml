@@ -28,6 +28,7 @@ Item {
     PanelRegion {
         anchors.fill: parent
         popup: true
+        sharedAcrossPanels: true
         onDismissed: root.close()
     }
 

@@ -26,7 +26,7 @@ Duration clipDelay(double seconds) {
 }  // namespace
 
 void NotchPickerState::toggle(const std::string& id, Payload payload) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (openID_ == id) {
         dismiss();
         return;
@@ -37,14 +37,14 @@ void NotchPickerState::toggle(const std::string& id, Payload payload) {
 }
 
 void NotchPickerState::close(const std::string& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (openID_ == id) {
         dismiss();
     }
 }
 
 void NotchPickerState::dismiss() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!openID_) {
         return;
     }
@@ -54,7 +54,7 @@ void NotchPickerState::dismiss() {
 }
 
 void NotchPickerState::choose(const std::string& companion, double playing) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* grid = payload_ ? std::get_if<companions>(&*payload_) : nullptr;
     if (grid == nullptr || choosingID_) {
         return;

@@ -26,16 +26,16 @@ class NotchPickers : public brimlatch::latch::NotchPickerLink {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(Payload payload READ payload NOTIFY payloadChanged)
+    Q_PROPERTY(Payload payload READ payload NOTIFY payloadChanged FINAL)
     // A list popup's rows: id, title, isSelected.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY payloadChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY payloadChanged FINAL)
     // A companion grid's choices: id, name.
-    Q_PROPERTY(QVariantList choices READ choices NOTIFY payloadChanged)
-    Q_PROPERTY(QString selectedID READ selectedID NOTIFY payloadChanged)
+    Q_PROPERTY(QVariantList choices READ choices NOTIFY payloadChanged FINAL)
+    Q_PROPERTY(QString selectedID READ selectedID NOTIFY payloadChanged FINAL)
     // Empty while no companion's choose clip plays.
-    Q_PROPERTY(QString choosingID READ choosingID NOTIFY choosingIDChanged)
+    Q_PROPERTY(QString choosingID READ choosingID NOTIFY choosingIDChanged FINAL)
     // Counts the popups opened, so that each opening draws its popup anew.
-    Q_PROPERTY(int opening READ opening NOTIFY payloadChanged)
+    Q_PROPERTY(int opening READ opening NOTIFY payloadChanged FINAL)
 
   public:
     enum class Payload { None, List, Companions };
@@ -46,6 +46,7 @@ class NotchPickers : public brimlatch::latch::NotchPickerLink {
 
     /// Follows `state` from now on instead; it must outlive this object.
     void setState(NotchPickerState& state);
+    NotchPickerState* followedState() const override { return state_; }
 
     Payload payload() const;
     QVariantList rows() const;

@@ -18,7 +18,7 @@ AskCardState::~AskCardState() = default;
 
 void AskCardState::attach(std::shared_ptr<SessionStore> store,
                           std::shared_ptr<AnswerFeedback> feedback) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     store_ = std::move(store);
     feedback_ = std::move(feedback);
     connectSources();
@@ -187,7 +187,7 @@ bool AskCardState::notchCanStillAnswer() const {
 }
 
 void AskCardState::pageTo(const std::string& askID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     pagedByUser_ = true;
     pagedAskID_ = askID;
     refresh();
@@ -204,7 +204,7 @@ void AskCardState::setCoverIDs(std::optional<std::vector<std::string>> ids) {
 }
 
 void AskCardState::arm(const std::string& askID) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     armedAskID_ = askID;
     arming_ = MainActor::current().after(armSpan, self_.bind([askID](AskCardState& self) {
         if (self.armedAskID_ == askID) {

@@ -149,7 +149,15 @@ Item {
 
             property Item item
 
-            PauseAnimation {
+            // The wait is an animation that holds the view where it starts
+            // rather than a pause: Qt times a stretch of nothing but pauses
+            // on the wall clock instead of the animation clock, which then no
+            // longer decides when the view moves.
+            NumberAnimation {
+                target: enter.item
+                property: "x"
+                from: RequestMarks.handOverShift
+                to: RequestMarks.handOverShift
                 duration: RequestMarks.handOverInDelay
             }
 

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QScreen>
 
+#include <algorithm>
 #include <map>
 
 #include "Core/Runtime/MainActor.hpp"
@@ -80,7 +81,7 @@ NotchWindowManager::~NotchWindowManager() {
 }
 
 void NotchWindowManager::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (started_) {
         return;
     }
@@ -174,7 +175,7 @@ std::vector<std::optional<NotchWindowManager::EdgePlacement>> NotchWindowManager
 }
 
 void NotchWindowManager::rebuild() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto server = desktop_.screens->screens();
     std::vector<AppSettings::PlacementScreen> placementScreens;
     for (std::size_t i = 0; i < server.size(); ++i) {
@@ -231,9 +232,15 @@ void NotchWindowManager::rebuild() {
             controller->close();
         }
         controllers_.clear();
-        NotchScreenController::Services services{store_,       coordinator_,    privacy_,  pickers_,
-                                                 defaults_,    *desktop_.hints, *pointer_, *engine_,
-                                                 openSettings, canOpenSettings};
+        // Read at each press, over the controllers there are then.
+        auto isOverAnyPanel = [this](Point at) {
+            return std::any_of(
+                controllers_.begin(), controllers_.end(),
+                [at](const auto& controller) { return controller->isOverSurface(at); });
+        };
+        NotchScreenController::Services services{
+            store_,    coordinator_, privacy_,     pickers_,        defaults_,     *desktop_.hints,
+            *pointer_, *engine_,     openSettings, canOpenSettings, isOverAnyPanel};
         for (std::size_t i = 0; i < server.size(); ++i) {
             const auto& geometry = geometries[i];
             auto controller = std::make_unique<NotchScreenController>(
@@ -267,7 +274,7 @@ FullScreenWatcher& NotchWindowManager::fullScreen() {
 }
 
 void NotchWindowManager::applyPlacement() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     EdgeHotKey& hotKey = *desktop_.hotKey;
     bool anyEdge = std::any_of(controllers_.begin(), controllers_.end(),
                                [](const auto& controller) { return controller->model().isEdge(); });
@@ -382,7 +389,7 @@ void NotchWindowManager::setHoldOpen(bool hold, const std::optional<std::string>
 }
 
 bool NotchWindowManager::openUnderPointer() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     NotchScreenController* target = nullptr;
     auto pointer = pointer_ ? pointer_->location() : std::nullopt;
     for (auto& controller : controllers_) {

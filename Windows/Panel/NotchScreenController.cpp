@@ -35,7 +35,7 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
                                              std::optional<EdgeGeometry> edge,
                                              double defaultStripPosition)
     : services_(services), server_(server) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto attached = ServerScreens::attachedScreens(server_);
     const AttachedScreen& self = attached.at(index);
     geometry_ = NotchGeometry::forScreen(self, attached);
@@ -165,7 +165,7 @@ std::vector<Rect> NotchScreenController::visibleRects() const {
 }
 
 bool NotchScreenController::isOverSurface(Point point) const {
-    return PanelFrames::contains(visibleRects(), point);
+    return isShown() && PanelFrames::contains(visibleRects(), point);
 }
 
 bool NotchScreenController::isShown() const {
@@ -267,13 +267,17 @@ void NotchScreenController::startHoverTracking() {
         MainActor::current().post(
             self.self_.bind([](NotchScreenController& self) { self.updateHover(false); }));
     });
-    // A press that does not reach the panel closes what it pops up.
+    // A press that does not reach the panel closes what it pops up. A press
+    // on another panel leaves the shared pickers' popups, which every
+    // expanded panel draws: that panel's own views decide (the global press
+    // may be told here after the click that opened the popup there).
     hoverMonitors_.push_back(
         pointer.pressed().connect(self_.bind([](NotchScreenController& self, Point at, int) {
-            if (self.regions_ && self.regions_->hasPopups() &&
-                !(self.isShown() && self.isOverSurface(at))) {
-                self.regions_->dismissPopups();
+            if (!self.regions_ || !self.regions_->hasPopups() || self.isOverSurface(at)) {
+                return;
             }
+            const auto& onAny = self.services_.isOverAnyPanel;
+            self.regions_->dismissPopups(onAny && onAny(at));
         })));
     if (model_->isEdge()) {
         startEdgeTracking();

@@ -59,6 +59,9 @@ class NotchScreenController {
         std::function<void()> openSettings;
         /// Whether the settings window can be opened yet; may be empty.
         std::function<bool()> canOpenSettings;
+        /// Whether a point lies on what some panel of the application shows
+        /// (this one's included); may be empty.
+        std::function<bool(Point)> isOverAnyPanel;
     };
 
     /// Serves the screen at `index` among the attached screens as the display
@@ -101,9 +104,10 @@ class NotchScreenController {
     /// What the panel shows now, in global coordinates: its surface as drawn
     /// (as the model has it until it is drawn) and the popups it shows.
     std::vector<Rect> visibleRects() const;
+    /// Whether the panel is shown and the point lies on what it shows.
+    bool isOverSurface(Point point) const;
 
   private:
-    bool isOverSurface(Point point) const;
     void updateClickThrough();
     void startHoverTracking();
     void startEdgeTracking();

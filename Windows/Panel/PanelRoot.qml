@@ -1,4 +1,5 @@
 import QtQuick
+import Brimlatch.Edge
 import Brimlatch.Notch
 
 // The root of a screen's panel window: the notch column hanging from the top
@@ -7,8 +8,8 @@ Item {
     id: root
 
     required property NotchViewModelBridge viewModel
-    // The edge panel's EdgeStripModel; null in notch mode.
-    required property var strip
+    // The edge panel's strip; null in notch mode.
+    required property EdgeStripSource strip
 
     NotchContainer {
         anchors.fill: parent

@@ -1,6 +1,6 @@
 #include "Windows/Placement/ClickedScreenTracker.hpp"
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
 #include "Windows/Geometry/ServerScreens.hpp"
 
@@ -23,7 +23,7 @@ ClickedScreenTracker::~ClickedScreenTracker() {
 }
 
 void ClickedScreenTracker::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (tracking_) {
         return;
     }
@@ -43,7 +43,7 @@ void ClickedScreenTracker::start() {
 }
 
 void ClickedScreenTracker::stop() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (tracking_) {
         monitor_.stop();
         tracking_ = false;

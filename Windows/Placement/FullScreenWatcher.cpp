@@ -1,6 +1,6 @@
 #include "Windows/Placement/FullScreenWatcher.hpp"
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Platform/Desktop/FullScreenCover.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
 
@@ -14,7 +14,7 @@ FullScreenWatcher::~FullScreenWatcher() {
 }
 
 void FullScreenWatcher::start() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (watching_) {
         return;
     }
@@ -24,7 +24,7 @@ void FullScreenWatcher::start() {
 }
 
 void FullScreenWatcher::stop() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (watching_) {
         windows_.stopWatching();
         watching_ = false;

@@ -7,6 +7,7 @@
 #include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/MachineFilterMenu.hpp"
+#include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Latch/MotionSpeed.hpp"
@@ -74,7 +75,7 @@ NotchViewModel::NotchViewModel(NotchGeometry geometry, SessionStore& store,
       stripPlaceKey_(std::move(stripPlaceKey)),
       defaultStripPosition_(defaultStripPosition),
       storedStripPosition_(storedPosition().value_or(defaultStripPosition)) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     auto changedInput = [this] { inputsChanged(); };
     inputs_.push_back(store_.changed().connect([this](SessionStore::Property property) {
         if (property == SessionStore::Property::sessions ||
@@ -207,7 +208,7 @@ latch::Spring NotchViewModel::openSpring() const {
 // Frame synchronisation.
 
 void NotchViewModel::syncFrame() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto shown = presentation();
     if (shown != PanelPresentation::collapsed &&
         !announcementPhase_.is<AnnouncementPhase::idle>()) {
@@ -265,7 +266,7 @@ void NotchViewModel::inputsChanged() {
 // Pointer.
 
 void NotchViewModel::setHovering(bool hovering) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (isEdge()) {
         edgePointer(hovering);
         return;
@@ -290,7 +291,7 @@ void NotchViewModel::setHovering(bool hovering) {
 }
 
 void NotchViewModel::pointerMovedOutside() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (isEdge() || !isClickOpen_ || !opensWithoutPointer_ || isPointerOnBar_) {
         return;
     }
@@ -299,7 +300,7 @@ void NotchViewModel::pointerMovedOutside() {
 }
 
 void NotchViewModel::handleCollapsedClick() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (presentation() == PanelPresentation::expanded) {
         return;
     }
@@ -317,7 +318,7 @@ void NotchViewModel::handleCollapsedClick() {
 // Holds.
 
 void NotchViewModel::setHoldOpen(bool hold) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (hold == holdOpen_) {
         return;
     }
@@ -340,7 +341,7 @@ void NotchViewModel::releaseHolds(const std::string& because) {
 }
 
 void NotchViewModel::panelWillClose() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     stripTask_.cancel();
     announcementStart_.cancel();
     announcementWatchdog_.cancel();
@@ -350,7 +351,7 @@ void NotchViewModel::panelWillClose() {
 }
 
 void NotchViewModel::adopt(const PanelCarry& carry) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     setSheetContent(carry.sheetContent);
     if (carry.wasOpenedByUser) {
         if (isEdge()) {
@@ -368,13 +369,13 @@ void NotchViewModel::adopt(const PanelCarry& carry) {
 // The sheet.
 
 void NotchViewModel::movesSheet(latch::Spring motion, double seconds) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     growsSheetUntil_ = MainActor::current().now() + brimlatch::seconds(seconds > 0 ? seconds : 0);
     sheetMotion_ = motion;
 }
 
 void NotchViewModel::showAllSessions() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* spotlight = std::get_if<SheetContent::spotlight>(&sheetContent_.value);
     if (spotlight == nullptr) {
         return;
@@ -385,7 +386,7 @@ void NotchViewModel::showAllSessions() {
 }
 
 void NotchViewModel::reportSheetHeight(double height) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!(height > 0) || std::abs(height - sheetHeight_) <= sheetHeightTolerance) {
         return;
     }
@@ -400,7 +401,7 @@ void NotchViewModel::reportSheetHeight(double height) {
 }
 
 void NotchViewModel::reportContentHeight(double height) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (presentation() != PanelPresentation::expanded) {
         return;
     }
@@ -416,7 +417,7 @@ void NotchViewModel::reportContentHeight(double height) {
 // Filters.
 
 void NotchViewModel::chooseFilter(SessionFilter filter) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     pickers_.close("machine");
     if (filter == AppSettings::sessionFilter(defaults_)) {
         return;
@@ -434,7 +435,7 @@ MachineFilter NotchViewModel::machineFilter() const {
 }
 
 void NotchViewModel::chooseMachine(const MachineFilter& machine) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (machine == machineFilter()) {
         return;
     }
@@ -443,7 +444,7 @@ void NotchViewModel::chooseMachine(const MachineFilter& machine) {
 }
 
 void NotchViewModel::markAllRead() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     pickers_.close("machine");
     const auto filter = machineFilter();
     auto receipt = store_.markAllDoneRead(
@@ -454,12 +455,12 @@ void NotchViewModel::markAllRead() {
 }
 
 void NotchViewModel::clearMarkedRead() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     assign(markedRead_, std::optional<SessionStore::MarkedRead>{}, Property::markedRead);
 }
 
 void NotchViewModel::undoMarkAllRead() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!markedRead_) {
         return;
     }

@@ -25,7 +25,7 @@
 #include "Core/Store/BarAnnouncementQueue.hpp"
 #include "Core/Store/MachineFilter.hpp"
 #include "Core/Store/SessionFilter.hpp"
-#include "Core/Store/SessionStore.hpp"
+#include "Core/Store/SessionStoreValues.hpp"
 #include "UI/Attention/AttentionCoordinator.hpp"
 #include "UI/Attention/PanelPresentation.hpp"
 #include "UI/Halo/HaloPlan.hpp"
@@ -42,6 +42,7 @@ namespace brimlatch {
 
 class NotchPickerState;
 class PrivacyGuard;
+class SessionStore;
 class UserDefaults;
 
 class NotchViewModel {
@@ -141,7 +142,7 @@ class NotchViewModel {
     bool isPointerOnBar() const { return isPointerOnBar_; }
     const SheetContent& sheetContent() const { return sheetContent_; }
     /// The last mark-all-read, kept for its undo.
-    const std::optional<SessionStore::MarkedRead>& markedRead() const { return markedRead_; }
+    const std::optional<MarkedRead>& markedRead() const { return markedRead_; }
     /// The height the expanded panel asks for, bar included.
     double expandedHeight() const { return expandedHeight_; }
     /// The height the sheet last reported.
@@ -342,7 +343,7 @@ class NotchViewModel {
     bool pointerInside_ = false;
     std::optional<std::optional<AgentBrand>> hoveredStripBrand_;
     SheetContent sheetContent_;
-    std::optional<SessionStore::MarkedRead> markedRead_;
+    std::optional<MarkedRead> markedRead_;
     double expandedHeight_ = 120;
     double sheetHeight_ = 0;
     std::optional<latch::Spring> sheetHeightMotion_;

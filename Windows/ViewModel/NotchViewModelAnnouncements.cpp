@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Core/Runtime/MainActor.hpp"
+#include "Core/Store/SessionStore.hpp"
 #include "Core/Visibility/PrivacyGuard.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 
@@ -54,7 +55,7 @@ bool NotchViewModel::isUrgent(const BarAnnouncementEvent& event,
 }
 
 void NotchViewModel::announce(const BarAnnouncementEvent& event) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (isEdge()) {
         return;
     }
@@ -111,7 +112,7 @@ void NotchViewModel::playNextAnnouncement() {
 // Halo reports.
 
 void NotchViewModel::announcementReached(const UUID& id, halo::HaloReach reach) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* shown = std::get_if<AnnouncementPhase::playing>(&announcementPhase_.value);
     if (shown == nullptr || shown->announcement.id != id || reach == announcementReach_) {
         return;
@@ -125,7 +126,7 @@ void NotchViewModel::announcementReached(const UUID& id, halo::HaloReach reach) 
 }
 
 void NotchViewModel::announcementScheduled(const UUID& id, double remaining) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* shown = std::get_if<AnnouncementPhase::playing>(&announcementPhase_.value);
     if (shown == nullptr || shown->announcement.id != id) {
         return;
@@ -134,7 +135,7 @@ void NotchViewModel::announcementScheduled(const UUID& id, double remaining) {
 }
 
 void NotchViewModel::announcementCovered(const UUID& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* current = announcementPhase_.current();
     if (current != nullptr && current->id == id) {
         setHidesBarMarks(false);
@@ -142,7 +143,7 @@ void NotchViewModel::announcementCovered(const UUID& id) {
 }
 
 void NotchViewModel::announcementEnded(const UUID& id) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* current = announcementPhase_.current();
     if (current != nullptr && current->id == id) {
         playNextAnnouncement();
@@ -167,7 +168,7 @@ void NotchViewModel::armWatchdog(Duration after) {
 // The pointer's pause.
 
 void NotchViewModel::pointerMoved() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!announcementPhase_.is<AnnouncementPhase::playing>() || !showsAnnouncement() ||
         isAnnouncementPaused_ || pauseLeft_ <= Duration::zero()) {
         return;
@@ -227,7 +228,7 @@ void NotchViewModel::withdrawAnnouncement(const std::string& /*because*/, bool d
 }
 
 void NotchViewModel::cancelAnnouncements(const std::string& /*because*/) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     announcementStart_.cancel();
     announcementQueue_ = BarAnnouncementQueue();
     setPhase({AnnouncementPhase::idle{}});
@@ -300,7 +301,7 @@ void NotchViewModel::reviewAnnouncements() {
 }
 
 void NotchViewModel::openAnnouncement() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto* current = announcementPhase_.current();
     if (current == nullptr) {
         return;

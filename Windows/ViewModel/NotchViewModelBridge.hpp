@@ -20,37 +20,40 @@ class NotchViewModelBridge : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Each screen's panel makes its own view model")
 
-    Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
-    Q_PROPERTY(double collapsedWidth READ collapsedWidth NOTIFY collapsedWidthChanged)
-    Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
-    Q_PROPERTY(bool isClickOpen READ isClickOpen NOTIFY isClickOpenChanged)
-    Q_PROPERTY(bool holdOpen READ holdOpen NOTIFY holdOpenChanged)
-    Q_PROPERTY(bool isPointerOnBar READ isPointerOnBar NOTIFY isPointerOnBarChanged)
-    Q_PROPERTY(double expandedHeight READ expandedHeight NOTIFY expandedHeightChanged)
-    Q_PROPERTY(double sheetHeight READ sheetHeight NOTIFY sheetHeightChanged)
+    Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged FINAL)
+    Q_PROPERTY(double collapsedWidth READ collapsedWidth NOTIFY collapsedWidthChanged FINAL)
+    Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged FINAL)
+    Q_PROPERTY(bool isClickOpen READ isClickOpen NOTIFY isClickOpenChanged FINAL)
+    Q_PROPERTY(bool holdOpen READ holdOpen NOTIFY holdOpenChanged FINAL)
+    Q_PROPERTY(bool isPointerOnBar READ isPointerOnBar NOTIFY isPointerOnBarChanged FINAL)
+    Q_PROPERTY(double expandedHeight READ expandedHeight NOTIFY expandedHeightChanged FINAL)
+    Q_PROPERTY(double sheetHeight READ sheetHeight NOTIFY sheetHeightChanged FINAL)
     // The latest sheet-height change's spring; a response of 0 means a jump.
-    Q_PROPERTY(double sheetResponse READ sheetResponse NOTIFY sheetHeightChanged)
-    Q_PROPERTY(double sheetDamping READ sheetDamping NOTIFY sheetHeightChanged)
-    Q_PROPERTY(bool isSpotlight READ isSpotlight NOTIFY sheetContentChanged)
+    Q_PROPERTY(double sheetResponse READ sheetResponse NOTIFY sheetHeightChanged FINAL)
+    Q_PROPERTY(double sheetDamping READ sheetDamping NOTIFY sheetHeightChanged FINAL)
+    Q_PROPERTY(bool isSpotlight READ isSpotlight NOTIFY sheetContentChanged FINAL)
     // The spotlight's sessions, or the list's pinned ones.
-    Q_PROPERTY(QStringList sheetIDs READ sheetIDs NOTIFY sheetContentChanged)
-    Q_PROPERTY(bool canUndoMarkAllRead READ canUndoMarkAllRead NOTIFY canUndoMarkAllReadChanged)
-    Q_PROPERTY(bool showsAnnouncement READ showsAnnouncement NOTIFY showsAnnouncementChanged)
-    Q_PROPERTY(bool hidesBarMarks READ hidesBarMarks NOTIFY hidesBarMarksChanged)
+    Q_PROPERTY(QStringList sheetIDs READ sheetIDs NOTIFY sheetContentChanged FINAL)
     Q_PROPERTY(
-        bool isAnnouncementPaused READ isAnnouncementPaused NOTIFY isAnnouncementPausedChanged)
-    Q_PROPERTY(bool announcementHasNext READ announcementHasNext NOTIFY announcementHasNextChanged)
+        bool canUndoMarkAllRead READ canUndoMarkAllRead NOTIFY canUndoMarkAllReadChanged FINAL)
+    Q_PROPERTY(bool showsAnnouncement READ showsAnnouncement NOTIFY showsAnnouncementChanged FINAL)
+    Q_PROPERTY(bool hidesBarMarks READ hidesBarMarks NOTIFY hidesBarMarksChanged FINAL)
+    Q_PROPERTY(bool isAnnouncementPaused READ isAnnouncementPaused NOTIFY
+                   isAnnouncementPausedChanged FINAL)
     Q_PROPERTY(
-        bool announcementHasUrgent READ announcementHasUrgent NOTIFY announcementHasUrgentChanged)
-    Q_PROPERTY(bool isEdge READ isEdge CONSTANT)
+        bool announcementHasNext READ announcementHasNext NOTIFY announcementHasNextChanged FINAL)
+    Q_PROPERTY(bool announcementHasUrgent READ announcementHasUrgent NOTIFY
+                   announcementHasUrgentChanged FINAL)
+    Q_PROPERTY(bool isEdge READ isEdge CONSTANT FINAL)
     // The collapsed bar's height on this screen.
-    Q_PROPERTY(double barHeight READ barHeight CONSTANT)
-    Q_PROPERTY(StripState stripState READ stripState NOTIFY stripStateChanged)
+    Q_PROPERTY(double barHeight READ barHeight CONSTANT FINAL)
+    Q_PROPERTY(StripState stripState READ stripState NOTIFY stripStateChanged FINAL)
     // The strip's live position: the drag's while dragging.
-    Q_PROPERTY(double stripPosition READ stripPosition NOTIFY stripPositionChanged)
-    Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
+    Q_PROPERTY(double stripPosition READ stripPosition NOTIFY stripPositionChanged FINAL)
+    Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged FINAL)
     // The companion's director, following this panel's sessions.
-    Q_PROPERTY(brimlatch::CharacterDirectorModel* companionDirector READ companionDirector CONSTANT)
+    Q_PROPERTY(
+        brimlatch::CharacterDirectorModel* companionDirector READ companionDirector CONSTANT FINAL)
 
   public:
     enum class Presentation { Collapsed, Peeking, Expanded };

@@ -8,6 +8,7 @@
 #include "Core/Settings/AppSettings.hpp"
 #include "Core/Store/AgentGrouping.hpp"
 #include "Core/Store/EdgeStripLayout.hpp"
+#include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 
@@ -65,7 +66,7 @@ std::optional<double> NotchViewModel::storedPosition() const {
 // Press, drag, put down.
 
 void NotchViewModel::pressStrip(double atWindowY) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     // A press on an open strip belongs to the panel's content.
     if (!isEdge() ||
         !(strip_.is<StripInteraction::idle>() || strip_.is<StripInteraction::dwelling>())) {
@@ -77,7 +78,7 @@ void NotchViewModel::pressStrip(double atWindowY) {
 }
 
 void NotchViewModel::moveStrip(double toWindowY) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     const auto placed = edge();
     if (!placed) {
         return;
@@ -112,7 +113,7 @@ void NotchViewModel::moveStrip(double toWindowY) {
 }
 
 void NotchViewModel::putStripDown(double position) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (stripPlaceKey_) {
         AppSettings::setEdgePosition(position, *stripPlaceKey_, defaults_);
     }
@@ -123,7 +124,7 @@ void NotchViewModel::putStripDown(double position) {
 }
 
 void NotchViewModel::endStripGesture() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (strip_.is<StripInteraction::pressed>()) {
         openStrip();
     } else if (const auto* drag = std::get_if<StripInteraction::dragging>(&strip_.value)) {
@@ -132,7 +133,7 @@ void NotchViewModel::endStripGesture() {
 }
 
 void NotchViewModel::pointerReleased() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (strip_.is<StripInteraction::pressed>()) {
         // A press released away from the strip opens nothing.
         setStrip(pointerInside_ ? StripInteraction{StripInteraction::dwelling{}}
@@ -146,7 +147,7 @@ void NotchViewModel::pointerReleased() {
 // Open and close.
 
 void NotchViewModel::openStrip() {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     stripTask_.cancel();
     if (presentation() != PanelPresentation::expanded) {
         setSheetContent({});
@@ -157,7 +158,7 @@ void NotchViewModel::openStrip() {
 }
 
 void NotchViewModel::closeStrip(const std::string& because) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     stripTask_.cancel();
     setStrip(pointerInside_ ? StripInteraction{StripInteraction::dwelling{}}
                             : StripInteraction{StripInteraction::idle{}});
@@ -193,12 +194,12 @@ void NotchViewModel::edgePointer(bool inside) {
 }
 
 void NotchViewModel::setHoveredStripBrand(const std::optional<std::optional<AgentBrand>>& brand) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     assign(hoveredStripBrand_, brand, Property::hoveredStripBrand);
 }
 
 void NotchViewModel::refreshEdge(const Rect& band, double defaultPosition) {
-    MainActor::assertOnMainThread();
+    MainThread::assertOnMainThread();
     if (!edgeBase_) {
         return;
     }

@@ -4,13 +4,29 @@
 
 namespace brimlatch::testing {
 
+class ManualMainActor::Installed : public MainActor {
+  public:
+    explicit Installed(ManualMainActor& owner) : owner_(owner) {}
+    void post(std::function<void()> work) override { owner_.post(std::move(work)); }
+    TimerHandle after(Duration delay, std::function<void()> work) override {
+        return owner_.after(delay, std::move(work));
+    }
+    Instant now() const override { return owner_.now(); }
+    std::chrono::system_clock::time_point wallNow() const override { return owner_.wallNow(); }
+    bool isMainThread() const override { return owner_.isMainThread(); }
+
+  private:
+    ManualMainActor& owner_;
+};
+
 ManualMainActor::ManualMainActor()
     : now_(Instant{} + std::chrono::hours(1000)),
       wall_(Date{800000000}.toSystem()),
       thread_(std::this_thread::get_id()),
-      previous_(MainActor::isInstalled() ? &MainActor::current() : nullptr),
-      previousBackground_(BackgroundWork::isInstalled() ? &BackgroundWork::current() : nullptr) {
-    MainActor::install(this);
+      previous_(MainThread::isInstalled() ? &MainActor::current() : nullptr),
+      previousBackground_(BackgroundWork::isInstalled() ? &BackgroundWork::current() : nullptr),
+      installed_(std::make_unique<Installed>(*this)) {
+    MainActor::install(installed_.get());
     BackgroundWork::install(&background_);
 }
 
@@ -34,6 +50,10 @@ TimerHandle ManualMainActor::after(Duration delay, std::function<void()> work) {
     timers_.emplace(std::make_pair(now_ + std::max(delay, Duration::zero()), sequence_++),
                     Timer{state, std::move(work)});
     return TimerHandle(state);
+}
+
+MainActor& ManualMainActor::asMainActor() {
+    return *installed_;
 }
 
 bool ManualMainActor::isMainThread() const {

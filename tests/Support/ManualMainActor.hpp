@@ -1,7 +1,9 @@
 // A main actor on a virtual clock: nothing runs until the test advances time or
 // drains posted work, so debounces, leases and time-outs are tested without
 // sleeping. Installs itself, and background work whose results come back to
-// it, for its lifetime.
+// it, for its lifetime. Nearly every test holds one, so it does not show the
+// actor's interface: the actor it installs is a small adapter inside, and an
+// edit of that interface rebuilds only the tests that reach it.
 #pragma once
 
 #include <chrono>
@@ -15,20 +17,30 @@
 #include <utility>
 
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
+#include "Shared/Text/Date.hpp"
+
+namespace brimlatch {
+class MainActor;
+}
 
 namespace brimlatch::testing {
 
-class ManualMainActor : public MainActor {
+class ManualMainActor {
   public:
     ManualMainActor();
-    ~ManualMainActor() override;
+    ~ManualMainActor();
+    ManualMainActor(const ManualMainActor&) = delete;
+    ManualMainActor& operator=(const ManualMainActor&) = delete;
 
-    void post(std::function<void()> work) override;
-    TimerHandle after(Duration delay, std::function<void()> work) override;
-    Instant now() const override { return now_; }
-    std::chrono::system_clock::time_point wallNow() const override { return wall_; }
-    bool isMainThread() const override;
+    // What the installed actor answers.
+    void post(std::function<void()> work);
+    TimerHandle after(Duration delay, std::function<void()> work);
+    Instant now() const { return now_; }
+    std::chrono::system_clock::time_point wallNow() const { return wall_; }
+    bool isMainThread() const;
+    /// The actor installed for this one's lifetime.
+    MainActor& asMainActor();
 
     /// Runs posted work (including work posted while running) until none is left.
     void runPending();
@@ -51,6 +63,7 @@ class ManualMainActor : public MainActor {
     BackgroundWork& background() { return background_; }
 
   private:
+    class Installed;
     struct Timer {
         std::shared_ptr<TimerHandle::State> state;
         std::function<void()> work;
@@ -66,6 +79,7 @@ class ManualMainActor : public MainActor {
     MainActor* previous_;
     BackgroundWork background_;
     BackgroundWork* previousBackground_;
+    std::unique_ptr<Installed> installed_;
 };
 
 }  // namespace brimlatch::testing

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Store/SessionStore.hpp"
 

@@ -4,12 +4,19 @@ same file-local name (a helper in an unnamed namespace, a static function, a
 test fixture class, a macro) never share a group, since one translation unit
 cannot hold both definitions. Printed as CMake list items "file=group".
 
-    unity-groups.py BATCH_SIZE FILE...
+    unity-groups.py SOURCE_ROOT BATCH_SIZE FILE...
+
+An edit of a product header recompiles every group holding a file that
+includes it, so files that include the same widely used headers (the session
+store, say) are put together: a store edit then rebuilds a few full groups
+rather than many groups each holding one such file.
 
 A name the scan misses makes the unity build fail to compile, never compile
 wrongly; renaming one of the two definitions, or a smaller batch, mends it.
 """
 
+import collections
+import os
 import re
 import sys
 
@@ -26,6 +33,12 @@ ALIAS = re.compile(r"\b(?:using|namespace)\s+(\w+)\s*=\s*([^;]+);")
 CONSTANT = re.compile(r"\b(?:const|constexpr)\b[^;{}()=]*?\b(\w+)\s*\([^;{}]*\)\s*;")
 MACRO = re.compile(r"^\s*#\s*define\s+(\w+)", re.M)
 STATIC = re.compile(r"^static\s+[\w:<>,&*\s]+?\b(\w+)\s*[(=\[{]", re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# Product headers reaching this share of a program's files or more order the
+# files; rarer ones cost little when edited, and one in nearly every file is
+# in every group whatever the order.
+SHARED_AT_LEAST = 0.1
+SHARED_AT_MOST = 0.7
 NOT_NAMES = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "operator",
              "static_assert", "alignof", "namespace", "TEST", "TEST_F", "TEST_P", "TYPED_TEST"}
 
@@ -91,9 +104,54 @@ def clash(first, second):
                for name, kind in first.items())
 
 
-def groups(batch, files):
+class Headers:
+    """Every header of ours a file includes, however indirectly: a quoted
+    include resolved next to the including file, then from the source root."""
+
+    def __init__(self, root):
+        self.root = root
+        self.known = {}
+
+    def of(self, path):
+        path = os.path.abspath(path)
+        if path in self.known:
+            return self.known[path]
+        self.known[path] = set()  # an include cycle ends here
+        found = set()
+        try:
+            with open(path, encoding="utf-8", errors="replace") as source:
+                text = code_of_includes(source.read())
+        except OSError:
+            return found
+        for name in INCLUDE.findall(text):
+            for base in (os.path.dirname(path), self.root):
+                candidate = os.path.normpath(os.path.join(base, name))
+                if os.path.isfile(candidate):
+                    found.add(candidate)
+                    found |= self.of(candidate)
+                    break
+        self.known[path] = found
+        return found
+
+
+def code_of_includes(text):
+    return COMMENT.sub(" ", text)
+
+
+def order(files, headers):
+    """The files with those that include the same widely used product headers
+    next to each other, by path within."""
+    tests = os.path.join(headers.root, "tests") + os.sep
+    product = {path: {h for h in headers.of(path) if not h.startswith(tests)} for path in files}
+    reach = collections.Counter(h for found in product.values() for h in found)
+    shared = [h for h, count in sorted(reach.items(), key=lambda item: (-item[1], item[0]))
+              if SHARED_AT_LEAST * len(files) <= count <= SHARED_AT_MOST * len(files)]
+    return sorted(files, key=lambda path: (tuple(h not in product[path] for h in shared), path))
+
+
+def groups(batch, files, headers=None):
     chosen = []  # [names, members]
-    for path in sorted(files):
+    for path in order(files, headers) if headers else sorted(files):
         with open(path, encoding="utf-8", errors="replace") as source:
             names = local_names(source.read())
         for group in chosen:
@@ -107,9 +165,10 @@ def groups(batch, files):
 
 
 def main():
-    batch = int(sys.argv[1])
-    items = [f"{path}={index}" for index, members in enumerate(groups(batch, sys.argv[2:]))
-             for path in members]
+    root = os.path.abspath(sys.argv[1])
+    batch = int(sys.argv[2])
+    found = groups(batch, sys.argv[3:], Headers(root))
+    items = [f"{path}={index}" for index, members in enumerate(found) for path in members]
     print(";".join(items), end="")
 
 

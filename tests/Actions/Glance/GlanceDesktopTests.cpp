@@ -14,6 +14,7 @@
 #include "Actions/Glance/AlreadyLooking.hpp"
 #include "Actions/Glance/GlanceWatcher.hpp"
 #include "Actions/Multiplexers/TmuxControl.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Desktop/X11AccessibilityTree.hpp"
 #include "Platform/Desktop/X11RunningApplications.hpp"

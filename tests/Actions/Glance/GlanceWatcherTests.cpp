@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"

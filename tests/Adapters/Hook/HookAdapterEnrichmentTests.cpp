@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Adapters/Engines/CodexEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/CodexHome.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 #include "tests/Support/Fixtures.hpp"

@@ -1,6 +1,6 @@
 // What each hook event does to its session's card.
 #include "Adapters/Engines/QwenEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 
 namespace brimlatch::testing {

@@ -8,7 +8,7 @@
 #include "Adapters/Engines/CodexEngineProfile.hpp"
 #include "Adapters/Engines/CursorEngineProfile.hpp"
 #include "Adapters/Engines/QwenEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 
 namespace brimlatch::testing {

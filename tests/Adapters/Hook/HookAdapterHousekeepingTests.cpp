@@ -7,7 +7,8 @@
 
 #include <atomic>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
+#include "Core/Runtime/MainThread.hpp"
 #include "Ingestion/Install/HookConsent.hpp"
 #include "Ingestion/Install/HookInstaller.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -270,7 +271,7 @@ TEST_F(HookAdapterHealTest, TheHealWorksOutItsTargetOffTheMainActor) {
     // file, after an update: never on the main actor.
     struct WatchedProfile : ClaudeEngineProfile {
         HookInstallTarget installTarget() const override {
-            (MainActor::isOnMainThread() ? onMain : offMain).fetch_add(1);
+            (MainThread::isOnMainThread() ? onMain : offMain).fetch_add(1);
             return ClaudeEngineProfile::installTarget();
         }
         mutable std::atomic<int> onMain{0};

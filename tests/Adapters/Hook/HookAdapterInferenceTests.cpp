@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Adapters/Engines/GeminiEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Platform/Processes/ProcessProbe.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 #include "tests/Support/ProcessRunner.hpp"

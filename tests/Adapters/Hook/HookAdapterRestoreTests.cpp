@@ -2,7 +2,7 @@
 // cards with real transcript files, and Codex sessions found in a state
 // database written by the real sqlite3 program.
 #include "Adapters/Engines/CodexEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/ClaudeTranscriptLines.hpp"
 #include "tests/Adapters/Hook/CodexHome.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"

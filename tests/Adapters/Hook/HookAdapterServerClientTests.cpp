@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Adapters/Engines/CodexEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 
 namespace brimlatch::testing {

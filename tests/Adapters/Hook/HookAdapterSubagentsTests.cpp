@@ -1,6 +1,6 @@
 // Subagent runs on the card: their steps, and the quiet retirement of runs
 // not heard from since a turn boundary.
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 
 namespace brimlatch::testing {

@@ -11,7 +11,7 @@
 #include "Adapters/Engines/CodexEngineProfile.hpp"
 #include "Adapters/Hook/HookAdapter.hpp"
 #include "Core/Agents/AgentCatalog.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "tests/Support/ManualMainActor.hpp"

@@ -2,7 +2,7 @@
 // late binding of held requests, calls in flight, plan updates and next-step
 // boxes.
 #include "Adapters/Engines/GeminiEngineProfile.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 
 namespace brimlatch::testing {

@@ -2,7 +2,7 @@
 // a real follower, applied on the virtual clock.
 #include <unistd.h>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Adapters/Hook/ClaudeTranscriptLines.hpp"
 #include "tests/Adapters/Hook/HookAdapterWorld.hpp"
 #include "tests/Support/Fixtures.hpp"

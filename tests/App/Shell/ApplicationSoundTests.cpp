@@ -110,7 +110,10 @@ TEST_F(ApplicationSoundTest, AHeldPermissionPlaysAStreamThatReachesTheSink) {
     std::this_thread::sleep_for(1500ms);
     auto samples = recording.finish();
     EXPECT_FALSE(burstStarts(samples).empty()) << samples.size() << " samples";
-    EXPECT_TRUE(isHeld());
+    // The chime does not answer: the helper still waits, and the saved sessions
+    // (written a moment after a change) show the request held.
+    EXPECT_FALSE(helper->hasEnded());
+    EXPECT_TRUE(eventually([&] { return isHeld(); })) << app->errors();
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 

@@ -2,7 +2,9 @@
 // in the open panel, clicked as a user would: the whole start-up runs in a
 // second run of this program on a desktop of its own (Xvfb and openbox),
 // the helper is started with Claude Code's events, and xdotool opens the
-// bar and presses the card's "Allow" or "Deny" where they are drawn.
+// bar and presses the card's "Allow" or "Deny" where they are drawn; or a
+// click on the card opens its conversation page, whose dock holds the card,
+// and the "Allow" drawn in the dock answers.
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -26,15 +28,21 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* roadVariable = "BRIMLATCH_PERMISSION_ROAD_DESKTOP";
+constexpr const char* dockVariable = "BRIMLATCH_PERMISSION_DOCK_DESKTOP";
 
 TEST(PermissionRoad, aHeldRequestIsAnsweredByClicksOnItsCard) {
     runOnOwnDesktop(roadVariable, "PermissionRoadDesktop.*");
 }
 
+TEST(PermissionRoad, aHeldRequestIsAnsweredFromTheDockOfItsPage) {
+    runOnOwnDesktop(dockVariable, "PermissionDockDesktop.*");
+}
+
 /// Runs only inside the second run, on the desktop the first one started.
 class PermissionRoadDesktop : public WholeAppDesktop {
   protected:
-    PermissionRoadDesktop() : WholeAppDesktop(roadVariable) {}
+    explicit PermissionRoadDesktop(const char* variable = roadVariable)
+        : WholeAppDesktop(variable) {}
 
     /// A held request: the tool's PreToolUse, then the helper waiting on
     /// the PermissionRequest for a decision.
@@ -113,6 +121,49 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
         pass(1000);
         EXPECT_NE(first->hasEnded(), second->hasEnded()) << "both or neither ended";
     }
+}
+
+class PermissionDockDesktop : public PermissionRoadDesktop {
+  protected:
+    PermissionDockDesktop() : PermissionRoadDesktop(dockVariable) {}
+};
+
+TEST_F(PermissionDockDesktop, allowInThePagesDockReachesTheHelper) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    NotchViewModelBridge* bridge = viewModel();
+    ASSERT_TRUE(bridge);
+    auto helper = hold("dock-allow", "make test");
+    const std::string session = "claude:dock-allow";
+    const auto& store = bridge->model().store();
+    ASSERT_TRUE(until([&] {
+        const auto found = store.sessions().find(session);
+        return found != store.sessions().end() && found->second.status.isAnswerableAsk();
+    })) << "the request never reached the store";
+
+    // A click on the card's title opens its page.
+    QQuickItem* title = openPanelUntil([&]() -> QQuickItem* {
+        QQuickItem* card = cardOf(session);
+        return card ? findItem(card, "cardTitle", ItemVisibility::shownOnly) : nullptr;
+    });
+    ASSERT_TRUE(title) << "the card never showed";
+    pass(400);
+    clickAt(title);
+    QQuickItem* allow = nullptr;
+    ASSERT_TRUE(until([&] {
+        QQuickItem* dock =
+            find(content(), [](QQuickItem* item) { return item->objectName() == "pageDock"; });
+        allow = dock ? findItem(dock, "allowButton", ItemVisibility::shownOnly) : nullptr;
+        return allow != nullptr;
+    })) << "no Allow in the page's dock";
+    // The page settles, past any arming, before the picture and the click.
+    pass(1200);
+    photograph("panels-page-dock");
+    clickAt(allow);
+    ASSERT_TRUE(until([&] { return helper->hasEnded(); }, 15000)) << "the helper still waits";
+    auto [out, status] = helper->wait();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},)"
+                   R"("hookEventName":"PermissionRequest"}})");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ using brimlatch::AppRuntime;
 using brimlatch::GitCheckout;
 using brimlatch::GitCheckoutCache;
 using brimlatch::MainActor;
+using brimlatch::MainThread;
 using brimlatch::QtMainActor;
 
 namespace {
@@ -94,7 +95,7 @@ TEST(AppRuntime, QuittingWhileABackgroundReadIsInFlightDropsItsResult) {
     // once the main actor is gone.
     GitCheckoutCache cache([&](const std::string&) -> std::optional<GitCheckout> {
         readStarted = true;
-        while (MainActor::isInstalled()) {
+        while (MainThread::isInstalled()) {
             std::this_thread::yield();
         }
         return GitCheckout{};
@@ -113,5 +114,5 @@ TEST(AppRuntime, QuittingWhileABackgroundReadIsInFlightDropsItsResult) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(readStarted);
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(MainActor::isInstalled());
+    EXPECT_FALSE(MainThread::isInstalled());
 }

@@ -137,12 +137,22 @@ void WholeAppDesktop::pass(int milliseconds) {
     until([] { return false; }, milliseconds);
 }
 
-void WholeAppDesktop::clickAt(QQuickItem* item) {
+void WholeAppDesktop::clickAt(QQuickItem* item, int button) {
     ASSERT_TRUE(item);
     const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
     ASSERT_EQ(runOnDisplay(std::getenv("DISPLAY"), "xdotool",
                            {"mousemove", std::to_string(int(centre.x())),
-                            std::to_string(int(centre.y())), "click", "1"})
+                            std::to_string(int(centre.y())), "click", std::to_string(button)})
+                  .exitCode,
+              0);
+}
+
+void WholeAppDesktop::clickAt(QQuickItem* item, QPointF point) {
+    ASSERT_TRUE(item);
+    const QPointF at = item->mapToGlobal(point);
+    ASSERT_EQ(runOnDisplay(std::getenv("DISPLAY"), "xdotool",
+                           {"mousemove", std::to_string(int(at.x())), std::to_string(int(at.y())),
+                            "click", "1"})
                   .exitCode,
               0);
 }

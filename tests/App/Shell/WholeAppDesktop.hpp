@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -64,8 +65,12 @@ class WholeAppDesktop : public ::testing::Test {
     static bool until(const std::function<bool()>& condition, int milliseconds = 30000);
     /// Runs the event loop for `milliseconds`.
     static void pass(int milliseconds);
-    /// Points at the middle of the item on screen and presses the left button.
-    static void clickAt(QQuickItem* item);
+    /// Points at the middle of the item on screen and clicks with `button`
+    /// (xdotool's numbers: 1 the left button, 3 the right one).
+    static void clickAt(QQuickItem* item, int button = 1);
+    /// Points at a point of the item on screen (in the item's coordinates)
+    /// and clicks the left button there.
+    static void clickAt(QQuickItem* item, QPointF point);
     /// Moves the pointer to a point of the screen.
     static void movePointer(int x, int y);
     /// The first shown item below `root`, depth first, that `wanted` takes.

@@ -1,5 +1,5 @@
 #include "Core/Runtime/BackgroundWork.hpp"
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/MainThread.hpp"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +166,7 @@ TEST(BackgroundWork, AResultFinishingAfterTheMainActorIsGoneIsDropped) {
         work.runThenPost(
             [] {
                 // Still reading when the application quits.
-                while (MainActor::isInstalled()) {
+                while (MainThread::isInstalled()) {
                     std::this_thread::yield();
                 }
                 return 1;

@@ -10,6 +10,7 @@
 
 using namespace std::chrono_literals;
 using brimlatch::MainActor;
+using brimlatch::MainThread;
 using brimlatch::TimerHandle;
 using brimlatch::testing::ManualMainActor;
 
@@ -114,11 +115,11 @@ TEST(ManualMainActor, InstallsItselfForItsLifetime) {
         ManualMainActor outer;
         {
             ManualMainActor inner;
-            EXPECT_EQ(&MainActor::current(), &inner);
+            EXPECT_EQ(&MainActor::current(), &inner.asMainActor());
         }
-        EXPECT_EQ(&MainActor::current(), &outer);
+        EXPECT_EQ(&MainActor::current(), &outer.asMainActor());
     }
-    EXPECT_FALSE(MainActor::isInstalled());
+    EXPECT_FALSE(MainThread::isInstalled());
 }
 
 TEST(MainActor, PostIfPresentReachesTheInstalledActorAndDropsWorkWithoutOne) {
@@ -126,29 +127,31 @@ TEST(MainActor, PostIfPresentReachesTheInstalledActorAndDropsWorkWithoutOne) {
     std::weak_ptr<int> held = token;
     bool ran = false;
     auto work = [&ran, token = std::move(token)] { ran = true; };
-    EXPECT_FALSE(MainActor::postIfPresent(std::move(work)));
+    EXPECT_FALSE(MainThread::postIfPresent(std::move(work)));
     EXPECT_TRUE(held.expired()) << "dropped work is released at once";
 
     ManualMainActor actor;
-    std::thread worker([&] { EXPECT_TRUE(MainActor::postIfPresent([&] { ran = true; })); });
+    std::thread worker([&] { EXPECT_TRUE(MainThread::postIfPresent([&] { ran = true; })); });
     worker.join();
     actor.runPending();
     EXPECT_TRUE(ran);
 }
 
 TEST(MainActor, KnowsItsThread) {
-    EXPECT_FALSE(MainActor::isOnMainThread()) << "without an actor no thread is the main one";
+    EXPECT_FALSE(MainThread::isOnMainThread()) << "without an actor no thread is the main one";
     ManualMainActor actor;
-    EXPECT_TRUE(MainActor::isOnMainThread());
+    EXPECT_TRUE(MainThread::isOnMainThread());
     bool workerIsMain = true;
-    std::thread([&] { workerIsMain = MainActor::isOnMainThread() || actor.isMainThread(); }).join();
+    std::thread([&] {
+        workerIsMain = MainThread::isOnMainThread() || actor.isMainThread();
+    }).join();
     EXPECT_FALSE(workerIsMain);
 }
 
 #ifndef NDEBUG
 TEST(MainActorDeathTest, AStoreEntryOffTheMainThreadStopsADebugBuild) {
     ManualMainActor actor;
-    MainActor::assertOnMainThread();  // the main thread passes
-    EXPECT_DEATH(std::thread([] { MainActor::assertOnMainThread(); }).join(), "");
+    MainThread::assertOnMainThread();  // the main thread passes
+    EXPECT_DEATH(std::thread([] { MainThread::assertOnMainThread(); }).join(), "");
 }
 #endif

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Core/Runtime/MainThread.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 
@@ -115,7 +116,7 @@ MainTask<std::string> readsOffTheMainThread(std::thread::id mainThread, bool& re
         return std::this_thread::get_id() == mainThread ? std::string("main") : "worker";
     });
     auto answer = co_await reading;
-    resumedOnMain = MainActor::isOnMainThread();
+    resumedOnMain = MainThread::isOnMainThread();
     co_return answer;
 }
 

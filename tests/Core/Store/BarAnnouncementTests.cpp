@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Store/BarAnnouncementQueue.hpp"
 #include "tests/Support/ManualMainActor.hpp"

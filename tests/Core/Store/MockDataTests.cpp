@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/MockData.hpp"
 #include "tests/Core/Store/SessionStoreFixture.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "tests/Support/ManualMainActor.hpp"

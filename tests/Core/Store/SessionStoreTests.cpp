@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/Core/Store/SessionStoreFixture.hpp"
 #include "tests/Support/Fixtures.hpp"
 

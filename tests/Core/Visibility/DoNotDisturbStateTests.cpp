@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Visibility/DoNotDisturbFilter.hpp"
 #include "Core/Visibility/DoNotDisturbState.hpp"
 #include "Platform/Settings/UserDefaults.hpp"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Session/Session.hpp"
 #include "Core/Visibility/SilenceRuleStore.hpp"
 #include "Shared/Text/Diagnostics.hpp"

@@ -414,7 +414,7 @@ TEST_F(HookSocketServerTest, AnEnvelopeFinishedAfterTheMainActorWentIsDropped) {
     EXPECT_TRUE(reply.ended);
     EXPECT_EQ(reply.bytes, "");
     EXPECT_TRUE(telling->readToEnd().ended);
-    MainActor::install(&actor);
+    MainActor::install(&actor.asMainActor());
     actor.runPending();
     EXPECT_TRUE(decisions.empty());
     EXPECT_TRUE(events.empty());

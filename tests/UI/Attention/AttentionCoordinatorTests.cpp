@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "tests/UI/Attention/AttentionWorld.hpp"
 
 using namespace brimlatch;

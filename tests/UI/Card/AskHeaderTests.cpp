@@ -14,10 +14,12 @@
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Landing/AccessibilityAsk.hpp"
 #include "UI/Card/HeaderChips.hpp"
 #include "UI/Card/SessionCardModel.hpp"
 #include "UI/Card/SessionCardSource.hpp"
 #include "UI/Latch/Figtree.hpp"
+#include "tests/Support/SessionFixtures.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
 #include "tests/UI/Card/CardPartsFixture.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
@@ -385,6 +387,63 @@ TEST_F(AskHeader, theNotesSayWhyAJumpFailedAndListTheHelpers) {
     // The notes sit under the request controls.
     EXPECT_GT(at("jumpFailure")->mapToScene({0, 0}).y(),
               at("permissionControls")->mapToScene({0, 0}).y());
+}
+
+TEST_F(AskHeader, theAskForAccessTakesTheJumpNotesPlaceOnTheCardOfItsSession) {
+    // An ask of the test's own, whose access the test switches on, shown
+    // in the view the panel's module supplies.
+    bool trusted = false;
+    int prompts = 0;
+    std::vector<std::string> jumped;
+    AccessibilityAsk ask([&] { return trusted; }, [&] { ++prompts; },
+                         [&](const Session& s) { jumped.push_back(s.id); });
+    card::CardServices::accessibilityAsk() = [&] { return &ask; };
+    card::CardServices::accessibilityAskView() =
+        "qrc:/qt/qml/Brimlatch/Notch/AccessibilityAskView.qml";
+    asking();
+    add(session("claude:other"));
+    show();
+    jumps.report(JumpFailure{JumpFailure::NoTerminalAttached{}}, id);
+    pass(300ms);
+    ASSERT_TRUE(at("jumpFailure"));
+    EXPECT_FALSE(at("askLine"));
+
+    // Another session's ask leaves this card's note alone.
+    ask.offer(stored("claude:other"));
+    pass(300ms);
+    EXPECT_TRUE(at("jumpFailure"));
+    EXPECT_FALSE(at("askLine"));
+
+    ask.offer(stored(id));
+    pass(300ms);
+    EXPECT_EQ(text("askLine"), "To jump to the exact tab, Brimlatch needs Accessibility.");
+    EXPECT_TRUE(at("askNotNow"));
+    EXPECT_FALSE(at("jumpFailure")) << "the ask takes the note's place";
+    // It stands where the notes stand, under the request controls.
+    EXPECT_GT(at("askLine")->mapToScene({0, 0}).y(),
+              at("permissionControls")->mapToScene({0, 0}).y());
+
+    QQuickItem* agree = at("askContinue");
+    ASSERT_TRUE(agree);
+    scene->click(agree);
+    settle();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(ask.stage(), AccessibilityAsk::Stage::waiting);
+    pass(300ms);
+    EXPECT_EQ(text("askLine"),
+              "Turn Brimlatch on in System Settings > Privacy & Security > Accessibility. The "
+              "jump goes through the moment it is on.");
+    EXPECT_FALSE(at("askContinue"));
+
+    // Access switched on: the next check jumps, the card says so, then the
+    // ask goes.
+    trusted = true;
+    pass(1000ms);
+    EXPECT_EQ(jumped, std::vector<std::string>{id});
+    EXPECT_EQ(text("askLine"), "Switched on. Jumping there now.");
+    pass(2500ms);
+    EXPECT_FALSE(ask.stage().has_value());
+    EXPECT_FALSE(at("askLine"));
 }
 
 }  // namespace brimlatch::testing

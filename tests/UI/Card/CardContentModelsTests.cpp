@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Actions/Jump/JumpFeedback.hpp"
+#include "Actions/Landing/AccessibilityAsk.hpp"
 #include "UI/Card/CardNotesModel.hpp"
 #include "UI/Card/CardText.hpp"
 #include "UI/Card/FinishedContentModel.hpp"
@@ -276,9 +277,11 @@ TEST_F(CardContentModelsTest,
        aJumpFailureShowsForSixSecondsUnlessTheAccessibilityAskTakesItsPlace) {
     JumpFeedback feedback;
     CardServices::jumpFeedback() = [&] { return &feedback; };
-    std::optional<std::string> asking;
-    CardServices::accessibilityAskSession() = [&] { return asking; };
+    // An ask of the test's own, never trusted, that jumps nowhere.
+    AccessibilityAsk ask([] { return false; }, [] {}, [](const Session&) {});
+    CardServices::accessibilityAsk() = [&] { return &ask; };
     add(session("claude:j", SessionStatus::working(), "/w/api"));
+    add(session("claude:other", SessionStatus::working(), "/w/web"));
     const auto notes = follow<CardNotesModel>("claude:j");
     EXPECT_FALSE(notes->hasJumpFailure());
 
@@ -286,15 +289,18 @@ TEST_F(CardContentModelsTest,
     EXPECT_TRUE(notes->showsJumpNote());
     EXPECT_EQ(notes->jumpFailure(), "iTerm is not running any more");
 
-    asking = "claude:j";
-    CardServices::changed().emit();
+    ask.offer(stored("claude:j"));
     EXPECT_TRUE(notes->showsAccessibilityAsk());
+    EXPECT_EQ(notes->askStage(), CardNotesModel::AskOffered);
     EXPECT_FALSE(notes->showsJumpNote()) << "hidden behind the ask";
     EXPECT_TRUE(notes->hasJumpFailure());
-    asking = "claude:other";
-    CardServices::changed().emit();
+    ask.offer(stored("claude:other"));
     EXPECT_FALSE(notes->showsAccessibilityAsk());
     EXPECT_TRUE(notes->showsJumpNote());
+    // Another card's ask is not this card's to answer.
+    notes->dismissAsk();
+    EXPECT_EQ(ask.sessionID(), "claude:other");
+    ask.dismiss();
 
     actor.advance(5900ms);
     EXPECT_TRUE(notes->showsJumpNote());

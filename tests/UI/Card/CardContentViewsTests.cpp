@@ -325,11 +325,13 @@ Item {
 }
 )");
     ASSERT_TRUE(scene.root());
-    QQuickItem* menu = item(scene, "earlierMenu");
-    EXPECT_FALSE(menu->isVisible());
+    // The menu is drawn over the whole window, made while open.
+    QQuickItem* layer = scene.window().contentItem();
+    EXPECT_EQ(findItem(layer, "cardMenu"), nullptr);
     scene.mouse(QEvent::MouseButtonPress, item(scene, "earlierTitle"), Qt::RightButton);
     scene.mouse(QEvent::MouseButtonRelease, item(scene, "earlierTitle"), Qt::RightButton);
-    ASSERT_TRUE(menu->isVisible());
+    QQuickItem* menu = findItem(layer, "cardMenu");
+    ASSERT_TRUE(shown(menu));
     QList<QQuickItem*> rows;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
         for (QQuickItem* child : at->childItems()) {
@@ -347,8 +349,108 @@ Item {
     EXPECT_EQ(titles, (QStringList{"Open Conversation", "Jump to the terminal", "Hide this session",
                                    "Hide all in “api”", "Hide all under “~/code”"}));
     scene.click(rows[2]);
-    EXPECT_FALSE(menu->isVisible());
+    QmlScene::settle();
+    EXPECT_FALSE(shown(findItem(layer, "cardMenu")));
     EXPECT_TRUE(store->silence().isSilenced(stored("claude:menu")));
+}
+
+TEST_F(CardContentViews, theEarlierLinesStatusTakesTheRoomLeftAfterItsTitleAtEveryWidth) {
+    const std::string status = "Moved the parser into its own module and updated every caller";
+    add(session("claude:rest", SessionStatus::working(), "/w/parser-service"));
+    finish("claude:rest", status);
+    store->markDoneRead("claude:rest", "Mark read");
+    // The line, and beside it the title and status alone at their natural
+    // widths, as the oracle of what each needs.
+    QmlScene scene("Brimlatch.Card", R"(
+Item {
+    width: 700; height: 200
+    property alias lineWidth: line.width
+    EarlierLine { id: line; objectName: "line"; width: 640; sessionID: "claude:rest" }
+    LatchText { objectName: "titleAlone"; y: 60; text: line.finished.title
+                textStyle: TextStyle.Callout; weight: 600 }
+    StyledStatus { objectName: "statusAlone"; y: 100; styledText: line.statusStyled
+                   textStyle: TextStyle.Callout }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QQuickItem* title = item(scene, "earlierTitle");
+    QQuickItem* statusText = item(scene, "earlierStatus");
+    QQuickItem* state = item(scene, "earlierState");
+    EXPECT_EQ(textOf(title), "parser-service");
+    const qreal titleNeeds = item(scene, "titleAlone")->implicitWidth();
+    const qreal statusNeeds = item(scene, "statusAlone")->implicitWidth();
+    ASSERT_GT(statusNeeds, 200) << "the status must be long enough to be cut";
+    // Padding 12 each side; mark 14; four gaps of 10 around title, status
+    // and the spacer; the spacer's 8; the state words at their own width.
+    const qreal fixed = 24 + 14 + 40 + 8 + state->width();
+    const auto room = [&](qreal width) { return width - fixed; };
+    struct Case {
+        const char* name;
+        qreal width;
+    };
+    const Case cases[] = {
+        {"room to spare", fixed + titleNeeds + statusNeeds + 200},
+        {"just enough", fixed + titleNeeds + statusNeeds + 1},
+        {"the status cut", fixed + titleNeeds + statusNeeds - 80},
+        {"the status cut short", fixed + titleNeeds + 40},
+        {"no room for the status", fixed + titleNeeds},
+        {"the title cut too", fixed + titleNeeds / 2},
+        // Back to a wide line: nothing stays cut from the narrow ones.
+        {"wide again", fixed + titleNeeds + statusNeeds + 100},
+    };
+    for (const Case& c : cases) {
+        scene.root()->setProperty("lineWidth", c.width);
+        QmlScene::settle();
+        scene.window().grabWindow();
+        QmlScene::settle();
+        const qreal free = room(c.width);
+        const qreal titleGets = std::min(titleNeeds, std::max<qreal>(0, free));
+        const qreal statusGets = std::min(statusNeeds, std::max<qreal>(0, free - titleGets));
+        EXPECT_NEAR(title->width(), titleGets, 1) << c.name;
+        EXPECT_NEAR(statusText->width(), statusGets, 1) << c.name;
+        EXPECT_EQ(findItem(statusText, "styledLabel")->property("truncated").toBool(),
+                  statusGets < statusNeeds - 0.5)
+            << c.name;
+        // The state words are never cut and end at the padding.
+        EXPECT_NEAR(state->mapToItem(item(scene, "line"), {state->width(), 0}).x(), c.width - 12, 1)
+            << c.name;
+        EXPECT_LE(statusText->mapToItem(item(scene, "line"), {statusText->width(), 0}).x() + 28,
+                  state->mapToItem(item(scene, "line"), {0, 0}).x() + 0.5)
+            << c.name << ": the spacer keeps its 8 points";
+    }
+
+    // Hovered: the folder and the buttons in the state words' place; the
+    // folder gives way after the status and before the title.
+    scene.root()->setProperty("lineWidth", 640);
+    item(scene, "line")->setProperty("isHovering", true);
+    QmlScene::settle();
+    QQuickItem* folder = item(scene, "earlierFolder");
+    QQuickItem* buttons = item(scene, "earlierHoverActions");
+    ASSERT_TRUE(shown(folder));
+    EXPECT_FALSE(shown(state));
+    const qreal folderNeeds = folder->implicitWidth() - 8;
+    const qreal hovered = 24 + 14 + 40 + 8 + 10 + buttons->width();
+    const struct {
+        const char* name;
+        qreal width;
+        qreal status;
+        qreal folder;
+    } hoveredCases[] = {
+        {"all whole", hovered + titleNeeds + folderNeeds + statusNeeds + 50, statusNeeds,
+         folderNeeds},
+        {"the status cut", hovered + titleNeeds + folderNeeds + 60, 60, folderNeeds},
+        {"the folder cut", hovered + titleNeeds + 20, 0, 20},
+    };
+    for (const auto& c : hoveredCases) {
+        scene.root()->setProperty("lineWidth", c.width);
+        QmlScene::settle();
+        EXPECT_NEAR(title->width(), titleNeeds, 1) << c.name;
+        EXPECT_NEAR(statusText->width(), c.status, 1) << c.name;
+        EXPECT_NEAR(folder->width() - 8, c.folder, 1) << c.name;
+        EXPECT_NEAR(buttons->mapToItem(item(scene, "line"), {buttons->width(), 0}).x(),
+                    c.width - 12, 1)
+            << c.name;
+    }
 }
 
 TEST_F(CardContentViews, notesWrapAJumpFailureAndCutAHostLinkToOneLine) {

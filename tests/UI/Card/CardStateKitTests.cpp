@@ -394,7 +394,7 @@ TEST(CardStateKit, clocksShareOneTimerOnTheWholeSecond) {
     using namespace std::chrono;
     brimlatch::testing::ManualMainActor actor;
     actor.setWallNow(system_clock::time_point(seconds(1'000'000)) + milliseconds(300));
-    ClockTicker ticker(&actor);
+    ClockTicker ticker(&actor.asMainActor());
     CountingClock first;
     CountingClock second;
     ticker.add(first);

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Runtime/MainActor.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 
@@ -187,14 +188,29 @@ TEST(HeaderChips, followsItsScripts) {
 }
 
 /// A main actor whose timers can also be fired by hand after they were
-/// cancelled, as a platform timer that was already due may still run.
-class StaleTimerActor : public brimlatch::testing::ManualMainActor {
+/// cancelled, as a platform timer that was already due may still run. It runs
+/// on a manual actor's clock, installed in that one's place.
+class StaleTimerActor : public brimlatch::MainActor {
   public:
+    StaleTimerActor() { MainActor::install(this); }
+    ~StaleTimerActor() override { MainActor::install(&clock.asMainActor()); }
+    StaleTimerActor(const StaleTimerActor&) = delete;
+    StaleTimerActor& operator=(const StaleTimerActor&) = delete;
+
+    void post(std::function<void()> work) override { clock.post(std::move(work)); }
     TimerHandle after(Duration delay, std::function<void()> work) override {
         scheduled.push_back(work);
-        return ManualMainActor::after(delay, std::move(work));
+        return clock.after(delay, std::move(work));
     }
+    Instant now() const override { return clock.now(); }
+    std::chrono::system_clock::time_point wallNow() const override { return clock.wallNow(); }
+    bool isMainThread() const override { return clock.isMainThread(); }
+    void advance(Duration by) { clock.advance(by); }
+
     std::vector<std::function<void()>> scheduled;
+
+  private:
+    brimlatch::testing::ManualMainActor clock;
 };
 
 TEST(HeaderChips, aCancelledTimerThatStillFiresDoesNothing) {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "Conversation/Model/ConversationCenter.hpp"
+#include "UI/Conversation/ConversationKeys.hpp"
 #include "UI/Conversation/ConversationPageModel.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/UI/Card/CardPartsFixture.hpp"

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "Core/Runtime/CurrentDate.hpp"
 #include "UI/Conversation/ConversationRows.hpp"
 #include "UI/Conversation/LiveStopwatch.hpp"
 #include "UI/Conversation/RowStateStore.hpp"

@@ -129,6 +129,24 @@ TEST_F(EdgeContainerViewTest, aRightClickOnTheStripOffersTheMenuWhoseChoiceMoves
     click(items[1]);
     EXPECT_EQ(world.defaults.optionalString("edgeSide"), "left");
     EXPECT_FALSE(menu->isVisible());
+
+    // The rows follow what the strip is now: the first row snoozes, and
+    // then the same row reads and acts as the end of the snooze.
+    const auto reopen = [&] {
+        click(find(view.get(), "strip"), Qt::RightButton);
+        items.clear();
+        collect(menu);
+    };
+    reopen();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0]->property("title").toString(), "Snooze for 15 Minutes");
+    click(items[0]);
+    ASSERT_TRUE(strip->isSnoozed());
+    reopen();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0]->property("title").toString(), "Stop Snoozing");
+    click(items[0]);
+    EXPECT_FALSE(strip->isSnoozed());
 }
 
 TEST_F(EdgeContainerViewTest, theHoverLabelNamesEachSessionsStateAndHowLongItHasBeenInIt) {

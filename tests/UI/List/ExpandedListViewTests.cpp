@@ -5,17 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Core/Store/SessionStore.hpp"
+#include "Ingestion/Install/IntegrationHealth.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
 #include "UI/Card/SessionCardSource.hpp"
+#include "UI/Latch/LatchEnvironment.hpp"
 #include "UI/Latch/PanelPresence.hpp"
 #include "UI/List/ExpandedListBridge.hpp"
+#include "UI/List/ListServices.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "UI/Pickers/NotchPickers.hpp"
+#include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/ItemTree.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/StillAnimationClock.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
 #include "tests/UI/List/ListFixtures.hpp"
@@ -89,7 +103,8 @@ struct ListScene {
         settle();
     }
 
-    /// The shown cards named `name`, top to bottom, then left to right.
+    /// The shown cards named `name`, top to bottom, then left to right, in
+    /// the places the deck gives them.
     Ids cards(const char* name = "sessionRow") const {
         std::vector<std::tuple<double, double, std::string>> placed;
         collect(scene->root(), name, placed);
@@ -132,7 +147,8 @@ struct ListScene {
             return;
         }
         if (item->objectName() == QLatin1String(name)) {
-            const auto at = item->mapToScene({0, 0});
+            // Where the deck lays the card, not where its motion draws it.
+            const auto at = item->parentItem()->mapToScene(item->position());
             placed.emplace_back(at.y(), at.x(),
                                 item->property("entry").toMap()["id"].toString().toStdString());
         }
@@ -356,4 +372,514 @@ Item {
     EXPECT_EQ(chosen, "machine:build-box");
     EXPECT_FALSE(state.openID().has_value());
     EXPECT_FALSE(brimlatch::testing::findItem(layer, "machinePopup"));
+}
+
+namespace {
+
+/// The list's services as a test sets them, put back empty at the end.
+struct ScopedListServices {
+    ~ScopedListServices() { ListServices::reset(); }
+};
+
+CodexHookTrust::Status needsTrust(std::vector<CodexHookTrust::Entry> entries) {
+    return CodexHookTrust::NeedsTrust{std::move(entries)};
+}
+
+}  // namespace
+
+TEST(ExpandedListView, theFooterNoticesShowWhatTheirServicesReport) {
+    const CodexHookTrust::Entry stop{"stop", 1, 2};
+    const CodexHookTrust::Entry pre{"pre_tool_use", 0, 0};
+    struct Case {
+        const char* name;
+        CodexHookTrust::Status codex;
+        std::optional<std::string> dismissed;
+        std::vector<BrokenMachine> broken;
+        bool codexShows;
+        std::string remote;
+    };
+    const Case cases[] = {
+        {"nothing wrong", CodexHookTrust::AllTrusted{}, std::nullopt, {}, false, ""},
+        {"hooks to trust", needsTrust({stop, pre}), std::nullopt, {}, true, ""},
+        {"that set dismissed", needsTrust({stop, pre}), "pre_tool_use:0:0,stop:1:2", {}, false, ""},
+        {"a new set after a dismissal",
+         needsTrust({stop}),
+         "pre_tool_use:0:0,stop:1:2",
+         {},
+         true,
+         ""},
+        {"two broken machines: the first speaks",
+         CodexHookTrust::NotApplicable{},
+         std::nullopt,
+         {{"build-box", "build-box needs you to sign in again"}, {"gpu", "gpu cannot be reached"}},
+         false,
+         "build-box needs you to sign in again"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ScopedListServices services;
+        UserDefaults healthDefaults;
+        if (each.dismissed) {
+            healthDefaults.setString(IntegrationHealth::dismissedKey, *each.dismissed);
+        }
+        ListServices::installIntegrationHealth(
+            std::make_shared<IntegrationHealth>(healthDefaults, each.codex));
+        ListServices::brokenMachines() = [broken = each.broken] { return broken; };
+        ListScene list({listSession("a", workingStatus())});
+        EXPECT_EQ(list.shows("codexNotice"), each.codexShows);
+        if (each.codexShows) {
+            EXPECT_EQ(list.textsUnder("codexNotice"),
+                      "Codex is not running Brimlatch's hooks - type /hooks in codex and press t "
+                      "to trust");
+        }
+        EXPECT_EQ(list.shows("remoteNotice"), !each.remote.empty());
+        if (!each.remote.empty()) {
+            EXPECT_EQ(list.textsUnder("remoteNotice"), each.remote);
+            EXPECT_EQ(list.scene->item("remoteNotice")->property("help").toString().toStdString(),
+                      each.remote);
+        }
+        // Any notice puts 4 points above the footer's lines.
+        const bool notes = each.codexShows || !each.remote.empty();
+        EXPECT_EQ(list.bridge()->hasFooterNotes(), notes);
+        auto* column = list.scene->item("codexNotice")->parentItem();
+        EXPECT_EQ(column->property("topPadding").toDouble(), notes ? 4 : 0);
+    }
+}
+
+TEST(ExpandedListView, dismissingTheCodexNoticeKeepsItAwayAcrossALaunchUntilTheHooksChange) {
+    ScopedListServices services;
+    UserDefaults healthDefaults;
+    const auto untrusted = needsTrust({{"stop", 1, 2}, {"pre_tool_use", 0, 0}});
+    auto health = std::make_shared<IntegrationHealth>(healthDefaults, untrusted);
+    ListServices::installIntegrationHealth(health);
+    std::vector<ListServices::SettingsPage> opened;
+    ListServices::openSettings() = [&](ListServices::SettingsPage page) { opened.push_back(page); };
+    ListScene list({listSession("a", workingStatus())});
+    ASSERT_TRUE(list.shows("codexNotice"));
+
+    // The text opens the integrations page; the cross dismisses.
+    list.scene->click(list.scene->item("codexNoticePress"));
+    EXPECT_EQ(opened, std::vector{ListServices::SettingsPage::integrations});
+    list.scene->click(list.scene->item("codexNoticeDismiss"));
+    list.settle();
+    EXPECT_EQ(healthDefaults.optionalString(IntegrationHealth::dismissedKey),
+              "pre_tool_use:0:0,stop:1:2");
+    EXPECT_FALSE(list.shows("codexNotice"));
+    EXPECT_FALSE(list.bridge()->hasFooterNotes());
+
+    // The next launch reads the same trust from the same settings.
+    ListServices::installIntegrationHealth(
+        std::make_shared<IntegrationHealth>(healthDefaults, untrusted));
+    list.settle();
+    EXPECT_FALSE(list.shows("codexNotice"));
+
+    // Another entry of ours needs trust: the notice is back at once; trusted,
+    // it goes by itself.
+    ListServices::integrationHealth()->setCodexTrust(needsTrust({{"stop", 1, 3}}));
+    list.settle();
+    EXPECT_TRUE(list.shows("codexNotice"));
+    ListServices::integrationHealth()->setCodexTrust(CodexHookTrust::AllTrusted{});
+    list.settle();
+    EXPECT_FALSE(list.shows("codexNotice"));
+}
+
+TEST(ExpandedListView, theCodexNoticeKeepsToOneLineInARegularPanelAndWrapsInACompactOne) {
+    ScopedListServices services;
+    UserDefaults healthDefaults;
+    ListServices::installIntegrationHealth(
+        std::make_shared<IntegrationHealth>(healthDefaults, needsTrust({{"stop", 0, 0}})));
+    ListScene list({listSession("a", workingStatus())});
+    auto* text = list.scene->item("codexNotice")->findChild<QQuickItem*>("noticeText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(text->property("truncated").toBool()) << "cut at its end in 420 points";
+    const double oneLine = list.scene->item("codexNotice")->height();
+
+    latch::LatchEnvironment::of(list.scene->root())->setPanelContentWidth(420);
+    list.settle();
+    EXPECT_GE(text->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(text->property("truncated").toBool());
+    EXPECT_GT(list.scene->item("codexNotice")->height(), oneLine) << "it keeps its full height";
+}
+
+TEST(ExpandedListView, theRemoteNoticeOpensTheMachinesPageAndWithoutAnOpenerDoesNothing) {
+    ScopedListServices services;
+    ListServices::brokenMachines() = [] {
+        return std::vector<BrokenMachine>{{"build-box", "build-box cannot be reached"}};
+    };
+    ListScene list({listSession("a", workingStatus())});
+    auto* press = list.scene->item("remoteNoticePress");
+    ASSERT_TRUE(press);
+    list.scene->click(press);  // no settings window: nothing happens
+    std::vector<ListServices::SettingsPage> opened;
+    ListServices::openSettings() = [&](ListServices::SettingsPage page) { opened.push_back(page); };
+    list.scene->click(press);
+    EXPECT_EQ(opened, std::vector{ListServices::SettingsPage::machines});
+
+    // The machine mended: the list reads its services again when told.
+    ListServices::brokenMachines() = [] { return std::vector<BrokenMachine>{}; };
+    ListServices::changed().emit();
+    list.settle();
+    EXPECT_FALSE(list.shows("remoteNotice"));
+}
+
+TEST(ExpandedListView, eachOpeningOfTheListRechecksTheBridge) {
+    ScopedListServices services;
+    int rechecks = 0;
+    ListServices::noteBridgeChanges() = [&] { ++rechecks; };
+    ListScene list({listSession("a", workingStatus())});
+    auto* view = list.scene->item("view");
+    // The list first showed collapsed, then the panel opened on it.
+    EXPECT_EQ(rechecks, 1);
+    view->setProperty("expanded", false);
+    list.settle();
+    EXPECT_EQ(rechecks, 1) << "closing is no opening";
+    view->setProperty("expanded", true);
+    list.settle();
+    EXPECT_EQ(rechecks, 2);
+    // A spotlight is not the list: leaving it for the list is an opening.
+    view->setProperty("spotlight", QStringList{"a"});
+    list.settle();
+    EXPECT_EQ(rechecks, 2);
+    view->setProperty("spotlight", QStringList{});
+    list.settle();
+    EXPECT_EQ(rechecks, 3);
+}
+
+TEST(ExpandedListView, aRunningShowIsToldWhereItsPartsAreAndHidesThemOnItsCue) {
+    ScopedListServices services;
+    bool running = false;
+    std::set<std::string> hidden;
+    std::map<std::string, QRectF> reported;
+    ListServices::show() = {
+        [&] { return running; },
+        [&](ListServices::ShowPart part, const std::string& id, const QRectF& frame) {
+            const char* names[] = {"sheet", "usage", "pickers", "row"};
+            reported[std::string(names[static_cast<int>(part)]) + (id.empty() ? "" : ":" + id)] =
+                frame;
+        },
+        [&](ListServices::ShowPart part, const std::string& id) {
+            return hidden.contains(part == ListServices::ShowPart::row     ? "row:" + id
+                                   : part == ListServices::ShowPart::sheet ? "sheet"
+                                                                           : "other");
+        },
+    };
+    ListScene list({listSession("intro-one", workingStatus()), listSession("b", workingStatus())});
+    EXPECT_TRUE(reported.empty()) << "no show, no reports";
+
+    running = true;
+    hidden = {"row:intro-one"};
+    ListServices::changed().emit();
+    list.scene->item("view")->setWidth(410);
+    list.settle();
+    EXPECT_TRUE(reported.contains("sheet"));
+    EXPECT_TRUE(reported.contains("row:intro-one"));
+    EXPECT_FALSE(reported.contains("row:b")) << "only the show's own sessions are staged";
+    EXPECT_FALSE(reported.contains("usage")) << "no usage strip, nothing to stage";
+    EXPECT_DOUBLE_EQ(list.card("intro-one")->opacity(), 0);
+    EXPECT_DOUBLE_EQ(list.card("b")->opacity(), 1);
+    EXPECT_DOUBLE_EQ(list.scene->item("view")->opacity(), 1);
+
+    hidden = {"sheet"};
+    ListServices::changed().emit();
+    list.settle();
+    EXPECT_DOUBLE_EQ(list.scene->item("view")->opacity(), 0);
+    EXPECT_DOUBLE_EQ(list.card("intro-one")->opacity(), 1);
+}
+
+TEST(ExpandedListView, withoutUsageNeitherStripNorAccountPickerDraws) {
+    // No usage store exists: the sheet's account picker stays out of the
+    // band, and no strip is made.
+    ListScene list({listSession("a", workingStatus())});
+    auto* view = list.scene->item("view");
+    QQmlComponent picker(qmlEngine(view));
+    picker.setData(
+        "import QtQuick\nItem { objectName: \"accountPicker\"; implicitWidth: 40; "
+        "implicitHeight: 20 }",
+        QUrl("qrc:/AccountPickerStandIn.qml"));
+    view->setProperty("accountPicker", QVariant::fromValue<QObject*>(&picker));
+    list.settle();
+    EXPECT_FALSE(view->property("showsUsage").toBool());
+    auto* account = list.scene->item("accountPickerSlot");
+    EXPECT_FALSE(account->property("active").toBool());
+    EXPECT_EQ(account->width(), 0);
+    EXPECT_EQ(list.scene->root()->findChild<QQuickItem*>("accountPicker"), nullptr);
+    EXPECT_EQ(list.scene->root()->findChild<QQuickItem*>("usageStrip"), nullptr);
+}
+
+TEST(DeckTilesModel, tilesEnterAndLeaveWithMotionOnlyWhereTheListIsSeen) {
+    struct Step {
+        Ids shown;
+        bool moving;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        Ids rows;
+        Ids leaving;
+        Ids entering;
+        // After the named leaving tile has faded out.
+        const char* departs = nullptr;
+        Ids rowsAfter = {};
+    };
+    const Case cases[] = {
+        {"the first tiles are there already", {{{"a", "b"}, true}}, {"a", "b"}, {}, {}},
+        {"a newcomer on screen fades in",
+         {{{"a", "b"}, true}, {{"n", "a", "b"}, true}},
+         {"n", "a", "b"},
+         {},
+         {"n"}},
+        {"off screen a newcomer is simply there",
+         {{{"a", "b"}, true}, {{"n", "a", "b"}, false}},
+         {"n", "a", "b"},
+         {},
+         {}},
+        {"a leaver keeps its place until it has faded",
+         {{{"a", "b", "c"}, true}, {{"a", "c"}, true}},
+         {"a", "b", "c"},
+         {"b"},
+         {},
+         "b",
+         {"a", "c"}},
+        {"off screen a leaver goes at once",
+         {{{"a", "b", "c"}, true}, {{"a", "c"}, false}},
+         {"a", "c"},
+         {},
+         {}},
+        {"a leaver that comes back stays, without fading in again",
+         {{{"a", "b"}, true}, {{"a"}, true}, {{"b", "a"}, true}},
+         {"b", "a"},
+         {},
+         {}},
+        {"a leaving tile goes when the list leaves the screen",
+         {{{"a", "b"}, true}, {{"a"}, true}, {{"a"}, false}},
+         {"a"},
+         {},
+         {}},
+        {"two leave from the end and the middle",
+         {{{"a", "b", "c", "d"}, true}, {{"a", "c"}, true}},
+         {"a", "b", "c", "d"},
+         {"b", "d"},
+         {},
+         "d",
+         {"a", "b", "c"}},
+    };
+    ManualMainActor actor;
+    TempFolder folder;
+    SessionStore store{folder / "sessions.json",
+                       std::make_shared<SilenceRuleStore>(folder / "silence-rules.json")};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        DeckTilesModel tiles;
+        for (const auto& step : each.steps) {
+            std::vector<Session> sessions;
+            for (const auto& id : step.shown) {
+                sessions.push_back(listSession(id, workingStatus()));
+            }
+            tiles.show(sessions, std::vector<DeckTilesModel::Tile>(sessions.size()), store, nullptr,
+                       step.moving);
+        }
+        const auto read = [&](const char* role) {
+            Ids rows;
+            Ids marked;
+            const int at = static_cast<int>(tiles.roleNames().key(role));
+            for (int row = 0; row < tiles.count(); ++row) {
+                const auto id = tiles.rows()[row].key.toStdString();
+                rows.push_back(id);
+                if (tiles.data(tiles.index(row), at).toBool()) {
+                    marked.push_back(id);
+                }
+            }
+            return std::pair{rows, marked};
+        };
+        EXPECT_EQ(read("leaving").first, each.rows);
+        EXPECT_EQ(read("leaving").second, each.leaving);
+        EXPECT_EQ(read("enters").second, each.entering);
+        if (each.departs) {
+            tiles.departed(QString::fromLatin1(each.departs));
+            EXPECT_EQ(read("leaving").first, each.rowsAfter);
+        }
+    }
+}
+
+namespace {
+
+/// The list under a held animation clock, moved in steps of a frame.
+struct MovingList {
+    StillAnimationClock clock;
+    ListScene list;
+
+    explicit MovingList(std::vector<Session> sessions) : list(std::move(sessions)) { run(2000); }
+
+    void run(int milliseconds) {
+        for (int passed = 0; passed < milliseconds; passed += 16) {
+            clock.move(16);
+            QmlScene::settle();
+        }
+        list.settle();
+    }
+
+    /// Where the card of `id` is drawn, and where the deck put it.
+    std::pair<double, double> drawnAndLaidY(const std::string& id, const char* name) const {
+        const auto* card = find(id, name);
+        if (!card) {
+            return {-1, -1};
+        }
+        return {card->mapToScene({0, 0}).y(),
+                card->parentItem()->mapToScene({card->x(), card->y()}).y()};
+    }
+
+    QQuickItem* find(const std::string& id, const char* name) const {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String(name) &&
+                item->property("entry").toMap()["id"].toString().toStdString() == id) {
+                found = item;
+            }
+            for (auto* child : item->childItems()) {
+                look(child);
+            }
+        };
+        look(list.scene->root());
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST(ExpandedListView, tilesFadeInSlideAndFadeOutOnTheSpring) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", workingStatus(), 5)});
+    auto& list = moving.list;
+    const auto [aBefore, aLaid] = moving.drawnAndLaidY("a", "sessionRow");
+    EXPECT_DOUBLE_EQ(aBefore, aLaid) << "at rest, a card is drawn where it is laid";
+    EXPECT_DOUBLE_EQ(list.card("a")->opacity(), 1) << "the first cards do not fade in";
+
+    // A newcomer on top, an ask that spans the deck: it fades in while the
+    // cards below slide down from where they were.
+    list.upsert(listSession("new", permissionStatus(), -60));
+    auto* newcomer = list.card("new");
+    ASSERT_TRUE(newcomer);
+    EXPECT_LT(newcomer->opacity(), 0.05);
+    const auto [aDrawn, aNow] = moving.drawnAndLaidY("a", "sessionRow");
+    EXPECT_GT(aNow, aBefore) << "the deck put a lower";
+    EXPECT_NEAR(aDrawn, aBefore, 0.5) << "but it is still drawn where it was";
+    moving.run(96);
+    const double halfway = newcomer->opacity();
+    EXPECT_GT(halfway, 0.1);
+    EXPECT_LT(halfway, 0.95);
+    const auto [aMoving, unused] = moving.drawnAndLaidY("a", "sessionRow");
+    EXPECT_GT(aMoving, aBefore + 1);
+    EXPECT_LT(aMoving, aNow - 1);
+    moving.run(1500);
+    EXPECT_DOUBLE_EQ(newcomer->opacity(), 1);
+    EXPECT_DOUBLE_EQ(moving.drawnAndLaidY("a", "sessionRow").first, aNow);
+
+    // A session gone: its card fades and shrinks in place, then goes.
+    list.store.remove("b");
+    list.settle();
+    EXPECT_EQ(list.cards(), (Ids{"new", "a"}));
+    auto* leaving = moving.find("b", "leavingRow");
+    ASSERT_TRUE(leaving) << "the card left at once";
+    moving.run(96);
+    leaving = moving.find("b", "leavingRow");
+    ASSERT_TRUE(leaving);
+    EXPECT_LT(leaving->opacity(), 0.9);
+    EXPECT_LT(leaving->scale(), 1);
+    EXPECT_GE(leaving->scale(), 0.95 - 0.01);
+    moving.run(1500);
+    EXPECT_EQ(moving.find("b", "leavingRow"), nullptr);
+    EXPECT_EQ(list.cards(), (Ids{"new", "a"}));
+
+    // Closed, a session leaves at once.
+    list.scene->item("view")->setProperty("expanded", false);
+    list.settle();
+    list.store.remove("a");
+    list.settle();
+    EXPECT_EQ(moving.find("a", "leavingRow"), nullptr);
+}
+
+TEST(ExpandedListView, underReduceMotionTilesOnlyFade) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", workingStatus(), 5)});
+    auto& list = moving.list;
+    latch::LatchEnvironment::of(list.scene->root())->setReduceMotion(true);
+    list.upsert(listSession("new", permissionStatus(), -60));
+    const auto [drawn, laid] = moving.drawnAndLaidY("a", "sessionRow");
+    EXPECT_DOUBLE_EQ(drawn, laid) << "the moved card jumps to its place";
+    EXPECT_LT(list.card("new")->opacity(), 0.05) << "the newcomer still fades in";
+
+    list.store.remove("b");
+    list.settle();
+    moving.run(96);
+    auto* leaving = moving.find("b", "leavingRow");
+    ASSERT_TRUE(leaving);
+    EXPECT_LT(leaving->opacity(), 0.9);
+    EXPECT_DOUBLE_EQ(leaving->scale(), 1) << "it fades without shrinking";
+}
+
+TEST(ExpandedListView, theRevealedHiddenDeckFadesInAndOut) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", failedStatus(), 5)});
+    auto& list = moving.list;
+    // Hidden by a rule on its folder, which gets a line of its own.
+    SilenceRule rule;
+    rule.id = UUID::random();
+    rule.pattern = "/work/b";
+    list.silence->add(rule);
+    list.settle();
+    moving.run(1500);
+    list.scene->click(list.scene->item("hiddenPress"));
+    list.settle();
+    auto* hidden = moving.find("b", "hiddenRow");
+    ASSERT_TRUE(hidden);
+    EXPECT_LT(hidden->opacity(), 0.05);
+    auto* ruleTitle = findItem(list.scene->root(), "ruleTitle");
+    ASSERT_TRUE(ruleTitle) << "the hiding rule's line";
+    auto* ruleLine = ruleTitle->parentItem();
+    EXPECT_LT(ruleLine->opacity(), 0.05);
+    moving.run(1500);
+    EXPECT_DOUBLE_EQ(hidden->opacity(), 1) << "dimmed by its deck, not by itself";
+    EXPECT_DOUBLE_EQ(ruleLine->opacity(), 1);
+    EXPECT_DOUBLE_EQ(list.scene->item("hiddenDeck")->opacity(), 0.5);
+
+    list.scene->click(list.scene->item("hiddenPress"));
+    list.settle();
+    EXPECT_TRUE(list.cards("hiddenRow").empty());
+    ASSERT_TRUE(moving.find("b", "leavingRow")) << "the put-away card fades out";
+    moving.run(1500);
+    EXPECT_EQ(moving.find("b", "leavingRow"), nullptr);
+}
+
+TEST(ExpandedListView, aPictureOfACardEnteringFrameByFrame) {
+    MovingList moving({listSession("a", workingStatus(), 0), listSession("b", failedStatus(), 5)});
+    auto& list = moving.list;
+    list.upsert(listSession("new", permissionStatus(), -60));
+    auto* newcomer = list.card("new");
+    ASSERT_TRUE(newcomer);
+    const QRectF area =
+        list.scene->item("listBody")
+            ->mapRectToScene(QRectF(0, 0, 420, list.scene->item("listBody")->height()));
+    const int frames[] = {0, 48, 96, 160, 320, 800};
+    QImage montage(int(area.width()) * 6 + 5 * 8, int(area.height()), QImage::Format_ARGB32);
+    montage.fill(Qt::black);
+    QPainter painter(&montage);
+    std::vector<double> opacities;
+    int passed = 0;
+    for (int index = 0; index < 6; ++index) {
+        moving.run(frames[index] - passed);
+        passed = frames[index];
+        opacities.push_back(newcomer->opacity());
+        const QImage frame = list.scene->window().grabWindow().copy(area.toRect());
+        painter.drawImage(index * (int(area.width()) + 8), 0, frame);
+    }
+    painter.end();
+    const auto folder = bundlePath().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "list-motion.png";
+    EXPECT_TRUE(montage.save(QString::fromStdString(file.string())));
+    std::cout << "a card entering, frame by frame: " << file.string() << "\n";
+    // The card comes in on the spring: ever more opaque, whole at the end.
+    for (std::size_t index = 1; index < opacities.size(); ++index) {
+        EXPECT_GE(opacities[index] + 1e-9, opacities[index - 1]) << index;
+    }
+    EXPECT_LT(opacities.front(), 0.05);
+    EXPECT_DOUBLE_EQ(opacities.back(), 1);
 }

@@ -297,6 +297,40 @@ TEST_F(NotchPickerHostTest, aPressOutsideThePopupClosesItAndGoesNoFurther) {
     EXPECT_EQ(beneath(), 1);
 }
 
+// The area's list is hidden (its panel not expanded): the open picker draws
+// nothing there and takes no press, until the area shows again. Shown, what
+// lies above the pill is dimmed, and a press on the dimming closes the popup.
+TEST_F(NotchPickerHostTest, aHiddenAreaDrawsNoPopupAndAShownOneDimsAboveThePill) {
+    load();
+    QQuickItem* host = scene->item("host");
+    host->setProperty("active", false);
+    account.press(state);
+    QmlScene::settle();
+    EXPECT_FALSE(find(scene->root(), "listPopup"));
+    EXPECT_FALSE(find(scene->root(), "pickerBackdrop"));
+    pressAt({10, 10});
+    EXPECT_EQ(beneath(), 1) << "the hidden area took the press";
+    EXPECT_EQ(state.openID(), "account");
+
+    host->setProperty("active", true);
+    QmlScene::settle();
+    ASSERT_TRUE(listPopup());
+    // It fades in.
+    QQuickItem* backdrop = brimlatch::testing::findItem(scene->root(), "pickerBackdrop");
+    ASSERT_TRUE(backdrop);
+    QElapsedTimer waited;
+    waited.start();
+    while (backdrop->opacity() < 0.72 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_DOUBLE_EQ(backdrop->opacity(), 0.72);
+    EXPECT_DOUBLE_EQ(frameIn(backdrop, scene->root()).bottom(), 350 - 4);
+    EXPECT_DOUBLE_EQ(frameIn(backdrop, scene->root()).width(), 400);
+    pressAt({10, 10});
+    EXPECT_EQ(state.openID(), std::nullopt);
+    EXPECT_EQ(beneath(), 1);
+}
+
 TEST_F(NotchPickerHostTest, choosingARowSetsTheValueAndClosesAndEscapeCloses) {
     load();
     account.press(state);

@@ -7,7 +7,7 @@
 // picture of the morph on its way is written there.
 #include <gtest/gtest.h>
 
-#include "Core/Runtime/MainActor.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "UI/Morph/MorphFigures.hpp"
 #include "UI/Morph/PageTransitionDriver.hpp"
 #include "tests/Support/StillAnimationClock.hpp"
@@ -227,8 +227,10 @@ TEST_F(SheetMorph, aTitleOtherSessionsShareTravelsWithItsBranch) {
     desk.world.store.upsert(std::move(other), true, SessionStore::Admission::immediate);
     settle();
     // The sheet grows to take the new row on the actor's clock; until then
-    // the row lies below the sheet's edge.
+    // the row lies below the sheet's edge. The row fades in on the
+    // animation clock.
     desk.world.advance(1s);
+    still.move(1000);
     settle();
 
     click(row("other"));

@@ -89,7 +89,8 @@ class Panel {
         const_cast<QQuickWindow&>(window).grabWindow();
         std::vector<std::pair<double, std::string>> placed;
         for (const auto& [id, row] : rows()) {
-            placed.emplace_back(row->mapToScene({0, 0}).y(), id);
+            // Where the list lays the row, not where its motion draws it.
+            placed.emplace_back(row->parentItem()->mapToScene(row->position()).y(), id);
         }
         std::sort(placed.begin(), placed.end());
         std::vector<std::string> ids;

@@ -16,6 +16,7 @@
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Actions/Answers/DecisionResolver.hpp"
 #include "Bridge/Hub/BridgeHub.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Requests/CardSession.hpp"

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
+#include "Core/Runtime/CurrentDate.hpp"
 #include "Core/Store/MockData.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Card/PeekContent.hpp"

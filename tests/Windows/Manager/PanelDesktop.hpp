@@ -71,6 +71,7 @@ class PanelDesktopTest : public ::testing::Test {
             GTEST_SKIP() << panelDisplayFailure();
         }
         UserDefaults::installStandard(&defaults);
+        pickers.dismiss();
         windowManager = startWindowManager(panelDisplay());
         ASSERT_TRUE(windowManager) << "openbox did not take the display";
         client = X11Connection::open(panelDisplay());
@@ -81,6 +82,7 @@ class PanelDesktopTest : public ::testing::Test {
         ASSERT_EQ(tool("xdotool", {"mousemove", "400", "500"}).exitCode, 0);
     }
     void TearDown() override {
+        pickers.dismiss();
         manager.reset();
         card::CardServices::reset();
         actor.runPending();
@@ -179,7 +181,9 @@ class PanelDesktopTest : public ::testing::Test {
     SessionStore store{folder / "sessions.json", silence};
     PrivacyGuard privacy{defaults, nullptr, [] { return false; }};
     AttentionCoordinator coordinator{store, defaults};
-    NotchPickerState pickers;
+    // The views open their pickers on the process's one state, as the
+    // application's models do: the fixture's models follow the same.
+    NotchPickerState& pickers = NotchPickerState::shared();
     std::unique_ptr<X11Peer> windowManager;
     std::vector<std::unique_ptr<X11Peer>> terminals;
     std::unique_ptr<X11Connection> client;

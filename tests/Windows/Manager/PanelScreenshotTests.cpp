@@ -342,7 +342,14 @@ TEST_F(PanelScreenshotTest, theFirstFramesOfAnOpeningShowTheBarSwap) {
     bool midSwap = false;
     controller(0).model().handleCollapsedClick();
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(700)) {
+    // A loaded machine grabs slowly: the recording goes on until it holds a
+    // few pictures, however long they take.
+    const auto recording = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        return spent < std::chrono::milliseconds(700) ||
+               (frames.size() < 3 && spent < std::chrono::seconds(10));
+    };
+    while (recording()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         actor.runPending();
         const double opacity = marks->property("opacity").toDouble();

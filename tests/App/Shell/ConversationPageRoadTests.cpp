@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Core/Store/SessionStore.hpp"
+#include "UI/Conversation/ConversationPageModel.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
@@ -95,7 +96,12 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         if (IsSkipped()) {
             return;
         }
-        const fs::path home = std::getenv("HOME");
+        // The first run's temporary home, which the agent folders name: the
+        // real home would keep this transcript, and the hooks' marks, from
+        // one run to the next.
+        const char* claude = std::getenv("CLAUDE_CONFIG_DIR");
+        ASSERT_TRUE(claude);
+        const fs::path home = fs::path(claude).parent_path();
         cwd = home / "shop";
         hooks = home / "hooks";
         fs::create_directories(cwd);
@@ -168,6 +174,26 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         return find(page(), [&](QQuickItem* item) {
                    return item->property("text").toString().contains(words);
                }) != nullptr;
+    }
+    /// How many of the page's rows hold `words`.
+    int rowsHolding(const QString& words) const {
+        auto* shown = page()->property("pageModel").value<conversation::ConversationPageModel*>();
+        if (!shown) {
+            return -1;
+        }
+        auto* blocks = shown->blocks();
+        int times = 0;
+        for (int row = 0; row < blocks->count(); ++row) {
+            times +=
+                blocks->data(blocks->index(row), conversation::ConversationBlockList::BlockRole)
+                        .toMap()
+                        .value("text")
+                        .toString()
+                        .contains(words)
+                    ? 1
+                    : 0;
+        }
+        return times;
     }
     /// Opens the panel, and the page with a click on the session's card
     /// unless the panel opens onto it still; then a click on the page's
@@ -268,6 +294,9 @@ TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrowsAndJumpRe
         << "the appended reply never showed";
     pass(600);
     photograph("page-e2e");
+    // Each turn once.
+    EXPECT_EQ(rowsHolding("Make the parser keep the depth of nested lists"), 1);
+    EXPECT_EQ(rowsHolding("Does the quote parser keep it too?"), 1);
 
     // The click into the page took the keys from the terminal, and the
     // panel collapses when the pointer leaves it.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Display/ScreenDescription.hpp"
@@ -30,6 +31,15 @@ class PanelWindowHints {
     virtual void setInputRegion(std::uint32_t window, const std::vector<ServerRect>& rects) = 0;
     /// The whole window takes clicks again.
     virtual void clearInputRegion(std::uint32_t window) = 0;
+
+    /// The window the desktop of `window` names as its active one; nothing
+    /// when it names none (or the desktop cannot say).
+    virtual std::optional<std::uint32_t> activeWindow(std::uint32_t /*window*/) {
+        return std::nullopt;
+    }
+    /// Asks the window manager to activate `window` on the user's behalf,
+    /// as a pager does; a window that has gone is left alone.
+    virtual void activate(std::uint32_t /*window*/) {}
 
     /// The hints of the display named by DISPLAY, else a stand-in that does
     /// nothing (there is no window to hint).

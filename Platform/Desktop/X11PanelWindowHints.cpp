@@ -46,9 +46,10 @@ void setWords(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb
                         static_cast<std::uint32_t>(values.size()), values.data());
 }
 
-/// A message to the window manager about a shown client window.
+/// A message to the window manager about a shown client window, sent to the
+/// root of its screen (the default screen's when none is named).
 void tellWindowManager(X11Connection& connection, xcb_window_t window, xcb_atom_t type,
-                       const std::uint32_t (&data)[5]) {
+                       const std::uint32_t (&data)[5], xcb_window_t root = XCB_WINDOW_NONE) {
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -56,7 +57,7 @@ void tellWindowManager(X11Connection& connection, xcb_window_t window, xcb_atom_
     message.window = window;
     message.type = type;
     std::copy(std::begin(data), std::end(data), message.data.data32);
-    xcb_send_event(connection.get(), 0, connection.root(),
+    xcb_send_event(connection.get(), 0, root == XCB_WINDOW_NONE ? connection.root() : root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
 }
@@ -226,6 +227,46 @@ bool X11PanelWindowHints::isShown(std::uint32_t window) {
     Owned<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+std::optional<std::uint32_t> X11PanelWindowHints::rootOf(std::uint32_t window) {
+    xcb_connection_t* c = connection_->get();
+    Owned<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree) {
+        return std::nullopt;
+    }
+    return tree->root;
+}
+
+std::optional<std::uint32_t> X11PanelWindowHints::activeWindow(std::uint32_t window) {
+    if (connection_->hasFailed()) {
+        return std::nullopt;
+    }
+    const auto root = rootOf(window);
+    if (!root) {
+        return std::nullopt;
+    }
+    const auto active = words(connection_->get(), *root, connection_->atom("_NET_ACTIVE_WINDOW"),
+                              XCB_ATOM_WINDOW, 1);
+    if (active.empty() || active.front() == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return active.front();
+}
+
+void X11PanelWindowHints::activate(std::uint32_t window) {
+    if (connection_->hasFailed()) {
+        return;
+    }
+    const auto root = rootOf(window);
+    if (!root) {
+        return;
+    }
+    // Source indication 2 says a pager asks on the user's behalf, which
+    // window managers honour without focus-stealing prevention.
+    tellWindowManager(*connection_, window, connection_->atom("_NET_ACTIVE_WINDOW"),
+                      {2, XCB_CURRENT_TIME, 0, 0, 0}, *root);
+    settle(*connection_);
 }
 
 void X11PanelWindowHints::makePanel(std::uint32_t window, WindowType type) {

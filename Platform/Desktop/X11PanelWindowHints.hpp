@@ -39,6 +39,10 @@ class X11PanelWindowHints : public PanelWindowHints {
     void setTakesFocus(std::uint32_t window, bool takesFocus) override;
     void setInputRegion(std::uint32_t window, const std::vector<ServerRect>& rects) override;
     void clearInputRegion(std::uint32_t window) override;
+    /// The root's _NET_ACTIVE_WINDOW, on the X screen of `window`.
+    std::optional<std::uint32_t> activeWindow(std::uint32_t window) override;
+    /// A _NET_ACTIVE_WINDOW request with source indication 2 (a pager).
+    void activate(std::uint32_t window) override;
 
     /// Whether a compositing manager draws the screen, as last seen.
     bool isComposited() const { return composited_; }
@@ -58,6 +62,8 @@ class X11PanelWindowHints : public PanelWindowHints {
                         std::unique_ptr<X11Connection> compositorWatch,
                         const std::string& compositorSelection);
     bool isShown(std::uint32_t window);
+    /// The root of the window's X screen; nothing when the window is gone.
+    std::optional<std::uint32_t> rootOf(std::uint32_t window);
     /// Asks the server who owns the compositing manager selection now.
     bool askComposited();
     void followCompositor();

@@ -31,6 +31,8 @@ Item {
     readonly property alias list: list
     // Whether the reader is within 24 pt of the bottom.
     property bool atBottom: true
+    // The reply composer, given by the bridge once there is one.
+    property Component replyDock: null
     property real appendedWhenLeft: 0
     readonly property int newCount: Math.max(0, root.pageModel.appended - appendedWhenLeft)
     readonly property bool showsPill: newCount >= 1 && !atBottom && root.pageModel.content === ConversationPageModel.List
@@ -664,7 +666,7 @@ Item {
 
                 objectName: "pageDockArea"
                 visible: root.pageModel.dockKind !== "none" && dockHeight > 0
-                readonly property real dockHeight: root.pageModel.dockKind === "card" ? (dockCard.item ? dockCard.implicitHeight : 0) : root.pageModel.dockKind === "elsewhere" ? elsewhere.implicitHeight : 0
+                readonly property real dockHeight: root.pageModel.dockKind === "card" ? (dockCard.item ? dockCard.implicitHeight : 0) : root.pageModel.dockKind === "elsewhere" ? elsewhere.implicitHeight : root.pageModel.dockKind === "reply" ? (replySlot.item ? replySlot.implicitHeight : 0) : 0
                 width: root.width
                 height: visible ? dockHeight + 1 + 22 : 0
 
@@ -693,6 +695,20 @@ Item {
                             })
                         // qmllint enable unqualified
                     }
+                }
+
+                // The reply composer's place. It works through the Claude
+                // Code bridge, which the application does not have yet: no
+                // session is live on it, so the dock rule never picks this.
+                Loader {
+                    id: replySlot
+
+                    objectName: "replyDockSlot"
+                    x: 12
+                    y: 11
+                    width: parent.width - 24
+                    active: root.pageModel.dockKind === "reply" && root.replyDock !== null
+                    sourceComponent: root.replyDock
                 }
 
                 ElsewhereDock {

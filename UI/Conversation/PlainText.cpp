@@ -52,6 +52,9 @@ void PlainText::write(QTextDocument& document, const QString& text, Style style,
     document.setDefaultFont(font.font);
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
+    // One edit: a view over the document lays it out again after each
+    // edit, and the line height below is set block by block.
+    cursor.beginEditBlock();
     // Line feeds become paragraphs; everything else stays as written.
     cursor.insertText(text);
     QTextBlockFormat block;
@@ -59,6 +62,7 @@ void PlainText::write(QTextDocument& document, const QString& text, Style style,
                         QTextBlockFormat::FixedHeight);
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(block);
+    cursor.endEditBlock();
 }
 
 QString PlainText::limited(const QString& text, Style style, double scale, int weight, double width,

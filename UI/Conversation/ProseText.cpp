@@ -44,6 +44,9 @@ void ProseText::write(QTextDocument& document, const StyledText& styled, Style s
     document.setDefaultFont(base);
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
+    // One edit: a view over the document lays it out again after each
+    // edit, and the line height below is set block by block.
+    cursor.beginEditBlock();
     for (const StyledText::Run& run : styled.runs) {
         QTextCharFormat format = latch::styledRunFormat(run, base, code);
         if (run.link) {
@@ -57,6 +60,7 @@ void ProseText::write(QTextDocument& document, const StyledText& styled, Style s
                         QTextBlockFormat::FixedHeight);
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(block);
+    cursor.endEditBlock();
 }
 
 void ProseText::restyle() {

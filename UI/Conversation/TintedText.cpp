@@ -57,6 +57,9 @@ void TintedText::write(QTextDocument& document, const QString& text,
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
+    // One edit: a view over the document lays it out again after each
+    // edit, which for a long output of many spans would take minutes.
+    cursor.beginEditBlock();
     QTextCharFormat format;
     format.setFont(font);
     auto insert = [&](const std::string& piece, const QColor& colour) {
@@ -83,6 +86,7 @@ void TintedText::write(QTextDocument& document, const QString& text,
                         QTextBlockFormat::FixedHeight);
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(block);
+    cursor.endEditBlock();
 }
 
 void TintedText::rewrite() {

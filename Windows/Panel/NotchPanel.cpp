@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <QMouseEvent>
@@ -21,6 +22,8 @@ NotchPanel::NotchPanel(PanelWindowHints& hints) : hints_(hints) {
     setTitle(QStringLiteral("Brimlatch"));
     connect(this, &QWindow::activeChanged, this, [this] {
         if (!isActive()) {
+            // Whatever took the keyboard from the panel keeps it.
+            keysCameFrom_.reset();
             didResignKey_.emit();
         }
     });
@@ -108,6 +111,15 @@ void NotchPanel::setAllowsKeyForTextEntry(bool allows) {
 }
 
 void NotchPanel::setAllowsKeyForConversation(bool allows) {
+    if (allows && !allowsKeyForConversation_ && !isActive() && handle()) {
+        // The window that had the keys before the page took them gets them
+        // back when the panel lets them go.
+        const std::uint32_t panel = windowID();
+        const auto active = hints_.activeWindow(panel);
+        keysCameFrom_ = active && *active != panel ? active : std::nullopt;
+    } else if (!allows && !isActive()) {
+        keysCameFrom_.reset();
+    }
     if (allows != allowsKeyForConversation_) {
         allowsKeyForConversation_ = allows;
         focusRuleChanged();
@@ -131,9 +143,20 @@ void NotchPanel::makeKeyAndOrderFront() {
 }
 
 void NotchPanel::resignKey() {
-    // The desktop has no way to hand the focus back to whoever had it: the
-    // panel stops accepting it, and the next click elsewhere takes it.
+    // The panel stops accepting the focus. The toolkit cannot hand it back
+    // to whoever had it: the window the conversation took the keys from is
+    // asked for again, unless the user activated another one meanwhile.
+    const auto back = std::exchange(keysCameFrom_, std::nullopt);
+    const bool stillActive = isActive();
     focusRuleChanged();
+    if (!back || !stillActive || !handle()) {
+        return;
+    }
+    const std::uint32_t panel = windowID();
+    const auto active = hints_.activeWindow(panel);
+    if (!active || *active == panel || *active == *back) {
+        hints_.activate(*back);
+    }
 }
 
 bool NotchPanel::event(QEvent* event) {

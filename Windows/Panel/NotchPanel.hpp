@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Core/Runtime/Signal.hpp"
@@ -57,6 +58,8 @@ class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
     bool allowsKeyForConversation() const override { return allowsKeyForConversation_; }
     void setAllowsKeyForConversation(bool allows) override;
     void makeKeyAndOrderFront() override;
+    /// Stops taking the focus; when the conversation took the keys from
+    /// another window and the panel is still active, asks for that window.
     void resignKey() override;
     bool canBecomeKey() const { return allowsKeyForTextEntry_ || allowsKeyForConversation_; }
 
@@ -89,6 +92,9 @@ class NotchPanel : public QQuickWindow, public latch::TextEntryPanel {
     bool allowsKeyForTextEntry_ = false;
     bool allowsKeyForConversation_ = false;
     bool onScreen_ = false;
+    /// The window that was active when the conversation took the keys; asked
+    /// for again when the panel resigns while still active.
+    std::optional<std::uint32_t> keysCameFrom_;
     Signal<> pointerSeen_;
 };
 

@@ -49,7 +49,15 @@ NotchScreenController::NotchScreenController(const std::vector<ScreenDescription
         services_.defaults, std::move(edge), screenID_, defaultStripPosition);
     panel_ = std::make_unique<NotchPanel>(services_.hints);
     model_->window = panel_->identity();
-    model_->onReleaseKey = [panel = panel_.get()] { panel->setAllowsKeyForConversation(false); };
+    // The model lets the keys go (the pointer left, the panel collapses): the
+    // panel resigns as the page would, giving the keys back to the window
+    // they came from.
+    model_->onReleaseKey = [panel = panel_.get()] {
+        panel->setAllowsKeyForConversation(false);
+        if (!panel->allowsKeyForTextEntry() && panel->isKey()) {
+            panel->resignKey();
+        }
+    };
 
     bridge_ = std::make_unique<NotchViewModelBridge>(*model_);
     if (model_->isEdge()) {

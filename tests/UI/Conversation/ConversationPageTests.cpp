@@ -168,6 +168,73 @@ TEST_F(ConversationPageScene, followsTheTailCountsNewEntriesAndKeepsThePlace) {
     EXPECT_GT(block->y() + block->height(), contentY);
 }
 
+/// Claude Code's lines, each on the chain of the one before.
+std::string chained(int i, const std::string& type, const std::string& content) {
+    const std::string parent = i == 0 ? "null" : "\"c" + std::to_string(i - 1) + "\"";
+    return R"({"parentUuid":)" + parent + R"(,"isSidechain":false,"type":")" + type +
+           R"(","message":{"role":")" + (type == "user" ? "user" : "assistant") +
+           R"(","content":)" + content + R"(},"uuid":"c)" + std::to_string(i) +
+           R"(","timestamp":"2026-12-17T06:0)" + std::to_string(i) + R"(:00.000Z"})" + "\n";
+}
+
+TEST_F(ConversationPageScene, showsEachEntryOfAChainedTranscriptOnceAsTurnsArrive) {
+    const std::string path = (folder / "chained.jsonl").string();
+    writeFixture(path, chained(0, "user", R"("Keep the depth")") +
+                           chained(1, "assistant",
+                                   R"([{"type":"text","text":"Running the tests."},)"
+                                   R"({"type":"tool_use","id":"toolu_1","name":"Bash",)"
+                                   R"("input":{"command":"ctest"}}])") +
+                           chained(2, "user",
+                                   R"([{"type":"tool_result","tool_use_id":"toolu_1",)"
+                                   R"("content":"1 failed","is_error":false}])") +
+                           chained(3, "assistant", R"([{"type":"text","text":"Fixed it."}])"));
+    Session made = session("claude:chained", SessionStatus::idle());
+    made.transcriptPath = path;
+    made.cwd = "/home/ann/shop";
+    add(made);
+    auto scene = std::make_unique<QmlScene>(
+        "Brimlatch.Conversation",
+        "ConversationPage { width: 560; maxHeight: 420; sessionID: \"claude:chained\" }");
+    settle();
+    auto* shown = model(*scene);
+    ASSERT_TRUE(shown);
+    const auto texts = [&] {
+        std::vector<std::string> result;
+        auto* blocks = shown->blocks();
+        for (int row = 0; row < blocks->count(); ++row) {
+            const QVariantMap block =
+                blocks->data(blocks->index(row), conversation::ConversationBlockList::BlockRole)
+                    .toMap();
+            if (block.value("kind") == "prompt" || block.value("kind") == "prose") {
+                result.push_back(block.value("text").toString().toStdString());
+            }
+        }
+        return result;
+    };
+    // The finished turn folds its steps, the prose between them too.
+    ASSERT_EQ(texts(), (std::vector<std::string>{"Keep the depth", "Fixed it."}));
+
+    // A turn arrives line by line, each line read on its own.
+    const std::vector<std::string> arriving{
+        chained(4, "user", R"("And the quotes?")"),
+        chained(5, "assistant", R"([{"type":"text","text":"They keep it too."}])")};
+    for (const std::string& text : arriving) {
+        const double before = shown->appended();
+        std::ofstream(path, std::ios::app) << text;
+        for (int round = 0; round < 50 && shown->appended() < before + 1; ++round) {
+            actor.waitForPosted(200ms);
+            actor.advance(ConversationModel::tailDelay);
+            actor.drainBackground();
+        }
+        ASSERT_EQ(shown->appended(), before + 1);
+        settle();
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Keep the depth", "Fixed it.", "And the quotes?",
+                                                 "They keep it too."}));
+    scene.reset();
+    ConversationCenter::shared().forget("claude:chained");
+}
+
 TEST_F(ConversationPageScene, keysScrollCloseAndPassOnWhatTheyDoNotTake) {
     auto scene = open();
     auto* view = list(*scene);

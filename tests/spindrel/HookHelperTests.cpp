@@ -703,14 +703,21 @@ TEST_F(HookHelperTests, AShellWithoutALiveAgentAboveItKeepsTheTerminal) {
         testing::TerminalAgent agent(
             work.path(),
             {"/bin/sh", "-c",
-             "while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.02; done; \"$SPINDREL\"; exit 0"},
+             "echo \"waiting on $PPID\"; while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.02; "
+             "done; \"$SPINDREL\"; exit 0"},
             environment);
         ASSERT_GT(agent.pid(), 0);
         agent.runHook("late", event("PreToolUse"));
-        // Its hook has begun (its output is opened) before the agent goes.
-        for (int tries = 0; tries < 1000 && !fs::exists(work / "late.out"); ++tries) {
+        // The hook's shell has begun, and so knows its parent, before the
+        // agent goes: an opened output alone only says the agent forked it.
+        const auto waiting = [&] {
+            return fs::exists(work / "late.out") &&
+                   agent.output("late").find('\n') != std::string::npos;
+        };
+        for (int tries = 0; tries < 2000 && !waiting(); ++tries) {
             std::this_thread::sleep_for(10ms);
         }
+        ASSERT_EQ(agent.output("late"), "waiting on " + std::to_string(agent.pid()) + "\n");
         agent.kill();
         auto envelopes = listener.waitForEnvelopes(3);
         ASSERT_EQ(envelopes.size(), 3u);

@@ -32,9 +32,10 @@ class InstanceActivation : public QObject {
 
     enum class Answer { opened, notOpened, noAnswer };
     /// From a second copy: asks the running one to open its panel, waiting
-    /// at most `limit` for each step.
+    /// at most `limit` for each step. A copy still starting on a busy machine
+    /// can take seconds to get to the question.
     static Answer ask(const std::filesystem::path& socket = defaultSocket(),
-                      std::chrono::milliseconds limit = std::chrono::seconds(2));
+                      std::chrono::milliseconds limit = std::chrono::seconds(5));
 
   private:
     struct Peer;

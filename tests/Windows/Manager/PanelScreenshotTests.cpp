@@ -18,6 +18,7 @@
 #include "UI/Card/AgentIcon.hpp"
 #include "UI/Card/AgentIconStyle.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
+#include "UI/Latch/BarSwapDriver.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/BuildPaths.hpp"
@@ -332,29 +333,39 @@ TEST_F(PanelScreenshotTest, theFirstFramesOfAnOpeningShowTheBarSwap) {
     const QColor desktop = showDemoSessions();
     ASSERT_TRUE(desktop.isValid());
     QQuickItem* root = controller(0).root();
-    QObject* marks = root->findChild<QObject*>("marksSwap");
+    auto* marks = root->findChild<latch::BarSwapDriver*>("marksSwap");
     QQuickItem* bar = testing::findItem(root, "collapsedBar");
     ASSERT_TRUE(marks && bar);
+    // Every step of the swap is seen, however seldom the loop below comes
+    // round between its slow pictures.
+    bool midSwap = false;
+    QObject::connect(marks, &latch::BarSwapDriver::changed, marks, [&] {
+        const double opacity = marks->property("opacity").toDouble();
+        midSwap = midSwap || (opacity > 0 && opacity < 1);
+    });
     pass(300);
     const int barHeight = static_cast<int>(controller(0).geometry().barHeight);
     const QRect strip(640 - 380, 0, 760, barHeight + 8);
     std::vector<QImage> frames;
-    bool midSwap = false;
     controller(0).model().handleCollapsedClick();
     const auto start = std::chrono::steady_clock::now();
-    // A loaded machine grabs slowly: the recording goes on until it holds a
-    // few pictures, however long they take.
+    // A loaded machine grabs and draws slowly: the recording goes on until
+    // it holds a few pictures and the opened bar is drawn, however long they
+    // take.
     const auto recording = [&] {
         const auto spent = std::chrono::steady_clock::now() - start;
         return spent < std::chrono::milliseconds(700) ||
-               (frames.size() < 3 && spent < std::chrono::seconds(10));
+               ((frames.size() < 3 || frames.front() == frames.back()) &&
+                spent < std::chrono::seconds(10));
     };
     while (recording()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         actor.runPending();
-        const double opacity = marks->property("opacity").toDouble();
-        midSwap = midSwap || (opacity > 0 && opacity < 1);
-        frames.push_back(grab().copy(strip));
+        // Only the strip: a whole screen's picture takes long enough on a
+        // busy machine for the swap to pass between two of them.
+        frames.push_back(QGuiApplication::primaryScreen()
+                             ->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height())
+                             .toImage());
     }
     ASSERT_GE(frames.size(), 3u);
     QImage montage(strip.width(), strip.height() * static_cast<int>(frames.size()),

@@ -13,9 +13,32 @@ Item {
     required property NotchViewModelBridge viewModel
     // The screen's edge strip.
     required property EdgeStripSource strip
+    readonly property bool isOpen: root.viewModel.presentation !== NotchViewModelBridge.Collapsed || !root.strip.collapsed
+
+    // The sheet, once: its panel is set as it is made, for it reads the
+    // panel as it completes.
+    function makeSheet() {
+        if (sheet.status === Loader.Null)
+            sheet.setSource(Qt.resolvedUrl("PanelSheet.qml"), {
+                    "objectName": "sheet",
+                    "panel": containerModel,
+                    "bodyInset": 0,
+                    "shown": false
+                });
+    }
 
     function reportSheetHeight() {
-        root.viewModel.reportSheetHeight(sheet.implicitHeight);
+        if (sheet.item !== null)
+            root.viewModel.reportSheetHeight(sheet.implicitHeight);
+    }
+
+    onIsOpenChanged: {
+        if (root.isOpen)
+            root.makeSheet();
+    }
+    Component.onCompleted: {
+        if (root.isOpen)
+            root.makeSheet();
     }
 
     NotchContainerModel {
@@ -26,6 +49,19 @@ Item {
 
     // Reported on a later turn: the report changes the model the sheet's
     // own content is read from.
+    // A sheet made by an opening builds its cards on the next turn: built
+    // while the sheet itself is still being made, every card lays out
+    // again and again, for seconds at a time.
+    Timer {
+        id: sheetShow
+
+        interval: 0
+        onTriggered: {
+            var made = sheet.item as PanelSheet;
+            made.shown = Qt.binding(() => !root.strip.collapsed);
+        }
+    }
+
     Timer {
         id: sheetReport
 
@@ -58,17 +94,20 @@ Item {
                 snoozed: root.strip.isSnoozed
             }
 
-            PanelSheet {
+            // Made on the panel's first peek or opening and kept from then
+            // on: a panel never opened holds none of the sheet's views, and
+            // one opened again finds it as it was left.
+            Loader {
                 id: sheet
 
-                objectName: "sheet"
+                objectName: "sheetLoader"
                 width: parent.width
-                height: implicitHeight
-                panel: containerModel
-                bodyInset: 0
-                shown: !root.strip.collapsed
-                onImplicitHeightChanged: sheetReport.restart()
-                Component.onCompleted: sheetReport.restart()
+                onLoaded: {
+                    var made = sheet.item as PanelSheet;
+                    sheetShow.restart();
+                    made.implicitHeightChanged.connect(() => sheetReport.restart());
+                    sheetReport.restart();
+                }
             }
         }
     }

@@ -76,24 +76,43 @@ Item {
         const sheet = root.viewModel ? [root.viewModel.sheetResponse, root.viewModel.sheetDamping] : [0, 1];
         root.springTo(outlineSpring, root.isOpen ? 1 : 0, moving);
         root.springTo(widthSpring, root.columnWidth, turned ? moving : open);
+        // A sheet made by this opening has no height yet: its first one
+        // still moves with the opening.
         if (turned)
             root.opening = root.isOpen;
-        else if (sheet[0] > 0 || !sheetSpring.running)
+        else if (sheet[0] > 0 || (!sheetSpring.running && sheetSpring.target > 0))
             root.opening = false;
         root.springTo(sheetSpring, root.sheetTarget, turned || root.opening ? moving : sheet);
         root.springTo(concealSpring, containerModel.isConcealed ? 0 : 1, open);
         root.placed = root.viewModel !== null;
     }
 
+    // The sheet, once: its panel is set as it is made, for it reads the
+    // panel as it completes.
+    function makeSheet() {
+        if (sheet.status === Loader.Null)
+            sheet.setSource(Qt.resolvedUrl("PanelSheet.qml"), {
+                    "objectName": "sheet",
+                    "panel": containerModel,
+                    "shown": false
+                });
+    }
+
     function reportSheetHeight() {
-        if (root.viewModel)
+        if (root.viewModel && sheet.item !== null)
             root.viewModel.reportSheetHeight(sheet.implicitHeight);
     }
 
     Latch.presence: presence
     onSwellInputsChanged: applySwell()
     onMotionInputsChanged: followTurn.restart()
+    onIsOpenChanged: {
+        if (root.isOpen)
+            root.makeSheet();
+    }
     Component.onCompleted: {
+        if (root.isOpen)
+            root.makeSheet();
         applySwell();
         follow();
     }
@@ -119,6 +138,19 @@ Item {
 
         interval: 0
         onTriggered: root.follow()
+    }
+
+    // A sheet made by an opening builds its cards on the next turn: built
+    // while the sheet itself is still being made, every card lays out
+    // again and again, for seconds at a time.
+    Timer {
+        id: sheetShow
+
+        interval: 0
+        onTriggered: {
+            var made = sheet.item as PanelSheet;
+            made.shown = Qt.binding(() => root.isOpen || sheetSpring.value > 0);
+        }
     }
 
     Timer {
@@ -296,17 +328,22 @@ Item {
                 shown: root.isOpen
                 anchor: Qt.point(0.5, -0.25)
 
-                PanelSheet {
+                // Made on the panel's first opening and kept from then on:
+                // a panel never opened holds none of the sheet's views, and
+                // one opened again finds it as it was left.
+                Loader {
                     id: sheet
 
-                    objectName: "sheet"
+                    objectName: "sheetLoader"
                     width: parent.width
-                    panel: containerModel
-                    shown: root.isOpen || sheetSpring.value > 0
-                    // Reported on a later turn: the report changes the model
-                    // the sheet's own content is read from.
-                    onImplicitHeightChanged: sheetReport.restart()
-                    Component.onCompleted: sheetReport.restart()
+                    onLoaded: {
+                        var made = sheet.item as PanelSheet;
+                        sheetShow.restart();
+                        // Reported on a later turn: the report changes the
+                        // model the sheet's own content is read from.
+                        made.implicitHeightChanged.connect(() => sheetReport.restart());
+                        sheetReport.restart();
+                    }
                 }
             }
         }

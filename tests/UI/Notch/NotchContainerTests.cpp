@@ -233,6 +233,13 @@ TEST(NotchContainer, aUsageNoticeTakesThePeekBeforeTheAskingSession) {
 TEST(NotchContainer, thePeekIsOfTheSessionThatCallsForTheUserAndSpansTheSheet) {
     Desk desk;
     NotchContainerScene scene(*desk.bridge);
+    // The sheet is made on the panel's first opening and kept once closed.
+    EXPECT_FALSE(scene.find("attentionPeek"));
+    desk.model->setHoldOpen(true);
+    settle();
+    desk.model->setHoldOpen(false);
+    settle();
+    ASSERT_EQ(desk.model->presentation(), PanelPresentation::collapsed);
     auto* peek = scene.find("attentionPeek");
     ASSERT_TRUE(peek);
     const QVariantMap content = peek->property("content").toMap();

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# The conversation page opened on a generated Claude Code transcript of
-# 8,000 entries (about 30 MiB), on Xvfb with openbox and Mesa's llvmpipe:
-# time from the page's making to the first frame showing the last block
-# (goal: 200 ms), the resident memory the open page adds, and the main
-# thread's time from one appended entry to its frame.
+# The conversation page on generated Claude Code transcripts of 8,000
+# lines (a realistic one of about 41 MiB with screenshots and whole-file
+# reads, and one of about 29 MiB whose tool outputs stay within 8 KiB), on
+# Xvfb with openbox and Mesa's llvmpipe: time from the page's making to the
+# first frame showing the last block (goal: 200 ms) and the memory the open
+# page adds; with every entry loaded, the frame intervals of a scroll from
+# the bottom to the top by a wheel turned 60 times a second (goals: 95 %
+# within 17 ms, 99 % within 34 ms), the worst frame and the rows made for
+# it, the most rows alive (goal: 80) and the memory after a second scroll
+# against the first (goal: 5 MiB more at most); and the main thread's time
+# from one appended entry to its frame (goal at 8,000 entries: 25 ms) with
+# the rows made again for it (goal: none).
 set -euo pipefail
 build=${BUILD:?set BUILD to a release build folder}
 program=$build/bench/brimlatch_conversation_page_bench

@@ -1,16 +1,23 @@
-// Opening the conversation page on a realistic Claude Code transcript: from
+// Opening the conversation page on generated Claude Code transcripts: from
 // the page being made to the first frame with the conversation's rows listed
 // (the time), and to the first frame that shows the last block laid out at
-// the bottom (bottomFrame_ms; the goal: within 200 ms; -1 when the page did
-// not get there within 10 s), with the resident memory the open page adds. The transcript is
-// written by the benchmark: 8,000 entries of prompts (some with pasted screenshots as base64),
-// thinking, tool calls with outputs of 1 to 8 KiB and now and then a file read of 100 to 200 KiB,
-// and long markdown replies with headings, lists, tables and code blocks.
+// the bottom (bottomFrame_ms, the median of the openings that got there;
+// the goal: within 200 ms; bottomMissed counts those that did not within
+// 10 s), with the resident memory the open page adds. The transcripts are
+// written by the benchmark, 8,000 lines each of prompts, thinking, tool calls
+// with outputs of 1 to 8 KiB and long markdown replies with headings, lists,
+// tables and code blocks; the realistic one (range 0) also has pasted
+// screenshots as base64 and now and then a file read of 100 to 200 KiB, the
+// other (range 1) keeps every output within 8 KiB.
 //
 // Three openings: cold (the center holds no model, the file is read), warm
 // (the center still holds the model it closed) and again after every entry
-// of the transcript was loaded into the model. Also one entry appended to
-// the open page: the main thread's time from the model's change to the frame.
+// of the transcript was loaded into the model. With every entry loaded, two
+// scrolls from the bottom to the top by wheel events 60 times a second: the
+// intervals between frames, the worst frame and the rows made for it, the
+// most rows alive and the resident memory after each scroll. One entry
+// appended to the open page: the main thread's time from the model's change
+// to the frame, and the rows made again or changed for it.
 //
 // Run on a display: QT_QPA_PLATFORM=xcb (bench/conversation_page.sh starts
 // Xvfb and openbox) or QT_QPA_PLATFORM=offscreen.
@@ -20,19 +27,29 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <string>
 
 #include "App/Shell/AppRuntime.hpp"
@@ -97,8 +114,10 @@ class BenchFolder {
 // one before.
 class TranscriptWriter {
   public:
-    explicit TranscriptWriter(const fs::path& path)
-        : out_(path, std::ios::binary | std::ios::trunc) {}
+    /// Without extras: no screenshots and no whole-file reads, every tool
+    /// output within 8 KiB.
+    TranscriptWriter(const fs::path& path, bool extras)
+        : out_(path, std::ios::binary | std::ios::trunc), extras_(extras) {}
 
     bool good() const { return bool(out_); }
     int lines() const { return lines_; }
@@ -127,7 +146,7 @@ class TranscriptWriter {
                                 std::to_string(n % 7 + 2) +
                                 ". Please find why, fix it, and add a test; keep the "
                                 "public interface as it is."}});
-        if (heavy || n % 61 == 5) {
+        if (heavy || (extras_ && n % 61 == 5)) {
             // A pasted screenshot of about 300 KiB.
             content.push_back({{"type", "image"},
                                {"source",
@@ -183,7 +202,7 @@ class TranscriptWriter {
 
     void toolResult(int n, int t, const std::string& id, bool heavy) {
         // Outputs of 1 to 8 KiB; now and then a whole file of 100 to 200 KiB.
-        const bool large = heavy || (n * 3 + t) % 97 == 7;
+        const bool large = heavy || (extras_ && (n * 3 + t) % 97 == 7);
         const std::size_t size = large ? std::size_t(100 + (n % 5) * 25) * 1024
                                        : std::size_t(1024 + (n * 977 + t * 131) % (7 * 1024));
         json content = json::array({{{"type", "tool_result"},
@@ -277,13 +296,23 @@ class TranscriptWriter {
     }
 
     std::ofstream out_;
+    bool extras_ = true;
     std::string parent_;
     int lines_ = 0;
     std::uintmax_t bytes_ = 0;
     std::mt19937 random_{7};
 };
 
-/// The transcript, made once for every case.
+/// The two transcripts: `realistic` has pasted screenshots and whole-file
+/// reads of 100 to 200 KiB besides; `issue` keeps every tool output within
+/// 8 KiB (about 20 MiB for 8,000 lines).
+enum Shape { realistic = 0, issue = 1 };
+
+const char* shapeName(std::int64_t shape) {
+    return shape == issue ? "issue" : "realistic";
+}
+
+/// A transcript, made once for every case of its shape.
 struct Transcript {
     BenchFolder folder;
     fs::path path;
@@ -294,18 +323,21 @@ struct Transcript {
     /// The uuid of the last line: the next one's parent.
     std::string last;
 
-    Transcript() {
+    explicit Transcript(Shape shape) {
         path = folder.path() / "5f1c2a7e-bench.jsonl";
-        TranscriptWriter writer(path);
+        TranscriptWriter writer(path, shape == realistic);
         // The last page the page opens on holds a heavy turn too.
         while (writer.lines() < entryCount) {
-            const bool heavy = writer.lines() >= entryCount - 40 && !heavyWritten;
+            const bool heavy =
+                shape == realistic && writer.lines() >= entryCount - 40 && !heavyWritten;
             heavyWritten = heavyWritten || heavy;
             writer.turn(turns++, heavy);
         }
         lines = writer.lines();
         bytes = writer.bytes();
         last = writer.last();
+        std::printf("%s transcript: %d lines, %.1f MiB, %d turns\n", shapeName(shape), lines,
+                    double(bytes) / (1 << 20), turns);
     }
 
     void appendTurn() {
@@ -327,9 +359,38 @@ struct Transcript {
     int appended = 0;
 };
 
-Transcript& transcript() {
-    static Transcript made;
-    return made;
+Transcript& transcript(std::int64_t shape) {
+    static std::map<std::int64_t, std::unique_ptr<Transcript>> made;
+    auto& one = made[shape];
+    if (!one) {
+        one = std::make_unique<Transcript>(shape == issue ? issue : realistic);
+    }
+    return *one;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(std::ceil(share * double(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+/// Runs the event loop, sleeping between events, for `milliseconds`.
+void idle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 /// The application's pieces the page reads: the main actor, the store with
@@ -340,14 +401,15 @@ struct World {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQmlComponent> component;
+    Transcript& made;
 
-    World() {
+    explicit World(std::int64_t shape) : made(transcript(shape)) {
         card::CardServices::installStore(&store);
         Session session;
         session.id = sessionID;
         session.agent = AgentKind::claudeCode;
         session.cwd = "/home/ann/src/app";
-        session.transcriptPath = transcript().path.string();
+        session.transcriptPath = made.path.string();
         session.status = SessionStatus::idle();
         session.startedAt = currentDate();
         session.updatedAt = currentDate();
@@ -385,6 +447,22 @@ struct World {
         return page->property("pageModel").value<ConversationPageModel*>();
     }
 
+    static QQuickItem* list(QQuickItem* page) {
+        return page->property("list").value<QQuickItem*>();
+    }
+
+    /// The rows the list has made, by block id.
+    static std::map<QString, QPointer<QQuickItem>> delegates(QQuickItem* page) {
+        std::map<QString, QPointer<QQuickItem>> made;
+        auto* content = list(page)->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* child : content->childItems()) {
+            if (child->objectName() == QLatin1String("blockView")) {
+                made[child->property("blockID").toString()] = child;
+            }
+        }
+        return made;
+    }
+
     /// The last block is built and its end sits at the view's bottom.
     static bool showsLastBlock(QQuickItem* page) {
         auto* shown = model(page);
@@ -409,9 +487,28 @@ struct World {
         bool ok = false;
     };
 
+    /// With PAGE_BENCH_TRACE set: what the opening page holds and where its
+    /// list stands, every 300 ms.
+    static void trace(QQuickItem* page, const QElapsedTimer& since) {
+        static QElapsedTimer last;
+        if (last.isValid() && last.elapsed() < 300) {
+            return;
+        }
+        last.restart();
+        const auto held = ConversationCenter::shared().model(sessionID);
+        QQuickItem* shown = list(page);
+        std::fprintf(stderr, "%lld ms: %zu entries, %d rows; list at %.0f of %.0f, %.0f high; %s\n",
+                     since.elapsed(), held ? held->entries().size() : 0,
+                     model(page)->blocks()->count(), shown->property("contentY").toDouble(),
+                     shown->property("contentHeight").toDouble(), shown->height(),
+                     page->property("atBottom").toBool() ? "at the bottom" : "away");
+    }
+
     /// Makes the page and runs the event loop until a frame swapped after
     /// the page showed its last block at the bottom (at most `limitMs`).
     std::unique_ptr<QQuickItem> open(Opening& opening, int limitMs = 10000) {
+        // Every opening starts at the bottom, as when the reader left it there.
+        ConversationCenter::shared().setPlace(sessionID, std::nullopt);
         const double before = residentMiB();
         QElapsedTimer timer;
         timer.start();
@@ -420,15 +517,18 @@ struct World {
             return page;
         }
         page->setParentItem(window.contentItem());
-        bool listed = false;
-        bool laidOut = false;
+        // Swaps are told on the render thread.
+        std::atomic<bool> listed = false;
+        std::atomic<bool> laidOut = false;
+        std::atomic<double> listFrame = 0;
+        std::atomic<double> bottomFrame = -1;
         auto frames = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
             const double now = double(timer.nsecsElapsed()) / 1e6;
-            if (listed && opening.toListFrameMs == 0) {
-                opening.toListFrameMs = now;
+            if (listed && listFrame == 0) {
+                listFrame = now;
             }
-            if (laidOut && opening.toFrameMs < 0) {
-                opening.toFrameMs = now;
+            if (laidOut && bottomFrame < 0) {
+                bottomFrame = now;
             }
         });
         wait(
@@ -445,15 +545,42 @@ struct World {
                     laidOut = true;
                     window.update();
                 }
-                return opening.toFrameMs >= 0;
+                if (qEnvironmentVariableIsSet("PAGE_BENCH_TRACE")) {
+                    trace(page.get(), timer);
+                }
+                return bottomFrame >= 0;
             },
             limitMs);
         QObject::disconnect(frames);
+        opening.toListFrameMs = listFrame;
+        opening.toFrameMs = bottomFrame;
         opening.residentGrowthMiB = residentMiB() - before;
         opening.blocks = model(page.get())->blocks()->count();
-        opening.delegates = int(page->findChildren<QQuickItem*>("blockView").size());
+        opening.delegates = int(delegates(page.get()).size());
         opening.ok = opening.toListFrameMs > 0;
         return page;
+    }
+
+    /// Opens the page and pages back until the model holds every entry it
+    /// may; the page is closed again, the model stays in the center.
+    bool loadEverything(benchmark::State& state) {
+        Opening first;
+        auto page = open(first);
+        auto model = ConversationCenter::shared().model(sessionID);
+        if (!first.ok || !model) {
+            return false;
+        }
+        wait(
+            [&] {
+                if (!model->isLoadingOlder() && !model->reachedStart() && !model->reachedLimit()) {
+                    model->loadOlder();
+                }
+                return model->reachedStart() || model->reachedLimit();
+            },
+            300000);
+        state.counters["loaded"] = double(model->entries().size());
+        close(std::move(page));
+        return model->reachedStart() || model->reachedLimit();
     }
 
     /// Takes the page down as the panel does, and lets its deferred deletes run.
@@ -464,21 +591,32 @@ struct World {
     }
 };
 
-void report(benchmark::State& state, const World::Opening& last, double growth) {
-    state.counters["bottomFrame_ms"] = last.toFrameMs;
+/// The openings' times to the bottom frame: their median and the slowest
+/// of those that got there, and how many never did (within 10 s).
+void report(benchmark::State& state, const World& world, const World::Opening& last,
+            const std::vector<double>& bottomFrames, double growth) {
+    std::vector<double> reached;
+    std::copy_if(bottomFrames.begin(), bottomFrames.end(), std::back_inserter(reached),
+                 [](double ms) { return ms >= 0; });
+    state.SetLabel(shapeName(state.range(0)));
+    state.counters["bottomFrame_ms"] = median(reached);
+    state.counters["bottomFrameMax_ms"] =
+        reached.empty() ? -1 : *std::max_element(reached.begin(), reached.end());
+    state.counters["bottomMissed"] = double(bottomFrames.size() - reached.size());
     state.counters["blocks"] = last.blocks;
     state.counters["delegates"] = last.delegates;
     state.counters["toModel_ms"] = last.toModelMs;
     state.counters["rssGrowth_MiB"] = growth;
-    state.counters["file_MiB"] = double(transcript().bytes) / (1 << 20);
-    state.counters["entries"] = transcript().lines;
+    state.counters["file_MiB"] = double(world.made.bytes) / (1 << 20);
+    state.counters["lines"] = world.made.lines;
 }
 
 // The first opening: the center has no model, the last page is read from
 // the file on the model's queue, its blocks built and laid out.
 void openThePageCold(benchmark::State& state) {
-    World world;
+    World world(state.range(0));
     World::Opening last;
+    std::vector<double> bottomFrames;
     double growth = 0;
     for (auto _ : state) {
         ConversationCenter::shared().forget(sessionID);
@@ -490,124 +628,382 @@ void openThePageCold(benchmark::State& state) {
         }
         state.SetIterationTime(opening.toListFrameMs / 1000);
         last = opening;
+        bottomFrames.push_back(opening.toFrameMs);
         growth = std::max(growth, opening.residentGrowthMiB);
         World::close(std::move(page));
     }
-    report(state, last, growth);
+    report(state, world, last, bottomFrames, growth);
 }
-BENCHMARK(openThePageCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
-
-// Reopening within five minutes: the center still holds the closed model,
-// which is started again from where it stopped.
-void openThePageWarm(benchmark::State& state) {
-    World world;
-    World::Opening first;
-    World::close(world.open(first));
-    World::Opening last;
-    double growth = 0;
-    for (auto _ : state) {
-        World::Opening opening;
-        auto page = world.open(opening);
-        if (!opening.ok) {
-            state.SkipWithError("the page never listed its rows");
-            return;
-        }
-        state.SetIterationTime(opening.toListFrameMs / 1000);
-        last = opening;
-        growth = std::max(growth, opening.residentGrowthMiB);
-        World::close(std::move(page));
-    }
-    report(state, last, growth);
-}
-BENCHMARK(openThePageWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
-
-// Reopening a model that holds all 8,000 entries (the reader went to the
-// top before): every block is listed, only the bottom's are built.
-void openThePageWithEveryEntryLoaded(benchmark::State& state) {
-    World world;
-    {
-        World::Opening first;
-        auto page = world.open(first);
-        auto model = ConversationCenter::shared().model(sessionID);
-        if (!first.ok || !model) {
-            state.SkipWithError("the page never listed its rows");
-            return;
-        }
-        World::wait(
-            [&] {
-                if (!model->isLoadingOlder() && !model->reachedStart() && !model->reachedLimit()) {
-                    model->loadOlder();
-                }
-                return model->reachedStart() || model->reachedLimit();
-            },
-            120000);
-        state.counters["loaded"] = double(model->entries().size());
-        World::close(std::move(page));
-    }
-    World::Opening last;
-    double growth = 0;
-    for (auto _ : state) {
-        World::Opening opening;
-        auto page = world.open(opening);
-        if (!opening.ok) {
-            state.SkipWithError("the page never listed its rows");
-            return;
-        }
-        state.SetIterationTime(opening.toListFrameMs / 1000);
-        last = opening;
-        growth = std::max(growth, opening.residentGrowthMiB);
-        World::close(std::move(page));
-    }
-    report(state, last, growth);
-    state.counters["rssTotal_MiB"] = residentMiB();
-}
-BENCHMARK(openThePageWithEveryEntryLoaded)
+BENCHMARK(openThePageCold)
+    ->Arg(realistic)
+    ->Arg(issue)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// Reopening within five minutes: the center still holds the closed model,
+// which is started again from where it stopped.
+void openThePageWarm(benchmark::State& state) {
+    World world(state.range(0));
+    World::Opening first;
+    World::close(world.open(first));
+    World::Opening last;
+    std::vector<double> bottomFrames;
+    double growth = 0;
+    for (auto _ : state) {
+        World::Opening opening;
+        auto page = world.open(opening);
+        if (!opening.ok) {
+            state.SkipWithError("the page never listed its rows");
+            return;
+        }
+        state.SetIterationTime(opening.toListFrameMs / 1000);
+        last = opening;
+        bottomFrames.push_back(opening.toFrameMs);
+        growth = std::max(growth, opening.residentGrowthMiB);
+        World::close(std::move(page));
+    }
+    report(state, world, last, bottomFrames, growth);
+}
+BENCHMARK(openThePageWarm)
+    ->Arg(realistic)
+    ->Arg(issue)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// Reopening a model that holds all 8,000 entries (the reader went to the
+// top before): every block is listed, only the bottom's are built.
+void openThePageWithEveryEntryLoaded(benchmark::State& state) {
+    World world(state.range(0));
+    if (!world.loadEverything(state)) {
+        state.SkipWithError("the page never loaded every entry");
+        return;
+    }
+    World::Opening last;
+    std::vector<double> bottomFrames;
+    double growth = 0;
+    for (auto _ : state) {
+        World::Opening opening;
+        auto page = world.open(opening);
+        if (!opening.ok) {
+            state.SkipWithError("the page never listed its rows");
+            return;
+        }
+        state.SetIterationTime(opening.toListFrameMs / 1000);
+        last = opening;
+        bottomFrames.push_back(opening.toFrameMs);
+        growth = std::max(growth, opening.residentGrowthMiB);
+        World::close(std::move(page));
+    }
+    report(state, world, last, bottomFrames, growth);
+    state.counters["rssTotal_MiB"] = residentMiB();
+}
+BENCHMARK(openThePageWithEveryEntryLoaded)
+    ->Arg(realistic)
+    ->Arg(issue)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+/// What one frame of a scroll showed: when it was swapped, how many rows the
+/// list held and which it made for it.
+struct Frame {
+    double atMs = -1;
+    int delegates = 0;
+    int made = 0;
+    std::string madeKinds;
+};
+
+/// The window's frames while it runs. The render thread tells of them; the
+/// rows are read while it synchronizes, when the main thread waits for it.
+class FrameLog {
+  public:
+    FrameLog(QQuickWindow& window, QQuickItem* list) : list_(list) {
+        clock_.start();
+        // Without a context object the slots run on the thread that signals.
+        sync_ = QObject::connect(&window, &QQuickWindow::beforeSynchronizing,
+                                 [this] { synchronizing(); });
+        swap_ = QObject::connect(&window, &QQuickWindow::frameSwapped, [this] { swapped(); });
+    }
+    ~FrameLog() { stop(); }
+
+    void stop() {
+        QObject::disconnect(sync_);
+        QObject::disconnect(swap_);
+    }
+
+    double nowMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+
+    /// The frames swapped since `fromMs`, in order.
+    std::vector<Frame> frames(double fromMs) const {
+        std::lock_guard lock(mutex_);
+        std::vector<Frame> kept;
+        for (const Frame& frame : frames_) {
+            if (frame.atMs >= fromMs) {
+                kept.push_back(frame);
+            }
+        }
+        return kept;
+    }
+
+  private:
+    void synchronizing() {
+        auto* content = list_->property("contentItem").value<QQuickItem*>();
+        std::set<QQuickItem*> rows;
+        Frame frame;
+        std::map<std::string, int> kinds;
+        for (QQuickItem* child : content->childItems()) {
+            if (child->objectName() != QLatin1String("blockView")) {
+                continue;
+            }
+            rows.insert(child);
+            if (!shown_.contains(child)) {
+                ++frame.made;
+                ++kinds[child->property("kind").toString().toStdString()];
+            }
+        }
+        for (const auto& [kind, count] : kinds) {
+            frame.madeKinds +=
+                (frame.madeKinds.empty() ? "" : " ") + kind + "×" + std::to_string(count);
+        }
+        frame.delegates = int(rows.size());
+        shown_ = std::move(rows);
+        std::lock_guard lock(mutex_);
+        pending_ = frame;
+    }
+
+    void swapped() {
+        std::lock_guard lock(mutex_);
+        Frame frame = pending_;
+        pending_ = Frame{};
+        frame.atMs = nowMs();
+        frames_.push_back(frame);
+    }
+
+    QQuickItem* list_;
+    QElapsedTimer clock_;
+    QMetaObject::Connection sync_;
+    QMetaObject::Connection swap_;
+    std::set<QQuickItem*> shown_;
+    mutable std::mutex mutex_;
+    Frame pending_;
+    std::vector<Frame> frames_;
+};
+
+struct ScrollPass {
+    std::vector<Frame> frames;
+    int events = 0;
+    double seconds = 0;
+    double pixelsPerEvent = 0;
+    bool reachedTop = false;
+};
+
+/// Turns the wheel over the list 60 times a second, each event `notches`
+/// notches up, until the list's top is in view (at most `limitS` seconds).
+ScrollPass scrollToTop(World& world, QQuickItem* page, int notches, int limitS = 240) {
+    QQuickItem* list = World::list(page);
+    const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    FrameLog log(world.window, list);
+    ScrollPass pass;
+    const double startY = list->property("contentY").toDouble();
+    const double start = log.nowMs();
+    const double period = 1000.0 / 60;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setSingleShot(true);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (list->property("atYBeginning").toBool() || log.nowMs() - start > limitS * 1000.0) {
+            pass.reachedTop = list->property("atYBeginning").toBool();
+            loop.quit();
+            return;
+        }
+        QWheelEvent wheel(centre, world.window.mapToGlobal(centre), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(&world.window, &wheel);
+        ++pass.events;
+        const double next = start + pass.events * period;
+        ticker.start(int(std::max(0.0, std::round(next - log.nowMs()))));
+    });
+    ticker.start(0);
+    loop.exec();
+    pass.seconds = (log.nowMs() - start) / 1000;
+    // The frames of the last events.
+    idle(100);
+    log.stop();
+    pass.frames = log.frames(start);
+    pass.pixelsPerEvent =
+        pass.events ? (startY - list->property("contentY").toDouble()) / pass.events : 0;
+    return pass;
+}
+
+// With every entry loaded, the page scrolled from the bottom to the top by
+// a wheel turned 60 times a second, twice: the intervals between frames
+// (goal: 95 % within 17 ms, 99 % within 34 ms), the worst frame and the rows
+// made for it, the most rows alive at once (goal: 80), and the resident
+// memory after the second pass against the first (goal: at most 5 MiB
+// more). The time reported is the 95th percentile of the intervals.
+void scrollEveryEntry(benchmark::State& state) {
+    World world(state.range(0));
+    if (!world.loadEverything(state)) {
+        state.SkipWithError("the page never loaded every entry");
+        return;
+    }
+    const int notches = int(state.range(1));
+    for (auto _ : state) {
+        World::Opening opening;
+        auto page = world.open(opening);
+        if (!opening.ok) {
+            state.SkipWithError("the page never listed its rows");
+            return;
+        }
+        idle(300);
+        std::vector<double> intervals;
+        Frame worst;
+        double worstInterval = 0;
+        int mostDelegates = 0;
+        double resident[2] = {0, 0};
+        ScrollPass passes[2];
+        for (int round = 0; round < 2; ++round) {
+            // Each pass starts at the bottom, put there as the latest-entry
+            // key does.
+            page->setProperty("atBottom", true);
+            QMetaObject::invokeMethod(page.get(), "toBottom");
+            idle(500);
+            passes[round] = scrollToTop(world, page.get(), notches);
+            const auto& frames = passes[round].frames;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                mostDelegates = std::max(mostDelegates, frames[i].delegates);
+                if (i == 0) {
+                    continue;
+                }
+                const double interval = frames[i].atMs - frames[i - 1].atMs;
+                intervals.push_back(interval);
+                if (interval > worstInterval) {
+                    worstInterval = interval;
+                    worst = frames[i];
+                }
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            idle(500);
+            resident[round] = residentMiB();
+        }
+        state.SetIterationTime(percentile(intervals, 0.95) / 1000);
+        state.counters["p50_ms"] = percentile(intervals, 0.50);
+        state.counters["p95_ms"] = percentile(intervals, 0.95);
+        state.counters["p99_ms"] = percentile(intervals, 0.99);
+        state.counters["worst_ms"] = worstInterval;
+        state.counters["worstMade"] = worst.made;
+        state.counters["frames"] = double(intervals.size() + 2);
+        state.counters["events"] = passes[0].events + passes[1].events;
+        state.counters["pass_s"] = passes[0].seconds;
+        state.counters["px_per_event"] = passes[0].pixelsPerEvent;
+        state.counters["reachedTop"] = passes[0].reachedTop && passes[1].reachedTop;
+        state.counters["mostDelegates"] = mostDelegates;
+        state.counters["rssFirst_MiB"] = resident[0];
+        state.counters["rssSecond_MiB"] = resident[1];
+        state.counters["rssGrowth_MiB"] = resident[1] - resident[0];
+        state.SetLabel(std::string(shapeName(state.range(0))) + "; worst frame made " +
+                       (worst.madeKinds.empty() ? "no row" : worst.madeKinds));
+        World::close(std::move(page));
+    }
+}
+BENCHMARK(scrollEveryEntry)
+    ->Args({realistic, 3})
+    ->Args({issue, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // One entry appended while the page is open at the bottom: the main
 // thread's time from the model's change to the next frame (the file is
-// read on the model's queue before that).
+// read on the model's queue before that), and the rows of the list that
+// were made again or changed for it (goal: none). Run on the first page
+// (range 1 = 0) and with every entry loaded (range 1 = 1; goal: 25 ms).
 void appendOneEntry(benchmark::State& state) {
-    World world;
+    World world(state.range(0));
+    if (state.range(1) != 0 && !world.loadEverything(state)) {
+        state.SkipWithError("the page never loaded every entry");
+        return;
+    }
+    // The model is made by the first opening: the clock starts before the
+    // page hears of the change.
     World::Opening first;
-    auto page = world.open(first);
-    if (!first.ok) {
+    World::close(world.open(first));
+    auto model = ConversationCenter::shared().model(sessionID);
+    if (!first.ok || !model) {
         state.SkipWithError("the page never listed its rows");
         return;
     }
-    auto* model = World::model(page.get());
+    QElapsedTimer timer;
+    std::atomic<bool> changed = false;
+    std::atomic<bool> swapped = false;
+    std::int64_t appendedBefore = 0;
+    auto moved = model->changed.connect([&] {
+        if (!changed && model->appended() > appendedBefore) {
+            changed = true;
+            timer.start();
+        }
+    });
+    World::Opening opening;
+    auto page = world.open(opening);
+    if (!opening.ok) {
+        state.SkipWithError("the page never listed its rows");
+        return;
+    }
+    auto frames = QObject::connect(&world.window, &QQuickWindow::frameSwapped,
+                                   [&] { swapped = swapped || changed; });
+    int rebuilt = 0;
+    int changedRows = 0;
+    std::vector<double> times;
+    auto* rows = World::model(page.get())->blocks();
     for (auto _ : state) {
-        const double before = model->appended();
-        QElapsedTimer timer;
-        bool changed = false;
-        bool swapped = false;
-        auto moved = QObject::connect(model, &ConversationPageModel::modelChanged, [&] {
-            if (!changed && model->appended() > before) {
-                changed = true;
-                timer.start();
-                world.window.update();
-            }
-        });
-        auto frames = QObject::connect(&world.window, &QQuickWindow::frameSwapped,
-                                       [&] { swapped = swapped || changed; });
-        transcript().appendTurn();
-        const bool done = World::wait([&] { return swapped; }, 20000);
+        idle(300);
+        const auto before = World::delegates(page.get());
+        const int countBefore = rows->count();
+        auto rowChanges = QObject::connect(rows, &QAbstractItemModel::dataChanged,
+                                           [&](const QModelIndex& from, const QModelIndex&) {
+                                               changedRows += from.row() < countBefore ? 1 : 0;
+                                           });
+        appendedBefore = model->appended();
+        changed = false;
+        swapped = false;
+        world.made.appendTurn();
+        const bool done = World::wait([&] { return bool(swapped); }, 20000);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        QObject::disconnect(moved);
-        QObject::disconnect(frames);
         if (!done) {
             state.SkipWithError("the appended entry never reached a frame");
             return;
         }
         state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
         World::wait([&] { return World::showsLastBlock(page.get()); }, 2000);
+        QObject::disconnect(rowChanges);
+        const auto after = World::delegates(page.get());
+        for (const auto& [id, item] : before) {
+            const auto found = after.find(id);
+            rebuilt += found != after.end() && found->second != item ? 1 : 0;
+        }
     }
-    state.counters["delegates"] = int(page->findChildren<QQuickItem*>("blockView").size());
+    QObject::disconnect(frames);
+    moved = {};
+    state.SetLabel(shapeName(state.range(0)));
+    state.counters["median_ms"] = median(times);
+    state.counters["loadedEntries"] = double(model->entries().size());
+    state.counters["rebuilt"] = rebuilt;
+    state.counters["changedRows"] = changedRows;
+    state.counters["delegates"] = int(World::delegates(page.get()).size());
     World::close(std::move(page));
 }
-BENCHMARK(appendOneEntry)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(appendOneEntry)
+    ->Args({realistic, 0})
+    ->Args({realistic, 1})
+    ->Args({issue, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 
@@ -621,9 +1017,6 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const auto& made = transcript();
-    std::printf("transcript: %d entries, %.1f MiB, %d turns\n", made.lines,
-                double(made.bytes) / (1 << 20), made.turns);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -25,6 +25,8 @@
 
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "App/Shell/AppServices.hpp"
+#include "App/Shell/AtSpiAccessibilityTree.hpp"
+#include "Platform/Desktop/AccessibilityTree.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "UI/Conversation/ConversationPageModel.hpp"
 #include "UI/Latch/Palette.hpp"
@@ -55,10 +57,7 @@ TEST(ConversationPageRoad, keysAnswerTheHeldAsksAndTheTerminalHasThemBack) {
     runOnOwnDesktop(pageVariable, "ConversationPageRoadDesktop.keys*");
 }
 
-// Off until the jump reaches the terminal on this desktop: the page asks for
-// the jump, yet the terminal never becomes active, and the jump reports that
-// XTerm would not come to the front.
-TEST(ConversationPageRoad, DISABLED_jumpBringsTheSessionsTerminalToTheFront) {
+TEST(ConversationPageRoad, jumpBringsTheSessionsTerminalToTheFront) {
     runOnOwnDesktop(pageVariable, "ConversationPageRoadDesktop.jump*");
 }
 
@@ -538,6 +537,12 @@ TEST_F(ConversationPageRoadDesktop, keysAnswerTheHeldAsksThenEscapeGivesTheTermi
 }
 
 TEST_F(ConversationPageRoadDesktop, jumpAndItsKeyBringTheSessionsTerminalToTheFront) {
+    // The desktop's window level, which the program's start installs before
+    // the application: the jump raises the terminal's window through it.
+    Accessibility::install(AtSpiAccessibilityTree::system());
+    struct Uninstall {
+        ~Uninstall() { Accessibility::install(nullptr); }
+    } uninstall;
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_TRUE(viewModel());
     ASSERT_NO_FATAL_FAILURE(startSession());

@@ -26,8 +26,8 @@
 #include "Actions/Jump/JumpFeedback.hpp"
 #include "App/Shell/AppServices.hpp"
 #include "App/Shell/AtSpiAccessibilityTree.hpp"
-#include "Platform/Desktop/AccessibilityTree.hpp"
 #include "Core/Store/SessionStore.hpp"
+#include "Platform/Desktop/AccessibilityTree.hpp"
 #include "UI/Conversation/ConversationPageModel.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
@@ -239,7 +239,8 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
               {"name", "Bash"},
               {"input",
                {{"command", "ctest -R Parser"}, {"description", "Run the parser tests"}}}}}));
-        lines->result("toolu_01road", "1/1 Test #1: ParserTests ... Failed\nexpected 3 items, got 2");
+        lines->result("toolu_01road",
+                      "1/1 Test #1: ParserTests ... Failed\nexpected 3 items, got 2");
         lines->reply(
             json::array({{{"type", "text"},
                           {"text",
@@ -247,8 +248,9 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
                            "configured maximum; **the nested list test passes now**.\n\n```cpp\nif "
                            "(depth > maximumDepth) {\n    return std::nullopt;\n}\n```"}}}));
         ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "SessionStart"}, {"source", "startup"}}));
-        ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "UserPromptSubmit"},
-                                      {"prompt", "Make the parser keep the depth of nested lists"}}));
+        ASSERT_NO_FATAL_FAILURE(
+            hook({{"hook_event_name", "UserPromptSubmit"},
+                  {"prompt", "Make the parser keep the depth of nested lists"}}));
         ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "Stop"}, {"stop_hook_active", false}}));
         const auto& store = viewModel()->model().store();
         ASSERT_TRUE(until([&] {
@@ -343,8 +345,8 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
             photograph("conversation-road-unopened");
         }
         ASSERT_TRUE(opened) << "the card's click opened no page; card shown: "
-                                << (cardOf(std::string("claude:") + agentSession) != nullptr)
-                                << ", presentation: " << int(viewModel()->presentation());
+                            << (cardOf(std::string("claude:") + agentSession) != nullptr)
+                            << ", presentation: " << int(viewModel()->presentation());
         ASSERT_TRUE(until([&] { return panel()->isActive(); }, 15000))
             << "the click into the page took no keys";
         ASSERT_TRUE(until([&] { return activeWindow() == panel()->windowID(); }, 15000))
@@ -355,8 +357,7 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         movePointer(1000, 780);
         ASSERT_TRUE(until(
             [&] {
-                return viewModel()->presentation() !=
-                       NotchViewModelBridge::Presentation::Expanded;
+                return viewModel()->presentation() != NotchViewModelBridge::Presentation::Expanded;
             },
             15000))
             << "the panel did not collapse";
@@ -401,8 +402,7 @@ TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrows) {
     pass(800);
     photograph("panels-conversation");
     QQuickItem* bubble = find(page(), [](QQuickItem* item) {
-        return item->objectName() == "promptBubble" &&
-               find(item, [](QQuickItem* text) {
+        return item->objectName() == "promptBubble" && find(item, [](QQuickItem* text) {
                    return text->property("text").toString().contains("quote parser keep it");
                });
     });
@@ -414,8 +414,8 @@ TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrows) {
         << "the bubble is off the screen at " << at.x() << ", " << at.y();
     const std::uint32_t pixel = screen->at(int(at.x()), int(at.y()));
     EXPECT_TRUE(nearColour(pixel, latch::Palette::azure().rgb() & 0xffffffu))
-        << std::hex << "the bubble's pixel: " << pixel << ", azure: "
-        << (latch::Palette::azure().rgb() & 0xffffffu);
+        << std::hex << "the bubble's pixel: " << pixel
+        << ", azure: " << (latch::Palette::azure().rgb() & 0xffffffu);
 }
 
 /// An ask the agent holds, and the keys that answer it from the page.
@@ -443,10 +443,8 @@ json askingWhere() {
     for (const char* label : {"Production", "Staging", "Local only"}) {
         options.push_back({{"label", label}});
     }
-    json asked = {{"question", question},
-                  {"header", "Target"},
-                  {"multiSelect", false},
-                  {"options", options}};
+    json asked = {
+        {"question", question}, {"header", "Target"}, {"multiSelect", false}, {"options", options}};
     json input = json::object();
     input["questions"] = json::array({asked});
     return {{"hook_event_name", "PermissionRequest"},
@@ -473,11 +471,7 @@ TEST_F(ConversationPageRoadDesktop, keysAnswerTheHeldAsksThenEscapeGivesTheTermi
          "ctrl+BackSpace",
          "deny",
          nullptr},
-        {"a question answered with its second option",
-         {askingWhere()},
-         "2",
-         "allow",
-         "Staging"},
+        {"a question answered with its second option", {askingWhere()}, "2", "allow", "Staging"},
     };
     for (const KeyedAnswer& ask : asks) {
         SCOPED_TRACE(ask.what);
@@ -490,7 +484,8 @@ TEST_F(ConversationPageRoadDesktop, keysAnswerTheHeldAsksThenEscapeGivesTheTermi
         QObject* card = nullptr;
         ASSERT_TRUE(until(
             [&] {
-                QObject* docked = page() ? page()->property("dockedCard").value<QObject*>() : nullptr;
+                QObject* docked =
+                    page() ? page()->property("dockedCard").value<QObject*>() : nullptr;
                 QObject* state = docked ? docked->property("asks").value<QObject*>() : nullptr;
                 card = state && !state->property("isArmed").toBool() &&
                                !state->property("hasReceipt").toBool() &&
@@ -531,8 +526,8 @@ TEST_F(ConversationPageRoadDesktop, keysAnswerTheHeldAsksThenEscapeGivesTheTermi
         << "active: " << activeWindow() << ", the terminal: " << terminalWindow
         << ", the panel: " << panel()->windowID();
     ASSERT_EQ(xdotool({"type", "--delay", "30", "echo back in the shell\n"}).exitCode, 0);
-    EXPECT_TRUE(until([&] { return typedLines().find("echo back in the shell") != std::string::npos; },
-                      15000))
+    EXPECT_TRUE(until(
+        [&] { return typedLines().find("echo back in the shell") != std::string::npos; }, 15000))
         << "the terminal read: " << typedLines();
 }
 
@@ -566,8 +561,8 @@ TEST_F(ConversationPageRoadDesktop, jumpAndItsKeyBringTheSessionsTerminalToTheFr
             AppServices::jumpFeedback().failure(std::string("claude:") + agentSession);
         EXPECT_TRUE(reached) << "active: " << activeWindow() << ", the terminal: " << terminalWindow
                              << ", the other: " << otherWindow
-                             << ", the panel: " << panel()->windowID() << "; the jump: "
-                             << (failure ? failure->message() : "no failure");
+                             << ", the panel: " << panel()->windowID()
+                             << "; the jump: " << (failure ? failure->message() : "no failure");
         // And it stays there: the panel asks for no other window after.
         pass(1500);
         EXPECT_EQ(activeWindow(), terminalWindow);

@@ -41,6 +41,13 @@ void NotchTextFieldController::setField(QQuickItem* field) {
                 }
             });
         connect(field_, &QObject::destroyed, this, [this] { focus_.releaseFocus(); });
+        // A field kept hidden until asked for (a denial's note) is shown
+        // when it is wanted: it takes the keyboard then, not before.
+        connect(field_, &QQuickItem::visibleChanged, this, [this] {
+            if (field_->isVisible() && field_->window()) {
+                joinedWindow();
+            }
+        });
         if (!text_.isEmpty() && fieldText() != text_) {
             field_->setProperty("text", text_);
         }
@@ -186,7 +193,8 @@ void NotchTextFieldController::update() {
 void NotchTextFieldController::joinedWindow() {
     // One turn later, so that the window has placed the field.
     QTimer::singleShot(0, this, [this] {
-        if (field_ && field_->window()) {
+        // A hidden field would hold the keyboard, and every key, unseen.
+        if (field_ && field_->window() && field_->isVisible()) {
             focus_.takeFocus(true);
         }
     });

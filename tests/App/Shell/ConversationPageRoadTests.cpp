@@ -2,24 +2,34 @@
 // whole start-up runs in a second run of this program on a desktop of its
 // own (Xvfb and openbox); the session's agent is a shell in an xterm that
 // runs the real hook helper as Claude Code runs a hook command (through
-// `/bin/sh -c`, the agent still alive), naming a transcript on disk. xdotool
-// clicks the card open, the page shows the transcript and follows what is
-// appended to it, the terminal gets the keys back when the panel collapses,
-// and the page's Jump brings the terminal to the front.
+// `/bin/sh -c`, the agent waiting for it), naming a transcript on disk, and
+// keeps what the helper answered. xdotool clicks the card open: the page
+// shows the transcript and follows what is appended to it; keys typed into
+// the page answer the session's held asks, Escape closes it and the
+// terminal has the keys again; the page's Jump, and Ctrl+J, bring the
+// terminal to the front.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
+#include "Actions/Jump/JumpFeedback.hpp"
+#include "App/Shell/AppServices.hpp"
+#include "App/Shell/AtSpiAccessibilityTree.hpp"
 #include "Core/Store/SessionStore.hpp"
+#include "Platform/Desktop/AccessibilityTree.hpp"
 #include "UI/Conversation/ConversationPageModel.hpp"
+#include "UI/Latch/Palette.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
@@ -27,6 +37,7 @@
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/ItemTree.hpp"
 #include "tests/Support/ProcessRunner.hpp"
+#include "tests/Support/ScreenPixels.hpp"
 #include "tests/Support/X11Peers.hpp"
 
 namespace brimlatch::testing {
@@ -38,8 +49,16 @@ namespace fs = std::filesystem;
 constexpr const char* pageVariable = "BRIMLATCH_CONVERSATION_PAGE_ROAD_DESKTOP";
 constexpr const char* agentSession = "7d0c5e3a-2f41-4b8e-9c1d-5a6b7c8d9e0f";
 
-TEST(ConversationPageRoad, aCardOpensOntoItsTranscriptAndJumpsToItsTerminal) {
-    runOnOwnDesktop(pageVariable, "ConversationPageRoadDesktop.*");
+TEST(ConversationPageRoad, aCardOpensOntoItsTranscriptWhichGrows) {
+    runOnOwnDesktop(pageVariable, "ConversationPageRoadDesktop.theCardOpens*");
+}
+
+TEST(ConversationPageRoad, keysAnswerTheHeldAsksAndTheTerminalHasThemBack) {
+    runOnOwnDesktop(pageVariable, "ConversationPageRoadDesktop.keys*");
+}
+
+TEST(ConversationPageRoad, jumpBringsTheSessionsTerminalToTheFront) {
+    runOnOwnDesktop(pageVariable, "ConversationPageRoadDesktop.jump*");
 }
 
 /// Claude Code's lines of a transcript, each on the chain of the one before.
@@ -113,44 +132,71 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         lines->cwd = cwd.string();
 
         // The agent: each payload dropped into the folder is run as a hook
-        // command, by a shell the agent waits for; what is typed into its
-        // terminal is written down.
+        // command, by a shell the agent waits for, and what the helper
+        // answered is kept beside it; what is typed into its terminal is
+        // written down.
         agentScript = hooks / "agent.sh";
         std::ofstream(agentScript)
             << "#!/bin/bash\n"
                "cd \"$1\"\nn=0\n"
                "while :; do\n"
                "  if [ -e \"$2/hook-$n.json\" ]; then\n"
-               "    /bin/sh -c \"'$3' --engine claude < '$2/hook-$n.json'\"\n"
-               "    touch \"$2/hook-$n.done\"; n=$((n+1)); continue\n"
+               "    /bin/sh -c \"'$3' --engine claude < '$2/hook-$n.json' > '$2/hook-$n.out'\"\n"
+               "    echo $? > \"$2/hook-$n.status\"; mv \"$2/hook-$n.status\" \"$2/hook-$n.done\"\n"
+               "    n=$((n+1)); continue\n"
                "  fi\n"
                "  if read -r -t 0.2 typed; then printf '%s\\n' \"$typed\" >> \"$2/typed\"; fi\n"
                "done\n";
         fs::permissions(agentScript, fs::perms::owner_all);
     }
 
-    /// Runs `payload` as the agent's next hook, and waits for the helper.
-    void hook(json payload) {
+    /// Hands `payload` to the agent as its next hook; the hook's number.
+    int start(json payload) {
         payload["session_id"] = agentSession;
         payload["cwd"] = cwd.string();
         payload["transcript_path"] = transcript.string();
-        const fs::path file = hooks / ("hook-" + std::to_string(hooksRun) + ".json");
-        const fs::path done = hooks / ("hook-" + std::to_string(hooksRun) + ".done");
-        ++hooksRun;
+        const int index = hooksRun++;
         std::ofstream(hooks / "next.tmp") << payload.dump();
-        fs::rename(hooks / "next.tmp", file);
-        ASSERT_TRUE(until([&] { return fs::exists(done); }, 30000))
+        fs::rename(hooks / "next.tmp", hooks / ("hook-" + std::to_string(index) + ".json"));
+        return index;
+    }
+    /// Whether the helper of hook `index` has ended.
+    bool ended(int index) const {
+        return fs::exists(hooks / ("hook-" + std::to_string(index) + ".done"));
+    }
+    /// What the helper of hook `index` wrote, and its exit status, as the
+    /// agent read them.
+    std::pair<std::string, int> answer(int index) const {
+        const std::string name = "hook-" + std::to_string(index);
+        std::ifstream out(hooks / (name + ".out"));
+        std::ifstream done(hooks / (name + ".done"));
+        int status = -1;
+        done >> status;
+        return {std::string(std::istreambuf_iterator<char>(out), {}), status};
+    }
+    /// Runs `payload` as the agent's next hook, and waits for the helper.
+    void hook(const json& payload) {
+        const int index = start(payload);
+        ASSERT_TRUE(until([&] { return ended(index); }, 30000))
             << "the agent never ran " << payload["hook_event_name"];
+        EXPECT_EQ(answer(index).second, 0) << payload.dump();
     }
 
+    std::string typedLines() const {
+        std::ifstream typed(hooks / "typed");
+        return std::string(std::istreambuf_iterator<char>(typed), {});
+    }
+
+    static RunResult xdotool(const std::vector<std::string>& arguments) {
+        return runOnDisplay(std::getenv("DISPLAY"), "xdotool", arguments);
+    }
     static std::uint32_t activeWindow() {
-        const auto found = runOnDisplay(std::getenv("DISPLAY"), "xdotool", {"getactivewindow"});
+        const auto found = xdotool({"getactivewindow"});
         return found.exitCode == 0 ? std::uint32_t(std::strtoul(found.out.c_str(), nullptr, 10))
                                    : 0;
     }
     static std::uint32_t windowNamed(const std::string& name) {
-        const auto found =
-            runOnDisplay(std::getenv("DISPLAY"), "xdotool", {"search", "--name", "^" + name + "$"});
+        const auto found = xdotool({"search", "--name", "^" + name + "$"});
         return found.exitCode == 0 ? std::uint32_t(std::strtoul(found.out.c_str(), nullptr, 10))
                                    : 0;
     }
@@ -158,11 +204,77 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
     static bool activate(std::uint32_t window) {
         return until([&] {
             if (activeWindow() != window) {
-                runOnDisplay(std::getenv("DISPLAY"), "xdotool",
-                             {"windowactivate", std::to_string(window)});
+                xdotool({"windowactivate", std::to_string(window)});
             }
             return activeWindow() == window;
         });
+    }
+    /// Presses keys on the keyboard: they go to the window that has it.
+    static void press(const std::string& keys) {
+        ASSERT_EQ(xdotool({"key", "--clearmodifiers", keys}).exitCode, 0) << keys;
+    }
+
+    /// The agent's terminal and another one, then a turn of the session on
+    /// disk and the hooks that tell of it, until the store holds the session.
+    void startSession() {
+        const std::string display = std::getenv("DISPLAY");
+        const std::string title = "agent-" + std::to_string(::getpid());
+        terminal = std::make_unique<X11Peer>(
+            display, "xterm",
+            std::vector<std::string>{"-title", title, "-geometry", "80x12+60+520", "-e",
+                                     "/bin/bash", agentScript.string(), cwd.string(),
+                                     hooks.string(), spindrelPath().string()});
+        ASSERT_TRUE(until([&] { return (terminalWindow = windowNamed(title)) != 0; }))
+            << "the agent's terminal never showed";
+        elsewhere = std::make_unique<X11Peer>(
+            display, "xterm",
+            std::vector<std::string>{"-title", title + "-other", "-geometry", "40x8+700+560"});
+        ASSERT_TRUE(until([&] { return (otherWindow = windowNamed(title + "-other")) != 0; }));
+
+        lines->prompt("Make the parser keep the depth of nested lists");
+        lines->reply(json::array(
+            {{{"type", "text"}, {"text", "I'll run the parser tests first."}},
+             {{"type", "tool_use"},
+              {"id", "toolu_01road"},
+              {"name", "Bash"},
+              {"input",
+               {{"command", "ctest -R Parser"}, {"description", "Run the parser tests"}}}}}));
+        lines->result("toolu_01road",
+                      "1/1 Test #1: ParserTests ... Failed\nexpected 3 items, got 2");
+        lines->reply(
+            json::array({{{"type", "text"},
+                          {"text",
+                           "## Fixed\n\nThe depth check compared against `1` instead of the "
+                           "configured maximum; **the nested list test passes now**.\n\n```cpp\nif "
+                           "(depth > maximumDepth) {\n    return std::nullopt;\n}\n```"}}}));
+        ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "SessionStart"}, {"source", "startup"}}));
+        ASSERT_NO_FATAL_FAILURE(
+            hook({{"hook_event_name", "UserPromptSubmit"},
+                  {"prompt", "Make the parser keep the depth of nested lists"}}));
+        ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "Stop"}, {"stop_hook_active", false}}));
+        const auto& store = viewModel()->model().store();
+        ASSERT_TRUE(until([&] {
+            return store.sessions().contains(std::string("claude:") + agentSession);
+        })) << "the session never reached the store";
+    }
+
+    /// Waits until `item` has stayed put on screen for a while: a click
+    /// while the panel still opens, or the page still morphs out of its
+    /// card, would land beside it.
+    static void settle(QQuickItem* item) {
+        QPointF last = item->mapToGlobal(QPointF());
+        QElapsedTimer still;
+        still.start();
+        until(
+            [&] {
+                const QPointF now = item->mapToGlobal(QPointF());
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 400;
+            },
+            8000);
     }
 
     /// The open page of the session, or nothing.
@@ -197,7 +309,7 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
     }
     /// Opens the panel, and the page with a click on the session's card
     /// unless the panel opens onto it still; then a click on the page's
-    /// title, as a user's click into the page.
+    /// title, as a user's click into the page, which takes the keys.
     QQuickItem* openPage() {
         QQuickItem* found = openPanelUntil([&]() -> QQuickItem* {
             if (QQuickItem* shown = page()) {
@@ -207,23 +319,48 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
             if (!card) {
                 return nullptr;
             }
-            QQuickItem* title = findItem(card, "cardTitle", ItemVisibility::shownOnly);
-            return title ? title : card;
+            // The middle of the card, clear of its buttons.
+            QQuickItem* press = findItem(card, "cardPress", ItemVisibility::shownOnly);
+            return press ? press : card;
         });
         if (!found) {
             return nullptr;
         }
         if (found != page()) {
-            pass(400);
+            settle(found);
             clickAt(found);
             until([&] { return page() != nullptr; }, 15000);
         }
         QQuickItem* title = findItem(content(), "pageTitleText", ItemVisibility::shownOnly);
         if (title) {
-            pass(600);
+            settle(title);
             clickAt(title);
         }
         return page();
+    }
+    /// The page is open and has the keys: the panel is the active window.
+    void openPageWithKeys() {
+        const bool opened = openPage() != nullptr;
+        if (!opened) {
+            photograph("conversation-road-unopened");
+        }
+        ASSERT_TRUE(opened) << "the card's click opened no page; card shown: "
+                            << (cardOf(std::string("claude:") + agentSession) != nullptr)
+                            << ", presentation: " << int(viewModel()->presentation());
+        ASSERT_TRUE(until([&] { return panel()->isActive(); }, 15000))
+            << "the click into the page took no keys";
+        ASSERT_TRUE(until([&] { return activeWindow() == panel()->windowID(); }, 15000))
+            << "the window manager never made the panel active; active: " << activeWindow();
+    }
+    /// Takes the pointer off the panel, which collapses.
+    void collapse() {
+        movePointer(1000, 780);
+        ASSERT_TRUE(until(
+            [&] {
+                return viewModel()->presentation() != NotchViewModelBridge::Presentation::Expanded;
+            },
+            15000))
+            << "the panel did not collapse";
     }
 
     fs::path cwd;
@@ -232,55 +369,20 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
     fs::path agentScript;
     std::unique_ptr<TranscriptLines> lines;
     int hooksRun = 0;
+    std::unique_ptr<X11Peer> terminal;
+    std::unique_ptr<X11Peer> elsewhere;
+    std::uint32_t terminalWindow = 0;
+    std::uint32_t otherWindow = 0;
 };
 
-TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrowsAndJumpReachesTheTerminal) {
+TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrows) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_TRUE(viewModel());
-    const std::string display = std::getenv("DISPLAY");
-
-    // The agent in its terminal, where the user works.
-    const std::string title = "agent-" + std::to_string(::getpid());
-    X11Peer terminal(display, "xterm",
-                     {"-title", title, "-geometry", "80x12+60+520", "-e", "/bin/bash",
-                      agentScript.string(), cwd.string(), hooks.string(), spindrelPath().string()});
-    std::uint32_t terminalWindow = 0;
-    ASSERT_TRUE(until([&] { return (terminalWindow = windowNamed(title)) != 0; }))
-        << "the agent's terminal never showed";
-    X11Peer elsewhere(display, "xterm", {"-title", title + "-other", "-geometry", "40x8+700+560"});
-    std::uint32_t otherWindow = 0;
-    ASSERT_TRUE(until([&] { return (otherWindow = windowNamed(title + "-other")) != 0; }));
-
-    // A turn on disk, and the hooks that tell of it.
-    lines->prompt("Make the parser keep the depth of nested lists");
-    lines->reply(json::array(
-        {{{"type", "text"}, {"text", "I'll run the parser tests first."}},
-         {{"type", "tool_use"},
-          {"id", "toolu_01road"},
-          {"name", "Bash"},
-          {"input", {{"command", "ctest -R Parser"}, {"description", "Run the parser tests"}}}}}));
-    lines->result("toolu_01road", "1/1 Test #1: ParserTests ... Failed\nexpected 3 items, got 2");
-    lines->reply(
-        json::array({{{"type", "text"},
-                      {"text",
-                       "## Fixed\n\nThe depth check compared against `1` instead of the "
-                       "configured maximum; **the nested list test passes now**.\n\n```cpp\nif "
-                       "(depth > maximumDepth) {\n    return std::nullopt;\n}\n```"}}}));
-    ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "SessionStart"}, {"source", "startup"}}));
-    ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "UserPromptSubmit"},
-                                  {"prompt", "Make the parser keep the depth of nested lists"}}));
-    ASSERT_NO_FATAL_FAILURE(hook({{"hook_event_name", "Stop"}, {"stop_hook_active", false}}));
-    const auto& store = viewModel()->model().store();
-    ASSERT_TRUE(until([&] {
-        return store.sessions().contains(std::string("claude:") + agentSession);
-    })) << "the session never reached the store";
+    ASSERT_NO_FATAL_FAILURE(startSession());
 
     // The user works in the terminal, then clicks the card open.
     ASSERT_TRUE(activate(terminalWindow));
-    ASSERT_TRUE(openPage()) << "the card's click opened no page; card shown: "
-                            << (cardOf(std::string("claude:") + agentSession) != nullptr)
-                            << ", sheet: " << (findItem(content(), "conversationPage") != nullptr)
-                            << ", presentation: " << int(viewModel()->presentation());
+    ASSERT_NO_FATAL_FAILURE(openPageWithKeys());
     ASSERT_TRUE(until([&] { return pageShows("the nested list test passes now"); }, 15000))
         << "the page does not show the transcript's last reply";
 
@@ -292,21 +394,182 @@ TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrowsAndJumpRe
         << "the appended prompt never showed";
     EXPECT_TRUE(until([&] { return pageShows("the quote parser passes the depth on"); }, 5000))
         << "the appended reply never showed";
-    pass(600);
-    photograph("page-e2e");
     // Each turn once.
     EXPECT_EQ(rowsHolding("Make the parser keep the depth of nested lists"), 1);
     EXPECT_EQ(rowsHolding("Does the quote parser keep it too?"), 1);
 
-    // The click into the page took the keys from the terminal, and the
-    // panel collapses when the pointer leaves it.
-    ASSERT_TRUE(until([&] { return panel()->isActive(); }, 15000))
-        << "the page never took the keys";
-    movePointer(1000, 780);
-    ASSERT_TRUE(until(
-        [&] { return viewModel()->presentation() != NotchViewModelBridge::Presentation::Expanded; },
-        15000))
-        << "the panel did not collapse";
+    // The newest prompt's bubble is drawn on screen in azure.
+    pass(800);
+    photograph("panels-conversation");
+    QQuickItem* bubble = find(page(), [](QQuickItem* item) {
+        return item->objectName() == "promptBubble" && find(item, [](QQuickItem* text) {
+                   return text->property("text").toString().contains("quote parser keep it");
+               });
+    });
+    ASSERT_TRUE(bubble) << "no bubble of the newest prompt";
+    const QPointF at = bubble->mapToGlobal(QPointF(7, bubble->height() / 2));
+    const auto screen = grabScreen(std::getenv("DISPLAY"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(at.x() >= 0 && at.y() >= 0 && at.x() < screen->width && at.y() < screen->height)
+        << "the bubble is off the screen at " << at.x() << ", " << at.y();
+    const std::uint32_t pixel = screen->at(int(at.x()), int(at.y()));
+    EXPECT_TRUE(nearColour(pixel, latch::Palette::azure().rgb() & 0xffffffu))
+        << std::hex << "the bubble's pixel: " << pixel
+        << ", azure: " << (latch::Palette::azure().rgb() & 0xffffffu);
+}
+
+/// An ask the agent holds, and the keys that answer it from the page.
+struct KeyedAnswer {
+    const char* what;
+    std::vector<json> hooks;  // the last one is held
+    const char* keys;
+    const char* behavior;
+    /// The answer given to the question, for a question.
+    const char* answer;
+};
+
+const std::string question = "Which deployment target?";
+
+json permission(const char* event, const std::string& command) {
+    return {{"hook_event_name", event},
+            {"tool_name", "Bash"},
+            {"tool_input", {{"command", command}, {"description", "Build and test"}}}};
+}
+
+/// Claude Code's AskUserQuestion of one question with three options, as it
+/// asks for permission to put it.
+json askingWhere() {
+    json options = json::array();
+    for (const char* label : {"Production", "Staging", "Local only"}) {
+        options.push_back({{"label", label}});
+    }
+    json asked = {
+        {"question", question}, {"header", "Target"}, {"multiSelect", false}, {"options", options}};
+    json input = json::object();
+    input["questions"] = json::array({asked});
+    return {{"hook_event_name", "PermissionRequest"},
+            {"tool_name", "AskUserQuestion"},
+            {"tool_input", input}};
+}
+
+TEST_F(ConversationPageRoadDesktop, keysAnswerTheHeldAsksThenEscapeGivesTheTerminalItsKeys) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(viewModel());
+    ASSERT_NO_FATAL_FAILURE(startSession());
+    ASSERT_TRUE(activate(terminalWindow));
+    ASSERT_NO_FATAL_FAILURE(openPageWithKeys());
+
+    const KeyedAnswer asks[] = {
+        {"a command allowed",
+         {permission("PreToolUse", "make test"), permission("PermissionRequest", "make test")},
+         "ctrl+Return",
+         "allow",
+         nullptr},
+        {"a command denied",
+         {permission("PreToolUse", "rm -rf build"),
+          permission("PermissionRequest", "rm -rf build")},
+         "ctrl+BackSpace",
+         "deny",
+         nullptr},
+        {"a question answered with its second option", {askingWhere()}, "2", "allow", "Staging"},
+    };
+    for (const KeyedAnswer& ask : asks) {
+        SCOPED_TRACE(ask.what);
+        for (std::size_t i = 0; i + 1 < ask.hooks.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(hook(ask.hooks[i]));
+        }
+        const int held = start(ask.hooks.back());
+        // The page docks the session's card with the ask; the user reads it
+        // once the card takes answers.
+        QObject* card = nullptr;
+        ASSERT_TRUE(until(
+            [&] {
+                QObject* docked =
+                    page() ? page()->property("dockedCard").value<QObject*>() : nullptr;
+                QObject* state = docked ? docked->property("asks").value<QObject*>() : nullptr;
+                card = state && !state->property("isArmed").toBool() &&
+                               !state->property("hasReceipt").toBool() &&
+                               !state->property("askKey").toString().isEmpty()
+                           ? state
+                           : nullptr;
+                return card != nullptr;
+            },
+            20000))
+            << "the page docks no card that takes the ask";
+        ASSERT_FALSE(ended(held)) << "the helper did not hold the ask";
+        ASSERT_EQ(activeWindow(), panel()->windowID()) << "the page lost the keys";
+        press(ask.keys);
+        if (!until([&] { return ended(held); }, 8000)) {
+            photograph("conversation-road-unanswered");
+        }
+        ASSERT_TRUE(until([&] { return ended(held); }, 15000))
+            << "the helper still waits after " << ask.keys;
+        const auto [out, status] = answer(held);
+        EXPECT_EQ(status, 0);
+        const auto reply = json::parse(out, nullptr, false);
+        ASSERT_TRUE(reply.is_object()) << out;
+        const json& decision = reply["hookSpecificOutput"]["decision"];
+        EXPECT_EQ(decision["behavior"], ask.behavior) << out;
+        if (ask.answer) {
+            EXPECT_EQ(decision["updatedInput"]["answers"][question], ask.answer) << out;
+        } else {
+            EXPECT_FALSE(decision.contains("updatedInput")) << out;
+        }
+    }
+
+    // Escape closes the page; the terminal the user worked in has the keys
+    // again once the panel collapses, and what is typed reaches it.
+    press("Escape");
+    EXPECT_TRUE(until([&] { return page() == nullptr; }, 15000)) << "the page is still open";
+    ASSERT_NO_FATAL_FAILURE(collapse());
+    EXPECT_TRUE(until([&] { return activeWindow() == terminalWindow; }, 15000))
+        << "active: " << activeWindow() << ", the terminal: " << terminalWindow
+        << ", the panel: " << panel()->windowID();
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "echo back in the shell\n"}).exitCode, 0);
+    EXPECT_TRUE(until(
+        [&] { return typedLines().find("echo back in the shell") != std::string::npos; }, 15000))
+        << "the terminal read: " << typedLines();
+}
+
+TEST_F(ConversationPageRoadDesktop, jumpAndItsKeyBringTheSessionsTerminalToTheFront) {
+    // The desktop's window level, which the program's start installs before
+    // the application: the jump raises the terminal's window through it.
+    Accessibility::install(AtSpiAccessibilityTree::system());
+    struct Uninstall {
+        ~Uninstall() { Accessibility::install(nullptr); }
+    } uninstall;
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(viewModel());
+    ASSERT_NO_FATAL_FAILURE(startSession());
+
+    // The user works in another window, opens the page and jumps: with the
+    // button, then with its key.
+    for (const char* how : {"button", "ctrl+j"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(activate(otherWindow));
+        ASSERT_NO_FATAL_FAILURE(openPageWithKeys());
+        if (std::string(how) == "button") {
+            QQuickItem* jump = findItem(page(), "pageJump", ItemVisibility::shownOnly);
+            ASSERT_TRUE(jump) << "no Jump on the page";
+            settle(jump);
+            clickAt(jump);
+        } else {
+            press(how);
+        }
+        const bool reached = until([&] { return activeWindow() == terminalWindow; }, 15000);
+        const auto failure =
+            AppServices::jumpFeedback().failure(std::string("claude:") + agentSession);
+        EXPECT_TRUE(reached) << "active: " << activeWindow() << ", the terminal: " << terminalWindow
+                             << ", the other: " << otherWindow
+                             << ", the panel: " << panel()->windowID()
+                             << "; the jump: " << (failure ? failure->message() : "no failure");
+        // And it stays there: the panel asks for no other window after.
+        pass(1500);
+        EXPECT_EQ(activeWindow(), terminalWindow);
+        ASSERT_NO_FATAL_FAILURE(collapse());
+        pass(500);
+        EXPECT_EQ(activeWindow(), terminalWindow);
+    }
 }
 
 }  // namespace

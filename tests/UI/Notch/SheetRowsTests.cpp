@@ -268,13 +268,12 @@ INSTANTIATE_TEST_SUITE_P(NotchAndEdge, SheetRows, ::testing::Values(false, true)
 TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
     Panel panel(GetParam(), 8, false);
     EXPECT_EQ(panel.built(), 0) << "rows were built for a closed sheet";
-    auto* list = panel.root->findChild<QQuickItem*>("sessionList");
-    ASSERT_TRUE(list);
-    // Closed, every card counts as a one-line tile (58 high).
-    const double closedHeight = list->height();
-    EXPECT_EQ(closedHeight, 10 * 58 + 9 * 6);
+    // A panel never opened has made no sheet at all.
+    EXPECT_FALSE(panel.root->findChild<QQuickItem*>("sessionList"));
     panel.model->setHoldOpen(true);
     settle();
+    auto* list = panel.root->findChild<QQuickItem*>("sessionList");
+    ASSERT_TRUE(list);
     EXPECT_EQ(panel.built(), 10);
     // Open, the list is as tall as its deck: the card of the session that
     // asks across the deck, the working ones two by two beside each other.
@@ -291,4 +290,6 @@ TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
     panel.model->setHoldOpen(false);
     settle();
     EXPECT_EQ(panel.built(), 0) << "the closed sheet kept its rows";
+    // Closed, every card counts as a one-line tile (58 high).
+    EXPECT_EQ(list->height(), 10 * 58 + 9 * 6);
 }

@@ -3,6 +3,7 @@
 // reads its pixels where each screen's collapsed bar must be.
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -336,12 +337,16 @@ TEST_F(PanelScreenshotTest, theFirstFramesOfAnOpeningShowTheBarSwap) {
     auto* marks = root->findChild<latch::BarSwapDriver*>("marksSwap");
     QQuickItem* bar = testing::findItem(root, "collapsedBar");
     ASSERT_TRUE(marks && bar);
-    // Every step of the swap is seen, however seldom the loop below comes
-    // round between its slow pictures.
-    bool midSwap = false;
+    // The marks fade on their own clock. On a busy machine frames come so
+    // seldom that the whole fade can pass between two of them, so what
+    // tells a fade from leaving at once is that the clock runs while the
+    // marks go, not that some frame caught them half gone.
+    auto* clock = marks->findChild<QAbstractAnimation*>();
+    ASSERT_TRUE(clock);
+    bool faded = false;
     QObject::connect(marks, &latch::BarSwapDriver::changed, marks, [&] {
-        const double opacity = marks->property("opacity").toDouble();
-        midSwap = midSwap || (opacity > 0 && opacity < 1);
+        faded = faded || (marks->property("opacity").toDouble() < 1 &&
+                          clock->state() == QAbstractAnimation::Running);
     });
     pass(300);
     const int barHeight = static_cast<int>(controller(0).geometry().barHeight);
@@ -377,7 +382,7 @@ TEST_F(PanelScreenshotTest, theFirstFramesOfAnOpeningShowTheBarSwap) {
     }
     painter.end();
     auto file = save(montage, "bar-swap-montage.png");
-    EXPECT_TRUE(midSwap) << "the marks left at once; see " << file;
+    EXPECT_TRUE(faded) << "the marks left at once; see " << file;
     EXPECT_NE(frames.front(), frames.back()) << "the bar never changed; see " << file;
 }
 

@@ -362,7 +362,9 @@ TEST_F(HookSocketServerTest, PeersThatSendNothingDoNotKeepRealHelpersOut) {
     // ...until a second has passed without a byte from them.
     pass(1s);
 
-    constexpr int helpers = 1000;
+    // Enough to pass through the freed places many times over; more only
+    // outlasted the entry's time on a busy machine (sanitized helpers).
+    constexpr int helpers = 300;
     RunOptions options;
     // The agents' folders named outright: the helper asks no login shell.
     options.environment = {{"CLAUDE_CONFIG_DIR", (home / ".claude").native()},

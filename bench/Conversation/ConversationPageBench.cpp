@@ -611,15 +611,16 @@ void report(benchmark::State& state, const World& world, const World::Opening& l
     state.counters["lines"] = world.made.lines;
 }
 
-// The first opening: the center has no model, the last page is read from
-// the file on the model's queue, its blocks built and laid out.
-void openThePageCold(benchmark::State& state) {
-    World world(state.range(0));
+/// Opens and closes the page once per iteration and reports the openings;
+/// `cold` makes the center forget the model before each.
+void measureOpenings(benchmark::State& state, World& world, bool cold) {
     World::Opening last;
     std::vector<double> bottomFrames;
     double growth = 0;
     for (auto _ : state) {
-        ConversationCenter::shared().forget(sessionID);
+        if (cold) {
+            ConversationCenter::shared().forget(sessionID);
+        }
         World::Opening opening;
         auto page = world.open(opening);
         if (!opening.ok) {
@@ -634,6 +635,13 @@ void openThePageCold(benchmark::State& state) {
     }
     report(state, world, last, bottomFrames, growth);
 }
+
+// The first opening: the center has no model, the last page is read from
+// the file on the model's queue, its blocks built and laid out.
+void openThePageCold(benchmark::State& state) {
+    World world(state.range(0));
+    measureOpenings(state, world, true);
+}
 BENCHMARK(openThePageCold)
     ->Arg(realistic)
     ->Arg(issue)
@@ -647,23 +655,7 @@ void openThePageWarm(benchmark::State& state) {
     World world(state.range(0));
     World::Opening first;
     World::close(world.open(first));
-    World::Opening last;
-    std::vector<double> bottomFrames;
-    double growth = 0;
-    for (auto _ : state) {
-        World::Opening opening;
-        auto page = world.open(opening);
-        if (!opening.ok) {
-            state.SkipWithError("the page never listed its rows");
-            return;
-        }
-        state.SetIterationTime(opening.toListFrameMs / 1000);
-        last = opening;
-        bottomFrames.push_back(opening.toFrameMs);
-        growth = std::max(growth, opening.residentGrowthMiB);
-        World::close(std::move(page));
-    }
-    report(state, world, last, bottomFrames, growth);
+    measureOpenings(state, world, false);
 }
 BENCHMARK(openThePageWarm)
     ->Arg(realistic)
@@ -680,23 +672,7 @@ void openThePageWithEveryEntryLoaded(benchmark::State& state) {
         state.SkipWithError("the page never loaded every entry");
         return;
     }
-    World::Opening last;
-    std::vector<double> bottomFrames;
-    double growth = 0;
-    for (auto _ : state) {
-        World::Opening opening;
-        auto page = world.open(opening);
-        if (!opening.ok) {
-            state.SkipWithError("the page never listed its rows");
-            return;
-        }
-        state.SetIterationTime(opening.toListFrameMs / 1000);
-        last = opening;
-        bottomFrames.push_back(opening.toFrameMs);
-        growth = std::max(growth, opening.residentGrowthMiB);
-        World::close(std::move(page));
-    }
-    report(state, world, last, bottomFrames, growth);
+    measureOpenings(state, world, false);
     state.counters["rssTotal_MiB"] = residentMiB();
 }
 BENCHMARK(openThePageWithEveryEntryLoaded)

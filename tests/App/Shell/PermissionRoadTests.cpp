@@ -7,6 +7,7 @@
 // and the "Allow" drawn in the dock answers.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include <filesystem>
@@ -162,10 +163,13 @@ TEST_F(PermissionDockDesktop, allowInThePagesDockReachesTheHelper) {
     // On a busy machine the page can still be drawing, its ask still armed
     // against early presses, when the first click comes: the user clicks
     // again, as the test does, while the helper still waits.
+    // The first click may have answered: the button can be gone by then.
+    const QPointer<QQuickItem> button = allow;
     int clicks = 1;
-    while (!until([&] { return helper->hasEnded(); }, 4000) && clicks < 4) {
+    while (!until([&] { return helper->hasEnded(); }, 4000) && clicks < 4 && button &&
+           button->isVisible()) {
         ++clicks;
-        clickAt(allow);
+        clickAt(button);
     }
     ASSERT_TRUE(helper->hasEnded()) << "the helper still waits after " << clicks << " clicks";
     auto [out, status] = helper->wait();

@@ -586,14 +586,18 @@ TEST_F(HookHelperTests, EachPathEndsByItsOneDeadlineWhateverTheApplicationIsStuc
         std::chrono::milliseconds atLeast;
         std::chrono::milliseconds below;  // with room for a sanitized helper on a busy machine
     };
+    // The deadline starts once the envelope is built: a sanitized helper
+    // reading and parsing half a megabyte on a loaded machine has taken over
+    // two seconds before it, so the bounds leave four; an unbounded wait or
+    // a second deadline would still be far past them.
     const std::vector<Case> cases = {
-        {"decide, accepted and never read", true, Stuck::acceptsNeverReads, 9500ms, 12000ms},
-        {"decide, never accepted", true, Stuck::neverAccepts, 9500ms, 12000ms},
+        {"decide, accepted and never read", true, Stuck::acceptsNeverReads, 9500ms, 14000ms},
+        {"decide, never accepted", true, Stuck::neverAccepts, 9500ms, 14000ms},
         // Connecting took half the deadline: the write has only what is left.
         {"decide, connected late and never read", true, Stuck::freesAPlaceLateThenNeverReads,
-         9500ms, 12000ms},
-        {"observe, accepted and never read", false, Stuck::acceptsNeverReads, 400ms, 2500ms},
-        {"observe, never accepted", false, Stuck::neverAccepts, 400ms, 2500ms},
+         9500ms, 14000ms},
+        {"observe, accepted and never read", false, Stuck::acceptsNeverReads, 400ms, 4500ms},
+        {"observe, never accepted", false, Stuck::neverAccepts, 400ms, 4500ms},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,10 +7,10 @@
 // and the "Allow" drawn in the dock answers.
 #include <gtest/gtest.h>
 
-#include <QPointer>
 #include <QQuickItem>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -69,8 +69,9 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
     ASSERT_TRUE(bridge);
 
     // Once the store holds the session's request, opens the bar and answers
-    // the shown request with `button`.
-    const auto answer = [&](const std::string& session, const char* button) {
+    // the shown request with `button`, clicked until `done`.
+    const auto answer = [&](const std::string& session, const char* button,
+                            const std::function<bool()>& done) {
         const auto& store = bridge->model().store();
         ASSERT_TRUE(until([&] {
             const auto found = store.sessions().find(session);
@@ -90,12 +91,12 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
                              << "; presentation: " << static_cast<int>(bridge->presentation());
         // The card settles where it is drawn before the press.
         pass(400);
-        clickAt(pressed);
+        clickUntil(pressed, done);
     };
 
     {
         auto helper = hold("road-allow", "make test");
-        answer("claude:road-allow", "allowButton");
+        answer("claude:road-allow", "allowButton", [&] { return helper->hasEnded(); });
         ASSERT_TRUE(until([&] { return helper->hasEnded(); }, 15000)) << "the helper still waits";
         auto [out, status] = helper->wait();
         EXPECT_EQ(status, 0);
@@ -104,7 +105,7 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
     }
     {
         auto helper = hold("road-deny", "rm -rf build");
-        answer("claude:road-deny", "denyButton");
+        answer("claude:road-deny", "denyButton", [&] { return helper->hasEnded(); });
         ASSERT_TRUE(until([&] { return helper->hasEnded(); }, 15000)) << "the helper still waits";
         auto [out, status] = helper->wait();
         EXPECT_EQ(status, 0);
@@ -117,8 +118,9 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
         pass(500);
         auto second = hold("road-two", "make two");
         pass(500);
-        answer("claude:road-two", "allowButton");
-        ASSERT_TRUE(until([&] { return first->hasEnded() || second->hasEnded(); }, 15000));
+        const auto eitherEnded = [&] { return first->hasEnded() || second->hasEnded(); };
+        answer("claude:road-two", "allowButton", eitherEnded);
+        ASSERT_TRUE(until(eitherEnded, 15000));
         pass(1000);
         EXPECT_NE(first->hasEnded(), second->hasEnded()) << "both or neither ended";
     }
@@ -159,18 +161,10 @@ TEST_F(PermissionDockDesktop, allowInThePagesDockReachesTheHelper) {
     // The page settles, past any arming, before the picture and the click.
     pass(1200);
     photograph("panels-page-dock");
-    clickAt(allow);
     // On a busy machine the page can still be drawing, its ask still armed
     // against early presses, when the first click comes: the user clicks
     // again, as the test does, while the helper still waits.
-    // The first click may have answered: the button can be gone by then.
-    const QPointer<QQuickItem> button = allow;
-    int clicks = 1;
-    while (!until([&] { return helper->hasEnded(); }, 4000) && clicks < 4 && button &&
-           button->isVisible()) {
-        ++clicks;
-        clickAt(button);
-    }
+    const int clicks = clickUntil(allow, [&] { return helper->hasEnded(); });
     ASSERT_TRUE(helper->hasEnded()) << "the helper still waits after " << clicks << " clicks";
     auto [out, status] = helper->wait();
     EXPECT_EQ(status, 0);

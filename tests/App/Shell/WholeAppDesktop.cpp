@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QWindow>
 
@@ -155,6 +156,17 @@ void WholeAppDesktop::clickAt(QQuickItem* item, QPointF point) {
                             "click", "1"})
                   .exitCode,
               0);
+}
+
+int WholeAppDesktop::clickUntil(QQuickItem* item, const std::function<bool()>& done) {
+    // The first click may have answered: the item can be gone by then.
+    const QPointer<QQuickItem> target = item;
+    int clicks = 0;
+    do {
+        clickAt(target);
+        ++clicks;
+    } while (!until(done, 4000) && clicks < 4 && target && target->isVisible());
+    return clicks;
 }
 
 void WholeAppDesktop::movePointer(int x, int y) {

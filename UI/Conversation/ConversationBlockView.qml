@@ -13,8 +13,18 @@ BlockRowBase {
     // Only captions pad themselves: 6 points above, and below the session start.
     readonly property real topPadding: root.kind === "sessionStart" || root.kind === "turnTime" ? 6 : 0
     readonly property real bottomPadding: root.kind === "sessionStart" ? 6 : 0
+    // Room left empty below the row, where a list puts its gap.
+    property real bottomGap: 0
 
-    implicitHeight: loader.implicitHeight + topPadding + bottomPadding
+    // In whole points, so that a list of rows lays out on whole pixels.
+    property bool made: false
+
+    implicitHeight: Math.ceil(loader.implicitHeight + topPadding + bottomPadding) + bottomGap
+
+    Component.onCompleted: {
+        made = true;
+        RowSettling.settle(root);
+    }
 
     Loader {
         id: loader
@@ -59,6 +69,10 @@ BlockRowBase {
             row.store = Qt.binding(() => root.store);
             row.cwd = Qt.binding(() => root.cwd);
             row.transcriptPath = Qt.binding(() => root.transcriptPath);
+            // A list places the row by the height it has now; a row made
+            // with its view is placed once every binding has its value.
+            if (root.made)
+                RowSettling.settle(row);
         }
     }
 

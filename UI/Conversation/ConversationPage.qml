@@ -45,6 +45,10 @@ Item {
     property string topID
     property real topOffset: 0
     property bool adjusting: false
+    // The room below every block.
+    readonly property real rowGap: 14
+    // A key of the reader's is scrolling the page.
+    property bool steering: false
 
     // Leaves the page.
     signal closeRequested
@@ -74,20 +78,26 @@ Item {
     }
 
     function toTop() {
+        steering = true;
         list.contentY = list.originY - list.topMargin;
+        steering = false;
+        readerMoved();
     }
 
     // Scrolls by a distance, clamped to the content; negative goes up.
     function scrollBy(delta: real) {
         const top = list.originY - list.topMargin;
         const extent = list.contentHeight + list.topMargin + list.bottomMargin;
+        steering = true;
         list.contentY = top + root.pageModel.scrollTarget(list.contentY - top, delta, extent, list.height);
+        steering = false;
+        readerMoved();
     }
 
     function noteTop() {
         // The first row that reaches into the view, past the gap between rows.
         let index = -1;
-        for (let y = 1; index < 0 && y <= list.spacing + list.topMargin + 2; y += 2)
+        for (let y = 1; index < 0 && y <= root.rowGap + list.topMargin + 2; y += 2)
             index = list.indexAt(list.width / 2, list.contentY + y);
         if (index < 0)
             return;
@@ -126,24 +136,38 @@ Item {
             root.pageModel.loadOlder();
     }
 
-    // The reader's scrolling decides whether the page follows the bottom;
-    // growth, a new height and the list's own estimates keep it there.
+    // Only the reader leaves the bottom. The list moves its content by
+    // itself too (it measures rows as it builds them and changes its
+    // estimate of the rows it has not built as they enter its buffer), and
+    // those moves must not be taken for the reader's: growth, a new height
+    // and the list's estimates keep a page that follows the bottom there.
     function scrolled() {
         if (adjusting || root.pageModel.content !== ConversationPageModel.List)
             return;
         nearTop();
+        if (list.moving || steering)
+            readerMoved();
+    }
+
+    // The reader's wheel, drag, flick or key moved the page: within 24 pt of
+    // the bottom it follows the bottom, farther up it keeps the reader's place.
+    function readerMoved() {
+        if (root.pageModel.content !== ConversationPageModel.List)
+            return;
         if (distance() < 24) {
             atBottom = true;
-        } else if (atBottom) {
+            return;
+        }
+        if (atBottom) {
             appendedWhenLeft = root.pageModel.appended;
             atBottom = false;
         }
-        if (!atBottom)
-            noteTop();
+        noteTop();
     }
 
     function resized() {
-        if (adjusting || root.pageModel.content !== ConversationPageModel.List)
+        // The reader's scrolling is not fought; its end decides.
+        if (adjusting || list.moving || root.pageModel.content !== ConversationPageModel.List)
             return;
         if (!atBottom) {
             // The top edge stays: the block there keeps its place.
@@ -182,7 +206,6 @@ Item {
             scrollBy(root.pageModel.pageStep(list.height));
             return true;
         case ConversationKeys.Oldest:
-            atBottom = false;
             toTop();
             root.pageModel.loadOlder();
             return true;
@@ -437,15 +460,27 @@ Item {
                         extent = contentHeight + topMargin + bottomMargin;
                     }
 
-                    height: visible ? root.pageModel.listHeight(root.maxHeight, pageHeader.height, dockArea.height, extent) : 0
+                    // Whole points, as every row: the bottom the page follows
+                    // and the reader's 24 pt are then exact, not half a point
+                    // off after a wheel scroll that ends on whole pixels.
+                    height: visible ? Math.floor(root.pageModel.listHeight(root.maxHeight, pageHeader.height, dockArea.height, extent)) : 0
                     clip: true
-                    spacing: 14
+                    // The gap between blocks lies inside each block's row.
+                    // With the list's own spacing, a row whose gap alone
+                    // reached past the edge of the built area was added for
+                    // the gap and dropped for lying outside, for ever within
+                    // one layout: the page hung, its memory growing.
+                    spacing: 0
                     topMargin: 14
-                    bottomMargin: 16
+                    bottomMargin: 16 - root.rowGap
                     cacheBuffer: Math.max(0, height)
                     boundsBehavior: Flickable.StopAtBounds
                     model: root.pageModel.blocks
                     onContentYChanged: root.scrolled()
+                    onMovementEnded: {
+                        root.readerMoved();
+                        relayout.restart();
+                    }
                     onContentHeightChanged: {
                         measureTimer.restart();
                         root.resized();
@@ -460,7 +495,7 @@ Item {
                     header: Item {
                         objectName: "earlierRow"
                         width: root.width
-                        height: root.pageModel.reachedStart ? 0 : Math.max(18, earlier.implicitHeight + (root.pageModel.reachedLimit ? 12 : 0)) + 14
+                        height: root.pageModel.reachedStart ? 0 : Math.ceil(Math.max(18, earlier.implicitHeight + (root.pageModel.reachedLimit ? 12 : 0))) + 14
                         visible: !root.pageModel.reachedStart
 
                         Row {
@@ -496,6 +531,7 @@ Item {
                         objectName: "blockView"
                         x: 24
                         width: root.width - 48
+                        bottomGap: root.rowGap
                         block: blockData
                         unfolded: root.unfolded
                         store: root.rowStore

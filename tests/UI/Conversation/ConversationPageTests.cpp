@@ -1,15 +1,20 @@
 // The conversation page offscreen over a real Claude Code transcript that the
 // test keeps appending to, read through the shared conversation center on
 // the virtual clock: it stays at the bottom while lines arrive, counts new
-// entries in a pill once the reader is 24 pt up, keeps the place over an
-// older page and across reopening, says why there is nothing to show, and
-// takes its keys.
+// entries in a pill once the reader has scrolled 24 pt up with the wheel,
+// keeps the place over an older page and across reopening, says why there
+// is nothing to show, and takes its keys.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QWheelEvent>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bench/RealisticTranscript.hpp"
 
 #include "Conversation/Model/ConversationCenter.hpp"
 #include "UI/Conversation/ConversationKeys.hpp"
@@ -96,10 +101,70 @@ class ConversationPageScene : public CardPartsFixture {
         QMetaObject::invokeMethod(scene.root(), "distance", Q_RETURN_ARG(double, value));
         return value;
     }
+    /// The reader scrolls the conversation up by `by` points with two
+    /// fingers on a touchpad: wheel events with pixel deltas, which move the
+    /// view by exactly their pixels once the first two have started the
+    /// scroll. Aimed at the list's left margin, beside the rows, so that no
+    /// row (a code block scrolls sideways) takes the events.
     static void scrollUp(QmlScene& scene, double by) {
         auto* view = list(scene);
-        view->setProperty("contentY", view->property("contentY").toDouble() - by);
+        const QPointF at = view->mapToScene({10, view->height() / 2});
+        const auto send = [&](Qt::ScrollPhase phase, int pixels) {
+            // Qt takes pixel deltas from a scroll the system reports in
+            // phases, and skips an update without an angle after one taken.
+            QWheelEvent wheel(at, scene.window().mapToGlobal(at), QPoint(0, pixels),
+                              QPoint(0, pixels), Qt::NoButton, Qt::NoModifier, phase, false,
+                              Qt::MouseEventSynthesizedBySystem);
+            wheel.setTimestamp(wheelTime += 16);
+            QCoreApplication::sendEvent(&scene.window(), &wheel);
+        };
+        send(Qt::ScrollBegin, 0);
+        send(Qt::ScrollUpdate, 1);
+        send(Qt::ScrollUpdate, 1);
+        send(Qt::ScrollUpdate, int(by));
+        send(Qt::ScrollEnd, 0);
         QmlScene::settle();
+    }
+    /// How far the bottom of the last block lies above the list's bottom
+    /// margin, read from the block's own geometry.
+    static double lastBlockGap(QmlScene& scene) {
+        auto* view = list(scene);
+        QQuickItem* last = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last),
+                                  Q_ARG(int, view->property("count").toInt() - 1));
+        if (last == nullptr) {
+            return -1e9;
+        }
+        const double bottom = last->mapToItem(view, QPointF(0, last->height())).y();
+        return view->height() - view->property("bottomMargin").toDouble() - bottom;
+    }
+    /// The first block that reaches into the list, and where it starts in
+    /// the list (at or above its top edge).
+    static std::pair<QString, double> topBlock(QmlScene& scene) {
+        auto* view = list(scene);
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        std::pair<QString, double> top{QString(), 1e9};
+        for (QQuickItem* row : content->childItems()) {
+            if (row->objectName() != "blockView" || !row->isVisible()) {
+                continue;
+            }
+            const double y = row->mapToItem(view, QPointF(0, 0)).y();
+            if (y + row->height() > 0 && y < top.second) {
+                top = {row->property("blockID").toString(), y};
+            }
+        }
+        return top;
+    }
+    static double blockTop(QmlScene& scene, const QString& id) {
+        auto* view = list(scene);
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* row : content->childItems()) {
+            if (row->objectName() == "blockView" && row->isVisible() &&
+                row->property("blockID").toString() == id) {
+                return row->mapToItem(view, QPointF(0, 0)).y();
+            }
+        }
+        return 1e9;
     }
     static bool pillShown(QmlScene& scene) { return scene.root()->property("showsPill").toBool(); }
     static QString pillText(QmlScene& scene) {
@@ -108,6 +173,8 @@ class ConversationPageScene : public CardPartsFixture {
 
     std::string transcript;
     int lines = 60;
+    // Wheel events carry rising times, as the system's do.
+    static inline ulong wheelTime = 1000;
 };
 
 TEST_F(ConversationPageScene, followsTheTailCountsNewEntriesAndKeepsThePlace) {
@@ -166,6 +233,179 @@ TEST_F(ConversationPageScene, followsTheTailCountsNewEntriesAndKeepsThePlace) {
     const double contentY = view->property("contentY").toDouble();
     EXPECT_LE(block->y(), contentY + 1);
     EXPECT_GT(block->y() + block->height(), contentY);
+}
+
+/// Claude Code's lines as a long session writes them, each on the chain of
+/// the one before: prompts short and long, tool calls with outputs of a few
+/// lines to several hundred, and replies in markdown with headings, lists,
+/// tables and code blocks of very different lengths, so that the rows the
+/// list has not built yet are far from its estimate.
+class LiveTurns {
+  public:
+    explicit LiveTurns(std::string parent) : parent_(std::move(parent)) {}
+
+    std::string next() {
+        const int n = count_++;
+        switch (n % 4) {
+            case 0:
+                return write("user", {{"role", "user"},
+                                      {"content", n % 8 == 0 ? words(40, n) : words(900, n)}});
+            case 1:
+                return write(
+                    "assistant",
+                    {{"role", "assistant"},
+                     {"content",
+                      json::array({{{"type", "text"}, {"text", words(120 + n * 7 % 400, n)}},
+                                   {{"type", "tool_use"},
+                                    {"id", "toolu_live" + std::to_string(n)},
+                                    {"name", "Bash"},
+                                    {"input",
+                                     {{"command", "ctest --output-on-failure -R Parser"},
+                                      {"description", "Run the parser tests"}}}}})}});
+            case 2:
+                return write("user",
+                             {{"role", "user"},
+                              {"content",
+                               json::array({{{"type", "tool_result"},
+                                             {"tool_use_id", "toolu_live" + std::to_string(n - 1)},
+                                             {"content", code(3 + n * 37 % 400, n)},
+                                             {"is_error", n % 3 == 0}}})}});
+            default:
+                return write(
+                    "assistant",
+                    {{"role", "assistant"},
+                     {"content",
+                      json::array(
+                          {{{"type", "text"},
+                            {"text", "## What changed\n\n" + words(300 + n * 53 % 1500, n) +
+                                         "\n\n- the depth is kept per level\n- quotes pass it "
+                                         "on\n\n| file | lines |\n|---|---|\n| `List.cpp` | +24 "
+                                         "−9 |\n| `Quote.cpp` | +6 −2 |\n\n```cpp\n" +
+                                         code(2 + n * 29 % 90, n) + "```\n\n" +
+                                         words(100 + n * 31 % 700, n + 1)}}})}});
+        }
+    }
+
+  private:
+    using json = nlohmann::json;
+
+    std::string write(const char* type, json message) {
+        const std::string uuid = "live-" + std::to_string(count_);
+        json line{{"parentUuid", parent_},
+                  {"isSidechain", false},
+                  {"type", type},
+                  {"message", std::move(message)},
+                  {"uuid", uuid},
+                  {"cwd", "/home/ann/shop"},
+                  {"timestamp", "2025-06-02T10:00:00.000Z"}};
+        parent_ = uuid;
+        return line.dump() + "\n";
+    }
+    static std::string words(std::size_t size, int n) {
+        static const char* const list[] = {"the",   "parser", "keeps", "depth", "of",
+                                           "each",  "nested", "list",  "while", "quotes",
+                                           "reset", "it,",    "fixed", "now."};
+        std::string text;
+        for (std::size_t i = std::size_t(n); text.size() < size; i = i * 7 + 3) {
+            text += list[i % std::size(list)];
+            text += ' ';
+        }
+        return text;
+    }
+    static std::string code(int lines, int n) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            text += "    if (depth > maximumDepth_" + std::to_string((n + i) % 97) +
+                    ") { return std::nullopt; }\n";
+        }
+        return text;
+    }
+
+    std::string parent_;
+    int count_ = 0;
+};
+
+/// The uuid of the last line that has one: where the next line hangs.
+std::string lastUuid(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        const auto record = nlohmann::json::parse(line, nullptr, false);
+        if (record.is_object() && record.contains("uuid")) {
+            last = record["uuid"].get<std::string>();
+        }
+    }
+    return last;
+}
+
+// The faults this guards against, on a realistic transcript: the page stopped
+// following the bottom, because the list's own moves (estimates changing as
+// rows enter its buffer) were taken for the reader's; and it never finished
+// opening, because rows learnt their height only after the list had placed
+// them, so it dropped and made the last rows again for ever, its memory
+// growing. Checked on the last block's own geometry after every entry.
+TEST_F(ConversationPageScene, followsARealisticTranscriptUntilTheReaderScrollsAway) {
+    const std::string path = (folder / "realistic.jsonl").string();
+    const std::string start = bench::RealisticTranscript(5).generate(3u << 20);
+    writeFixture(path, start);
+    LiveTurns turns(lastUuid(start));
+    Session made = session("claude:realistic", SessionStatus::idle());
+    made.transcriptPath = path;
+    made.cwd = "/home/ann/shop";
+    add(made);
+    auto scene = std::make_unique<QmlScene>(
+        "Brimlatch.Conversation",
+        "ConversationPage { width: 560; maxHeight: 420; sessionID: \"claude:realistic\" }");
+    scene->window().resize(560, 900);
+    settle();
+    auto* shown = model(*scene);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->content(), ConversationPageModel::List);
+    EXPECT_NEAR(lastBlockGap(*scene), 0, 1) << "opens on the last block";
+
+    const auto arrive = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const double before = shown->appended();
+            std::ofstream(path, std::ios::app) << turns.next();
+            for (int round = 0; round < 50 && shown->appended() <= before; ++round) {
+                actor.waitForPosted(200ms);
+                actor.advance(ConversationModel::tailDelay);
+                actor.drainBackground();
+            }
+            ASSERT_GT(shown->appended(), before);
+            QmlScene::settle();
+        }
+    };
+    for (int entry = 0; entry < 48; ++entry) {
+        arrive(1);
+        ASSERT_NEAR(lastBlockGap(*scene), 0, 1) << "left the bottom after entry " << entry;
+    }
+
+    // The reader leaves: later entries raise the pill, and the block at the
+    // top edge stays where the reader left it.
+    scrollUp(*scene, 160);
+    EXPECT_GE(-lastBlockGap(*scene), 24);
+    const auto [top, at] = topBlock(*scene);
+    ASSERT_FALSE(top.isEmpty());
+    const double appendedThen = shown->appended();
+    for (int entry = 0; entry < 12; ++entry) {
+        arrive(1);
+        EXPECT_NEAR(blockTop(*scene, top), at, 1) << "the top block moved at entry " << entry;
+        EXPECT_TRUE(scene->item("newPill")->isVisible());
+        EXPECT_EQ(pillText(*scene), QString::number(shown->appended() - appendedThen) + " new");
+    }
+
+    // The pill takes the reader to the bottom, which holds again.
+    scene->click(scene->item("newPill"));
+    QmlScene::settle();
+    EXPECT_NEAR(lastBlockGap(*scene), 0, 1);
+    for (int entry = 0; entry < 8; ++entry) {
+        arrive(1);
+        ASSERT_NEAR(lastBlockGap(*scene), 0, 1) << "left the bottom after entry " << entry;
+    }
+    scene.reset();
+    ConversationCenter::shared().forget("claude:realistic");
 }
 
 /// Claude Code's lines, each on the chain of the one before.

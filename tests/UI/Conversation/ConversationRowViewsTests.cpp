@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 
+#include <cmath>
 #include <filesystem>
 
 #include "Core/Runtime/CurrentDate.hpp"
@@ -260,7 +261,13 @@ TEST_F(ConversationRowViewsTest, CaptionsPadAboveAndTheSessionStartBelowToo) {
         ASSERT_TRUE(caption);
         const double top = caption->mapToItem(views[c.view], QPointF()).y();
         EXPECT_DOUBLE_EQ(top, 6);
-        EXPECT_DOUBLE_EQ(views[c.view]->height() - top - caption->height(), c.below);
+        // A row's height is rounded up to a whole point, so that a list of
+        // rows lays out on whole pixels.
+        const double height = views[c.view]->height();
+        EXPECT_DOUBLE_EQ(height, std::ceil(height));
+        const double below = height - top - caption->height();
+        EXPECT_GE(below, c.below);
+        EXPECT_LT(below, c.below + 1);
         if (c.text) {
             EXPECT_EQ(textOf(caption), c.text);
         }

@@ -1,5 +1,9 @@
 #include "App/Shell/AppDelegate.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,6 +60,21 @@
 namespace brimlatch {
 
 namespace {
+
+/// How long after launching the start-up's freed memory goes back: enough
+/// for the panels' first frames (and their shaders' compiling) on an
+/// ordinary machine; what a slower start frees later stays held until reused.
+constexpr auto startUpSettles = std::chrono::seconds(2);
+
+/// Hands the allocator's free pages back to the system. Start-up (the saved
+/// sessions read and sorted, the panels' QML made, their shaders compiled on
+/// the render thread) frees more than it keeps, and glibc holds what a thread
+/// freed in that thread's arena for the life of the process.
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 /// The panel module's view of the Accessibility ask, which the cards load.
 constexpr const char* accessibilityAskView = "qrc:/qt/qml/Brimlatch/Notch/AccessibilityAskView.qml";
@@ -165,6 +184,7 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
         const auto& open = AppServices::openPanelUnderPointer();
         return open && open();
     });
+    startUpTrim_ = MainActor::current().after(startUpSettles, [] { releaseFreeMemory(); });
     return Outcome::finished;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/Shell/LaunchProvisioning.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 
 namespace brimlatch {
 
@@ -101,6 +102,8 @@ class AppDelegate {
     /// The notch text fields register their typing with the coordinator
     /// through it; installed for the process while this object lives.
     std::unique_ptr<AttentionTextEntryRegistry> textEntry_;
+    /// The start-up's freed memory given back once the panels have drawn.
+    TimerHandle startUpTrim_;
     // Last, so that the panels go before what they show.
     std::unique_ptr<NotchWindowManager> notch_;
     LaunchProvisioning::Result launchProvisioning_;

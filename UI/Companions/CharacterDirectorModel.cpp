@@ -5,18 +5,17 @@
 namespace brimlatch {
 
 CharacterDirectorModel::CharacterDirectorModel(SessionStore& store, QObject* parent)
-    : QObject(parent), store_(store), director_(store), shown_(store.displaySessions()) {
+    : QObject(parent), store_(store), director_(store) {
     connections_.push_back(director_.moodChanged().connect([this] { Q_EMIT moodChanged(); }));
     connections_.push_back(store_.changed().connect([this](SessionStore::Property property) {
         if (property == SessionStore::Property::alert) {
             director_.handleAlert(store_.alertRevision(), store_.alertSignal());
             return;
         }
-        const auto& shown = store_.displaySessions();
-        if (shown != shown_) {
-            shown_ = shown;
-            director_.recompute();
-        }
+        // The mood is read again from the displayed sessions: an unchanged
+        // one is not announced, and no copy of every session is held to
+        // tell whether they changed.
+        director_.recompute();
     }));
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Characters/Companions/CharacterDirector.hpp"
-#include "Core/Session/Session.hpp"
 
 namespace brimlatch {
 
@@ -37,9 +36,6 @@ class CharacterDirectorModel : public QObject {
   private:
     SessionStore& store_;
     CharacterDirector director_;
-    /// The displayed sessions last seen, so that a change elsewhere in the
-    /// store recomputes nothing.
-    std::vector<Session> shown_;
     std::vector<Connection> connections_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QMouseEvent>
+#include <QQuickGraphicsConfiguration>
 #include <QSurfaceFormat>
 
 namespace brimlatch {
@@ -15,9 +16,20 @@ namespace brimlatch {
 NotchPanel::NotchPanel(PanelWindowHints& hints) : hints_(hints) {
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
              Qt::WindowDoesNotAcceptFocus);
+    // The panel draws flat 2D content whose clips are all upright
+    // rectangles (scissored): a depth and stencil buffer the size of the
+    // window would only be cleared every frame and held for nothing, which
+    // under a software OpenGL is some MiB of the process's memory.
     QSurfaceFormat format = this->format();
     format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
     setFormat(format);
+    // A configuration of its own, not a copy of the window's: Qt 6.4 leaks
+    // the one a shared configuration detaches into.
+    QQuickGraphicsConfiguration graphics;
+    graphics.setDepthBufferFor2D(false);
+    setGraphicsConfiguration(graphics);
     setColor(Qt::transparent);
     setTitle(QStringLiteral("Brimlatch"));
     connect(this, &QWindow::activeChanged, this, [this] {

@@ -210,6 +210,12 @@ TEST_F(CharacterDirectorTest, theViewsDirectorFollowsTheStoresSessionsAndAlerts)
     // The store tells of the finished session before its alert: the base
     // mood comes first, within the same turn of the event loop.
     EXPECT_EQ(told, (std::vector<QString>{"resting", "celebrating", "resting", "alert"}));
+
+    // One more session changes what is displayed, not the mood: nothing is told.
+    addSession(store, "b", SessionStatus::working(), "/tmp/b");
+    ASSERT_EQ(store.displaySessions().size(), 2u);
+    EXPECT_EQ(model.mood(), "alert");
+    EXPECT_EQ(told.size(), 4u);
 }
 
 }  // namespace

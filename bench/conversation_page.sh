@@ -5,7 +5,8 @@
 # Xvfb with openbox and Mesa's llvmpipe: time from the page's making to the
 # first frame showing the last block (goal: 200 ms) and the memory the open
 # page adds; with every entry loaded, the frame intervals of a scroll from
-# the bottom to the top by a wheel turned 60 times a second (goals: 95 %
+# the bottom towards the top by xdotool's wheel, 60 turns a second for a
+# minute a pass (goals: 95 %
 # within 17 ms, 99 % within 34 ms), the worst frame and the rows made for
 # it, the most rows alive (goal: 80) and the memory after a second scroll
 # against the first (goal: 5 MiB more at most); and the main thread's time
@@ -15,7 +16,7 @@ set -euo pipefail
 build=${BUILD:?set BUILD to a release build folder}
 program=$build/bench/brimlatch_conversation_page_bench
 [ -x "$program" ] || { echo "missing $program"; exit 1; }
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 0; }
 done
 display=:$((200 + RANDOM % 500))

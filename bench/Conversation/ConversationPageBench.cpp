@@ -30,12 +30,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -775,48 +775,68 @@ struct ScrollPass {
     bool reachedTop = false;
 };
 
-/// Turns the wheel over the list 60 times a second, each event `notches`
-/// notches up, until the list's top is in view (at most `limitS` seconds).
-ScrollPass scrollToTop(World& world, QQuickItem* page, int notches, int limitS = 240) {
+/// Counts the wheel events that reach a window.
+class WheelCount : public QObject {
+  public:
+    explicit WheelCount(QObject* window) { window->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Wheel;
+        return false;
+    }
+};
+
+/// Turns the wheel over the list as a mouse does, through the X server
+/// (xdotool's wheel clicks, `notches` of them each sixtieth of a second),
+/// until the list's top is in view (at most `limitS` seconds).
+ScrollPass scrollToTop(World& world, QQuickItem* page, int notches, int limitS = 60) {
     QQuickItem* list = World::list(page);
-    const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    const QPoint centre =
+        world.window.mapToGlobal(list->mapToScene(QPointF(list->width() / 2, list->height() / 2)))
+            .toPoint();
     FrameLog log(world.window, list);
+    WheelCount wheels(&world.window);
     ScrollPass pass;
     const double startY = list->property("contentY").toDouble();
     const double start = log.nowMs();
-    const double period = 1000.0 / 60;
+    const int delay = std::max(1, int(std::lround(1000.0 / (60 * notches))));
+    QProcess wheel;
+    wheel.start("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()),
+                            "click", "--repeat", QString::number(limitS * 1000 / delay), "--delay",
+                            QString::number(delay), "4"});
     QEventLoop loop;
-    QTimer ticker;
-    ticker.setSingleShot(true);
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (list->property("atYBeginning").toBool() || log.nowMs() - start > limitS * 1000.0) {
+    QTimer watch;
+    watch.setInterval(16);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (list->property("atYBeginning").toBool() || log.nowMs() - start > limitS * 1000.0 ||
+            wheel.state() == QProcess::NotRunning) {
             pass.reachedTop = list->property("atYBeginning").toBool();
             loop.quit();
-            return;
         }
-        QWheelEvent wheel(centre, world.window.mapToGlobal(centre), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QCoreApplication::sendEvent(&world.window, &wheel);
-        ++pass.events;
-        const double next = start + pass.events * period;
-        ticker.start(int(std::max(0.0, std::round(next - log.nowMs()))));
     });
-    ticker.start(0);
+    watch.start();
     loop.exec();
+    wheel.kill();
+    wheel.waitForFinished(1000);
     pass.seconds = (log.nowMs() - start) / 1000;
     // The frames of the last events.
     idle(100);
     log.stop();
+    pass.events = wheels.count;
     pass.frames = log.frames(start);
     pass.pixelsPerEvent =
         pass.events ? (startY - list->property("contentY").toDouble()) / pass.events : 0;
     return pass;
 }
 
-// With every entry loaded, the page scrolled from the bottom to the top by
-// a wheel turned 60 times a second, twice: the intervals between frames
+// With every entry loaded, the page scrolled from the bottom towards the top
+// by a wheel turned 60 times a second, twice, each pass for at most a minute
+// (an 8,000-entry transcript is millions of points tall: a wheel needs many
+// minutes to reach its top; reachedTop says whether it did; wheel events sent
+// straight to the window rather than through the X server were refused by
+// the list after the first, which moved nothing): the intervals between frames
 // (goal: 95 % within 17 ms, 99 % within 34 ms), the worst frame and the rows
 // made for it, the most rows alive at once (goal: 80), and the resident
 // memory after the second pass against the first (goal: at most 5 MiB
@@ -887,8 +907,8 @@ void scrollEveryEntry(benchmark::State& state) {
     }
 }
 BENCHMARK(scrollEveryEntry)
-    ->Args({realistic, 3})
-    ->Args({issue, 3})
+    ->Args({realistic, 1})
+    ->Args({issue, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -386,10 +386,54 @@ TEST(ConversationBuilder, IncrementalBlocksAreTheBlocks) {
                 // Entries let go of at the end come back as they are read again.
                 shown.erase(shown.end() - 3, shown.end());
             }
-            const bool reachedStart = i > 90;
+            // A full model lets go of its oldest entries as new ones arrive:
+            // one or two at a time, and once a long stretch of turns.
+            if (i >= 300 && i % 3 != 1) {
+                shown.erase(shown.begin(), shown.begin() + 1 + std::ptrdiff_t(i % 2));
+            }
+            if (i == 350) {
+                shown.erase(shown.begin(), shown.begin() + 40);
+            }
+            const bool reachedStart = i > 90 && i < 300;
             ASSERT_EQ(incremental.blocks(shown, reachedStart, live, joins),
                       ConversationBuilder::blocks(shown, reachedStart, live, joins))
                 << "after entry " << i << (joins ? " joining prose" : "");
+        }
+    }
+}
+
+// Pages read backwards from the end, put in front one by one, give the
+// blocks the whole of them gives, and so does a full model letting go of
+// its oldest entries while new ones arrive.
+TEST(ConversationBuilder, IncrementalBlocksFollowPagesInFrontAndAWindowThatMoves) {
+    const std::vector<Entry> all = session(400);
+    for (const std::size_t page : {9u, 60u}) {
+        for (const bool joins : {false, true}) {
+            ConversationBuilder::IncrementalBlocks incremental;
+            const ConversationLiveState live = working();
+            std::size_t first = all.size() - 100;
+            std::vector<Entry> shown(all.begin() + std::ptrdiff_t(first), all.end() - 60);
+            while (true) {
+                const bool reachedStart = first == 0;
+                ASSERT_EQ(incremental.blocks(shown, reachedStart, live, joins),
+                          ConversationBuilder::blocks(shown, reachedStart, live, joins))
+                    << "from entry " << first << " in pages of " << page;
+                if (reachedStart) {
+                    break;
+                }
+                const std::size_t older = first > page ? first - page : 0;
+                shown.insert(shown.begin(), all.begin() + std::ptrdiff_t(older),
+                             all.begin() + std::ptrdiff_t(first));
+                first = older;
+            }
+            // Full: each new entry lets go of the oldest one or two.
+            for (std::size_t next = all.size() - 60; next < all.size(); ++next) {
+                shown.push_back(all[next]);
+                shown.erase(shown.begin(), shown.begin() + 1 + std::ptrdiff_t(next % 2));
+                ASSERT_EQ(incremental.blocks(shown, false, live, joins),
+                          ConversationBuilder::blocks(shown, false, live, joins))
+                    << "after entry " << next << " in pages of " << page;
+            }
         }
     }
 }

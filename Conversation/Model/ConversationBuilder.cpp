@@ -486,6 +486,12 @@ std::vector<Block> blocks(const std::vector<Entry>& entries, bool reachedStart,
     return out;
 }
 
+// The call an entry gives a result to; empty for other entries.
+std::string resultCall(const Entry& entry) {
+    const auto* result = entry.as<Entry::ToolResult>();
+    return result ? result->callID : std::string();
+}
+
 // A number no block was given before.
 static std::uint64_t freshStamp() {
     static std::atomic<std::uint64_t> next{0};
@@ -590,6 +596,15 @@ bool IncrementalBlocks::replaceFront(const std::vector<Entry>& entries, bool rea
         before.push_back(entries[i].id);
     }
     ids_.insert(ids_.begin(), before.begin(), before.end());
+    resultCalls_.erase(resultCalls_.begin(),
+                       resultCalls_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    std::vector<std::string> calls;
+    calls.reserve(added);
+    for (std::size_t i = 0; i < added; ++i) {
+        calls.push_back(resultCall(entries[i]));
+    }
+    resultCalls_.insert(resultCalls_.begin(), std::make_move_iterator(calls.begin()),
+                        std::make_move_iterator(calls.end()));
     callTurns_.clear();
     for (std::size_t t = 0; t < marks_.size(); ++t) {
         const std::size_t end = t + 1 < marks_.size() ? marks_[t + 1].origin : ids_.size();
@@ -640,6 +655,16 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
                 }
             }
         }
+        // A result that went (the last entries are read again, or replaced)
+        // leaves its call without it, or with an earlier one.
+        for (std::size_t i = same; i < resultCalls_.size(); ++i) {
+            if (resultCalls_[i].empty()) {
+                continue;
+            }
+            if (const auto found = callTurns_.find(resultCalls_[i]); found != callTurns_.end()) {
+                turn = std::min(turn, found->second);
+            }
+        }
         from = turn;
     }
     Carried carried;
@@ -679,10 +704,15 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
     while (stamps_.size() < blocks_.size()) {
         stamps_.push_back(freshStamp());
     }
-    ids_.clear();
+    // The entries before the first that differs stay as they were.
+    const std::size_t kept = std::min({same, ids_.size(), resultCalls_.size()});
+    ids_.resize(kept);
+    resultCalls_.resize(kept);
     ids_.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        ids_.push_back(entry.id);
+    resultCalls_.reserve(entries.size());
+    for (std::size_t i = kept; i < entries.size(); ++i) {
+        ids_.push_back(entries[i].id);
+        resultCalls_.push_back(resultCall(entries[i]));
     }
     built_ = true;
     reachedStart_ = reachedStart;

@@ -59,6 +59,9 @@ class IncrementalBlocks {
     bool joinsProseLines_ = false;
     ConversationLiveState live_;
     std::vector<ConversationEntry::ID> ids_;
+    /// For each entry built, the call it gives a result to; empty for the
+    /// others. An earlier turn's call loses that result when the entry goes.
+    std::vector<std::string> resultCalls_;
     std::vector<Mark> marks_;
     /// The first turn holding a call, by the call's identifier.
     std::unordered_map<std::string, std::size_t> callTurns_;

@@ -1,6 +1,7 @@
 #include "Conversation/Model/ConversationBuilder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -51,15 +52,17 @@ struct Prepared {
     std::vector<std::size_t> origins;
 };
 
-// The entries from `from` on; `lastAt` is the date of the latest dated entry
-// before them.
+// The entries from `from` up to `to` (the end when absent); `lastAt` is the
+// date of the latest dated entry before them.
 Prepared prepare(const std::vector<Entry>& all, std::size_t from, bool joinsProseLines,
-                 const Results& results, std::optional<Date> lastAt) {
+                 const Results& results, std::optional<Date> lastAt,
+                 std::optional<std::size_t> to = std::nullopt) {
     Prepared prepared;
     std::vector<Entry>& out = prepared.entries;
-    out.reserve(all.size() - from);
-    prepared.origins.reserve(all.size() - from);
-    for (std::size_t index = from; index < all.size(); ++index) {
+    const std::size_t end = std::min(to.value_or(all.size()), all.size());
+    out.reserve(end - from);
+    prepared.origins.reserve(end - from);
+    for (std::size_t index = from; index < end; ++index) {
         const Entry& entry = all[index];
         const std::size_t before = out.size();
         if (const auto* prose = entry.as<Entry::Prose>()) {
@@ -408,10 +411,11 @@ struct Carried {
 
 // Appends the blocks of `turns`, the first of which is turn `first` of the
 // conversation; `before` is told each turn's number just before its blocks.
+// Unless `reachesEnd`, turns follow them and none of these is the last.
 template <typename Before>
 void appendTurns(const std::vector<Turn>& turns, std::size_t first, bool reachedStart,
                  const ConversationLiveState& live, Carried& carried, std::vector<Block>& out,
-                 Before before) {
+                 Before before, bool reachesEnd = true) {
     TaskPlan& plan = carried.plan;
     std::optional<Date>& lastTime = carried.lastTime;
     const ConversationLiveState quiet;
@@ -419,7 +423,7 @@ void appendTurns(const std::vector<Turn>& turns, std::size_t first, bool reached
         const std::size_t k = first + j;
         before(k, turns[j]);
         const Turn& turn = turns[j];
-        const bool last = j + 1 == turns.size();
+        const bool last = reachesEnd && j + 1 == turns.size();
         bool ended = true;
         if (last && live.isUnderway) {
             ended = std::any_of(turn.entries.begin(), turn.entries.end(), [](const Entry& e) {
@@ -482,10 +486,145 @@ std::vector<Block> blocks(const std::vector<Entry>& entries, bool reachedStart,
     return out;
 }
 
+// The call an entry gives a result to; empty for other entries.
+std::string resultCall(const Entry& entry) {
+    const auto* result = entry.as<Entry::ToolResult>();
+    return result ? result->callID : std::string();
+}
+
+// A number no block was given before.
+static std::uint64_t freshStamp() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+// The front of the entries changed while the rest stayed: an older page was
+// put in front, or a model that is full let go of its oldest entries as new
+// ones arrived. The turns before the first one that stayed whole are built
+// again, and the turns from it on keep their blocks as long as what they
+// take from the turns before them is the same. False when that does not
+// hold: everything is built again.
+bool IncrementalBlocks::replaceFront(const std::vector<Entry>& entries, bool reachedStart,
+                                     bool joinsProseLines) {
+    if (!built_ || joinsProseLines != joinsProseLines_ || entries.empty() || ids_.empty() ||
+        marks_.size() < 2) {
+        return false;
+    }
+    // Entries that went from the front of the ones built, and that came in
+    // front of them.
+    std::size_t dropped = 0;
+    std::size_t added = 0;
+    if (entries.front().id < ids_.front()) {
+        const auto at = std::lower_bound(
+            entries.begin(), entries.end(), ids_.front(),
+            [](const Entry& entry, const ConversationEntry::ID& id) { return entry.id < id; });
+        if (at == entries.end() || !(at->id == ids_.front())) {
+            return false;
+        }
+        added = static_cast<std::size_t>(at - entries.begin());
+    } else {
+        const auto at = std::lower_bound(ids_.begin(), ids_.end(), entries.front().id);
+        if (at == ids_.end() || !(*at == entries.front().id)) {
+            return false;
+        }
+        dropped = static_cast<std::size_t>(at - ids_.begin());
+    }
+    // The first turn that begins after the cut: it and those after it stay.
+    std::size_t kept = 1;
+    while (kept < marks_.size() && marks_[kept].origin <= dropped) {
+        ++kept;
+    }
+    if (kept == marks_.size()) {
+        return false;
+    }
+    const std::size_t boundary = marks_[kept].origin - dropped + added;
+    if (boundary > entries.size()) {
+        return false;
+    }
+    bool dated = false;
+    for (std::size_t i = added; i < boundary; ++i) {
+        if (!(entries[i].id == ids_[i - added + dropped])) {
+            return false;
+        }
+        dated = dated || entries[i].at.has_value();
+    }
+    // The thinking of the kept turns is timed from the latest dated entry
+    // before it, which is the same one only when the entries both builds
+    // share before the kept turns hold one.
+    if (!dated) {
+        return false;
+    }
+    Carried carried;
+    std::vector<Block> front;
+    if (reachedStart) {
+        front.push_back(sessionStart(entries));
+    }
+    std::vector<Mark> frontMarks;
+    const std::vector<Turn> turns = split(
+        prepare(entries, 0, joinsProseLines, collectResults(entries), std::nullopt, boundary), 0);
+    if (turns.empty()) {
+        return false;
+    }
+    appendTurns(
+        turns, 0, reachedStart, {}, carried, front,
+        [&](std::size_t, const Turn& turn) {
+            frontMarks.push_back(Mark{turn.origin, front.size(), carried.plan, carried.lastTime});
+        },
+        false);
+    if (!(carried.plan == marks_[kept].plan) || carried.lastTime != marks_[kept].lastTime) {
+        return false;
+    }
+    const std::size_t keptBlock = marks_[kept].block;
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(keptBlock));
+    blocks_.insert(blocks_.begin(), std::make_move_iterator(front.begin()),
+                   std::make_move_iterator(front.end()));
+    stamps_.erase(stamps_.begin(), stamps_.begin() + static_cast<std::ptrdiff_t>(keptBlock));
+    std::vector<std::uint64_t> fresh(front.size());
+    std::generate(fresh.begin(), fresh.end(), freshStamp);
+    stamps_.insert(stamps_.begin(), fresh.begin(), fresh.end());
+    for (std::size_t t = kept; t < marks_.size(); ++t) {
+        Mark mark = std::move(marks_[t]);
+        mark.origin = mark.origin - dropped + added;
+        mark.block = mark.block - keptBlock + front.size();
+        frontMarks.push_back(std::move(mark));
+    }
+    marks_ = std::move(frontMarks);
+    ids_.erase(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    std::vector<ConversationEntry::ID> before;
+    before.reserve(added);
+    for (std::size_t i = 0; i < added; ++i) {
+        before.push_back(entries[i].id);
+    }
+    ids_.insert(ids_.begin(), before.begin(), before.end());
+    resultCalls_.erase(resultCalls_.begin(),
+                       resultCalls_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    std::vector<std::string> calls;
+    calls.reserve(added);
+    for (std::size_t i = 0; i < added; ++i) {
+        calls.push_back(resultCall(entries[i]));
+    }
+    resultCalls_.insert(resultCalls_.begin(), std::make_move_iterator(calls.begin()),
+                        std::make_move_iterator(calls.end()));
+    callTurns_.clear();
+    for (std::size_t t = 0; t < marks_.size(); ++t) {
+        const std::size_t end = t + 1 < marks_.size() ? marks_[t + 1].origin : ids_.size();
+        for (std::size_t i = marks_[t].origin; i < std::min(end, entries.size()); ++i) {
+            if (const ToolCall* call = callOf(entries[i]); call != nullptr && call->id) {
+                callTurns_.try_emplace(*call->id, t);
+            }
+        }
+    }
+    reachedStart_ = reachedStart;
+    return true;
+}
+
 const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& entries,
                                                     bool reachedStart,
                                                     const ConversationLiveState& live,
                                                     bool joinsProseLines) {
+    if (built_ && !ids_.empty() && !entries.empty() && !(entries.front().id == ids_.front())) {
+        replaceFront(entries, reachedStart, joinsProseLines);
+    }
     // The first entry that differs from the ones built last time.
     std::size_t same = 0;
     const bool comparable = built_ && reachedStart == reachedStart_ &&
@@ -516,12 +655,23 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
                 }
             }
         }
+        // A result that went (the last entries are read again, or replaced)
+        // leaves its call without it, or with an earlier one.
+        for (std::size_t i = same; i < resultCalls_.size(); ++i) {
+            if (resultCalls_[i].empty()) {
+                continue;
+            }
+            if (const auto found = callTurns_.find(resultCalls_[i]); found != callTurns_.end()) {
+                turn = std::min(turn, found->second);
+            }
+        }
         from = turn;
     }
     Carried carried;
     std::size_t origin = 0;
     if (from == 0) {
         blocks_.clear();
+        stamps_.clear();
         marks_.clear();
         callTurns_.clear();
         if (reachedStart) {
@@ -530,6 +680,7 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
     } else {
         const Mark& mark = marks_[from];
         blocks_.resize(mark.block);
+        stamps_.resize(mark.block);
         carried = Carried{mark.plan, mark.lastTime};
         origin = mark.origin;
         marks_.resize(from);
@@ -550,10 +701,18 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
                 }
             }
         });
-    ids_.clear();
+    while (stamps_.size() < blocks_.size()) {
+        stamps_.push_back(freshStamp());
+    }
+    // The entries before the first that differs stay as they were.
+    const std::size_t kept = std::min({same, ids_.size(), resultCalls_.size()});
+    ids_.resize(kept);
+    resultCalls_.resize(kept);
     ids_.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        ids_.push_back(entry.id);
+    resultCalls_.reserve(entries.size());
+    for (std::size_t i = kept; i < entries.size(); ++i) {
+        ids_.push_back(entries[i].id);
+        resultCalls_.push_back(resultCall(entries[i]));
     }
     built_ = true;
     reachedStart_ = reachedStart;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,8 +36,15 @@ class IncrementalBlocks {
                                                  bool reachedStart,
                                                  const ConversationLiveState& live,
                                                  bool joinsProseLines);
+    /// One number per block, new whenever the block was built again and
+    /// kept while the block stays as it was: its viewer need not compare
+    /// the blocks themselves to find what changed.
+    const std::vector<std::uint64_t>& stamps() const { return stamps_; }
 
   private:
+    bool replaceFront(const std::vector<ConversationEntry>& entries, bool reachedStart,
+                      bool joinsProseLines);
+
     /// Where a turn begins, in the entries and in the blocks, and what it
     /// takes from the turns before it.
     struct Mark {
@@ -51,10 +59,14 @@ class IncrementalBlocks {
     bool joinsProseLines_ = false;
     ConversationLiveState live_;
     std::vector<ConversationEntry::ID> ids_;
+    /// For each entry built, the call it gives a result to; empty for the
+    /// others. An earlier turn's call loses that result when the entry goes.
+    std::vector<std::string> resultCalls_;
     std::vector<Mark> marks_;
     /// The first turn holding a call, by the call's identifier.
     std::unordered_map<std::string, std::size_t> callTurns_;
     std::vector<ConversationBlock> blocks_;
+    std::vector<std::uint64_t> stamps_;
 };
 
 /// The files that successful edits and writes changed, with their line

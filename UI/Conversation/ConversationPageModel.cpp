@@ -28,6 +28,7 @@ BlockCache::BlockCache() {
                            bool joins) -> const std::vector<ConversationBlock>& {
         return incremental->blocks(entries, reachedStart, live, joins);
     };
+    stamps_ = [incremental] { return &incremental->stamps(); };
 }
 
 ConversationLiveState BlockCache::liveState(const Session& session) {
@@ -427,31 +428,55 @@ void ConversationPageModel::refreshBlocks() {
         return;
     }
     const std::vector<ConversationBlock>* built = &cache_.blocks(model, *session());
+    // A block whose stamp is the same was not built again: only the blocks
+    // that were are compared, by their rows, so a change near the end of a
+    // long conversation costs what changed.
+    const std::vector<std::uint64_t>* stamps = cache_.stamps();
+    if (stamps && stamps->size() != built->size()) {
+        stamps = nullptr;
+    }
     RowContext context{session()->cwd, QDir::homePath().toStdString(), currentDate()};
-    std::unordered_map<std::string, std::size_t> old;
+    std::unordered_map<std::string_view, std::size_t> old;
     old.reserve(shownBlocks_.size());
     for (std::size_t i = 0; i < shownBlocks_.size(); ++i) {
-        old.emplace(shownBlocks_[i].id(), i);
+        old.emplace(shownBlocks_[i].id, i);
     }
     QVariantList rows;
     rows.reserve(qsizetype(built->size()));
+    std::vector<Shown> shown;
+    shown.reserve(built->size());
     bool same = built->size() == shownBlocks_.size();
     for (std::size_t i = 0; i < built->size(); ++i) {
         const ConversationBlock& block = (*built)[i];
-        auto found = old.find(block.id());
-        if (found != old.end() && shownBlocks_[found->second] == block) {
+        std::string id = block.id();
+        const std::uint64_t stamp = stamps ? (*stamps)[i] : 0;
+        auto found = old.find(id);
+        const bool kept =
+            found != old.end() && (stamps ? shownBlocks_[found->second].stamp == stamp
+                                          : shownBlocks_[found->second].block == block);
+        if (kept) {
             rows.push_back(shownRows_[qsizetype(found->second)]);
             same = same && found->second == i;
         } else {
-            rows.push_back(ConversationRows::row(block, context));
-            same = false;
+            QVariantMap row = ConversationRows::row(block, context);
+            // Built again as it was: the row stays, and so does its delegate.
+            if (found != old.end() && row == shownRows_[qsizetype(found->second)].toMap()) {
+                rows.push_back(shownRows_[qsizetype(found->second)]);
+                same = same && found->second == i;
+            } else {
+                rows.push_back(std::move(row));
+                same = false;
+            }
         }
+        shown.push_back(Shown{std::move(id), stamp,
+                              stamps ? std::nullopt : std::optional<ConversationBlock>(block)});
     }
+    shownBlocks_ = std::move(shown);
     if (same) {
+        shownRows_ = rows;
         return;
     }
     ++builds_;
-    shownBlocks_ = *built;
     shownRows_ = rows;
     list_.apply(rows);
 }

@@ -61,9 +61,13 @@ class BlockCache {
                                                  const ConversationLiveState& live);
     const std::vector<ConversationBlock>& blocks(const ConversationModel& model,
                                                  const Session& session);
+    /// The incremental builder's stamps of the blocks last returned, one
+    /// per block; none for another builder.
+    const std::vector<std::uint64_t>* stamps() const { return stamps_ ? stamps_() : nullptr; }
 
   private:
     Builder build_;
+    std::function<const std::vector<std::uint64_t>*()> stamps_;
     std::optional<BlockCacheKey> key_;
     const std::vector<ConversationBlock>* blocks_ = nullptr;
     std::vector<ConversationBlock> none_;
@@ -294,9 +298,16 @@ class ConversationPageModel : public card::CardSessionFeed {
     Connection modelConnection_;
     BlockCache cache_;
     ConversationBlockList list_;
+    /// A block last listed: its id, its stamp, and itself only when the
+    /// builder gives no stamps to tell that it changed.
+    struct Shown {
+        std::string id;
+        std::uint64_t stamp = 0;
+        std::optional<ConversationBlock> block;
+    };
     /// The blocks last listed and their rows, so that a block that did not
     /// change keeps its row.
-    std::vector<ConversationBlock> shownBlocks_;
+    std::vector<Shown> shownBlocks_;
     QVariantList shownRows_;
     QString place_;
     QString readerPlace_;

@@ -487,8 +487,9 @@ struct World {
         bool ok = false;
     };
 
-    /// With PAGE_BENCH_TRACE set: what the opening page holds and where its
-    /// list stands, every 300 ms.
+    /// With PAGE_BENCH_TRACE set: what the page holds, the rows it made,
+    /// where its list stands and the resident memory, every 300 ms while it
+    /// opens or pages back to the start.
     static void trace(QQuickItem* page, const QElapsedTimer& since) {
         static QElapsedTimer last;
         if (last.isValid() && last.elapsed() < 300) {
@@ -497,11 +498,15 @@ struct World {
         last.restart();
         const auto held = ConversationCenter::shared().model(sessionID);
         QQuickItem* shown = list(page);
-        std::fprintf(stderr, "%lld ms: %zu entries, %d rows; list at %.0f of %.0f, %.0f high; %s\n",
+        std::fprintf(stderr,
+                     "%lld ms: %zu entries, %d rows, %zu delegates; list at %.0f of %.0f, %.0f "
+                     "high; %s; %.0f MiB\n",
                      since.elapsed(), held ? held->entries().size() : 0,
-                     model(page)->blocks()->count(), shown->property("contentY").toDouble(),
+                     model(page)->blocks()->count(), delegates(page).size(),
+                     shown->property("contentY").toDouble(),
                      shown->property("contentHeight").toDouble(), shown->height(),
-                     page->property("atBottom").toBool() ? "at the bottom" : "away");
+                     page->property("atBottom").toBool() ? "at the bottom" : "away",
+                     residentMiB());
     }
 
     /// Makes the page and runs the event loop until a frame swapped after
@@ -570,10 +575,15 @@ struct World {
         if (!first.ok || !model) {
             return false;
         }
+        QElapsedTimer timer;
+        timer.start();
         wait(
             [&] {
                 if (!model->isLoadingOlder() && !model->reachedStart() && !model->reachedLimit()) {
                     model->loadOlder();
+                }
+                if (qEnvironmentVariableIsSet("PAGE_BENCH_TRACE")) {
+                    trace(page.get(), timer);
                 }
                 return model->reachedStart() || model->reachedLimit();
             },

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include <nlohmann/json.hpp>
 
 #include "Conversation/Readers/CodexConversationReader.hpp"
@@ -386,10 +390,148 @@ TEST(ConversationBuilder, IncrementalBlocksAreTheBlocks) {
                 // Entries let go of at the end come back as they are read again.
                 shown.erase(shown.end() - 3, shown.end());
             }
-            const bool reachedStart = i > 90;
+            // A full model lets go of its oldest entries as new ones arrive:
+            // one or two at a time, and once a long stretch of turns.
+            if (i >= 300 && i % 3 != 1) {
+                shown.erase(shown.begin(), shown.begin() + 1 + std::ptrdiff_t(i % 2));
+            }
+            if (i == 350) {
+                shown.erase(shown.begin(), shown.begin() + 40);
+            }
+            const bool reachedStart = i > 90 && i < 300;
             ASSERT_EQ(incremental.blocks(shown, reachedStart, live, joins),
                       ConversationBuilder::blocks(shown, reachedStart, live, joins))
                 << "after entry " << i << (joins ? " joining prose" : "");
+        }
+    }
+}
+
+// Pages read backwards from the end, put in front one by one, give the
+// blocks the whole of them gives, and so does a full model letting go of
+// its oldest entries while new ones arrive.
+TEST(ConversationBuilder, IncrementalBlocksFollowPagesInFrontAndAWindowThatMoves) {
+    const std::vector<Entry> all = session(400);
+    for (const std::size_t page : {9u, 60u}) {
+        for (const bool joins : {false, true}) {
+            ConversationBuilder::IncrementalBlocks incremental;
+            const ConversationLiveState live = working();
+            std::size_t first = all.size() - 100;
+            std::vector<Entry> shown(all.begin() + std::ptrdiff_t(first), all.end() - 60);
+            while (true) {
+                const bool reachedStart = first == 0;
+                ASSERT_EQ(incremental.blocks(shown, reachedStart, live, joins),
+                          ConversationBuilder::blocks(shown, reachedStart, live, joins))
+                    << "from entry " << first << " in pages of " << page;
+                if (reachedStart) {
+                    break;
+                }
+                const std::size_t older = first > page ? first - page : 0;
+                shown.insert(shown.begin(), all.begin() + std::ptrdiff_t(older),
+                             all.begin() + std::ptrdiff_t(first));
+                first = older;
+            }
+            // Full: each new entry lets go of the oldest one or two.
+            for (std::size_t next = all.size() - 60; next < all.size(); ++next) {
+                shown.push_back(all[next]);
+                shown.erase(shown.begin(), shown.begin() + 1 + std::ptrdiff_t(next % 2));
+                ASSERT_EQ(incremental.blocks(shown, false, live, joins),
+                          ConversationBuilder::blocks(shown, false, live, joins))
+                    << "after entry " << next << " in pages of " << page;
+            }
+        }
+    }
+}
+
+// A window over a long session moved at random as the page moves it:
+// entries arrive at the end (a full window letting go of its oldest ones),
+// older pages of any size come in front, a stretch of the oldest turns goes,
+// the last entries are read again. After every move the blocks are those a
+// build of the window from nothing gives, and a block that kept its stamp is
+// the block it was: the page keeps that block's row without looking at it.
+TEST(ConversationBuilder, IncrementalBlocksFollowAWindowMovedAtRandom) {
+    const std::vector<Entry> all = session(500);
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](std::size_t bound) {
+            return bound == 0 ? 0 : std::size_t(random() % bound);
+        };
+        const bool joins = seed % 2 == 0;
+        ConversationBuilder::IncrementalBlocks incremental;
+        std::size_t first = 300 + below(100);
+        std::size_t last = first + 20 + below(40);
+        ConversationLiveState live = working();
+        std::map<std::uint64_t, Block> stamped;
+        for (int step = 0; step < 130; ++step) {
+            std::string move;
+            switch (below(6)) {
+                case 0:
+                case 1: {
+                    const std::size_t count = std::min(all.size() - last, 1 + below(3));
+                    last += count;
+                    move = "appended " + std::to_string(count);
+                    if (below(2) == 0 && last - first > 3) {
+                        const std::size_t gone = 1 + below(2);
+                        first += gone;
+                        move += " and let go of " + std::to_string(gone);
+                    }
+                    break;
+                }
+                case 2: {
+                    // Within a few pages: the window stays cheap to build whole.
+                    const std::size_t room = last - first < 160 ? 160 - (last - first) : 0;
+                    const std::size_t count = std::min({first, room, 1 + below(80)});
+                    first -= count;
+                    move = "put " + std::to_string(count) + " in front";
+                    break;
+                }
+                case 3: {
+                    const std::size_t count = std::min(last - first - 1, 1 + below(40));
+                    first += count;
+                    move = "let go of the oldest " + std::to_string(count);
+                    break;
+                }
+                case 4: {
+                    const std::size_t count = std::min(last - first - 1, 1 + below(3));
+                    last -= count;
+                    move = "read the last " + std::to_string(count) + " again";
+                    break;
+                }
+                default:
+                    live.isUnderway = below(3) != 0;
+                    live.isWorking = live.isUnderway && below(2) == 0;
+                    live.isAsking = live.isUnderway && !live.isWorking;
+                    move = "changed the live state";
+                    break;
+            }
+            const std::vector<Entry> shown(all.begin() + std::ptrdiff_t(first),
+                                           all.begin() + std::ptrdiff_t(last));
+            const bool reachedStart = first == 0;
+            const std::string where = "seed " + std::to_string(seed) + ", step " +
+                                      std::to_string(step) + " (" + move + "), entries " +
+                                      std::to_string(first) + " to " + std::to_string(last);
+            const std::vector<Block>& blocks =
+                incremental.blocks(shown, reachedStart, live, joins);
+            const std::vector<Block> whole =
+                ConversationBuilder::blocks(shown, reachedStart, live, joins);
+            const auto differs = std::mismatch(blocks.begin(), blocks.end(), whole.begin(),
+                                               whole.end());
+            ASSERT_TRUE(differs.first == blocks.end() && differs.second == whole.end())
+                << where << ": " << blocks.size() << " blocks against " << whole.size()
+                << ", the first that differs at " << (differs.first - blocks.begin()) << ": "
+                << (differs.first == blocks.end() ? "none" : differs.first->id()) << " against "
+                << (differs.second == whole.end() ? "none" : differs.second->id());
+            const std::vector<std::uint64_t>& stamps = incremental.stamps();
+            ASSERT_EQ(stamps.size(), blocks.size()) << where;
+            std::map<std::uint64_t, Block> now;
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                ASSERT_TRUE(now.emplace(stamps[i], blocks[i]).second)
+                    << where << ": block " << i << " shares its stamp";
+                if (const auto before = stamped.find(stamps[i]); before != stamped.end()) {
+                    ASSERT_EQ(blocks[i], before->second)
+                        << where << ": block " << i << " changed but kept its stamp";
+                }
+            }
+            stamped = std::move(now);
         }
     }
 }

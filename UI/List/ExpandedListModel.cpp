@@ -140,6 +140,8 @@ void ExpandedListModel::refresh() {
         return;
     }
     refreshing_ = true;
+    // This evaluation reads every frame reported so far.
+    framesMoved_ = false;
     // Reactions change what the next evaluation sees; evaluate again until
     // nothing the reactions watch moves.
     for (int pass = 0; pass < 4; ++pass) {
@@ -214,8 +216,24 @@ void ExpandedListModel::setScrollOffset(double offset) {
 }
 
 void ExpandedListModel::reportRowFrame(const std::string& id, const QRectF& frame) {
-    rowFrames_[id] = frame;
-    refresh();
+    const auto [at, added] = rowFrames_.try_emplace(id, frame);
+    if (!added) {
+        if (at->second == frame) {
+            return;
+        }
+        at->second = frame;
+    }
+    if (framesMoved_) {
+        return;
+    }
+    framesMoved_ = true;
+    MainActor::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock() || !framesMoved_) {
+            return;
+        }
+        framesMoved_ = false;
+        refresh();
+    });
 }
 
 SessionFilter ExpandedListModel::filter() const {

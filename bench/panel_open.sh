@@ -3,7 +3,9 @@
 # 2000 restored sessions: the time from a real click on the collapsed bar,
 # which opens the panel on the session list, to the first frame painted
 # after it, and the longest the main thread then went without painting while
-# the panel opened. Goal: the first frame in tens of milliseconds.
+# the panel opened; beside them, the main thread's processor time and the
+# growth of resident memory over the opening, which show how much the click
+# built. Goal: the first frame in tens of milliseconds, and no long wait.
 #
 # Frames are taken from Qt's render loop timing log, stamped on the
 # monotonic clock the click is stamped on. BUILD is a release build folder
@@ -103,6 +105,11 @@ export QT_MESSAGE_PATTERN="%{time boot} %{category} %{message}"
 frames() { awk '/qt.scenegraph.time.renderloop/ && /[Ff]rame rendered/ { print $1 }' "$1"; }
 now() { python3 -c "import time; print(f\"{time.monotonic():.6f}\")"; }
 
+# User and system time of the process's first (main) thread, in ms.
+main_cpu_ms() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%d", ($12 + $13) * 1000 / hz }' "/proc/$1/task/$1/stat"
+}
+
 # A blocked application answers no TERM until its main thread is free.
 stop() {
   kill -TERM "$1" 2>/dev/null || true
@@ -133,6 +140,10 @@ for count in $counts; do
     done
     [ -n "$window" ] || { echo "no panel window found"; stop "$pid"; exit 1; }
     x=$((X + WIDTH / 2)) y=$((Y + ${BAR_Y:-12}))
+    # The resident memory and the main thread's processor time show that the
+    # click built the cards.
+    rss_before=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+    cpu_before=$(main_cpu_ms "$pid")
     # Hovering opens the bar too, later: the pointer comes and clicks at once.
     clicked=$(now)
     xdotool mousemove "$x" "$y" click 1
@@ -148,12 +159,15 @@ for count in $counts; do
     longest=$(frames "$log" | awk -v from="$clicked" -v first="${first:-0}" '
       $1 > from && $1 <= first + 2 { gap = $1 - last; if (gap > most) most = gap; last = $1 }
       BEGIN { last = from } END { printf "%d", most * 1000 }')
+    grown=$(( ($(awk '/^VmRSS/ {print $2}' "/proc/$pid/status") - rss_before) / 1024 ))
+    worked=$(( $(main_cpu_ms "$pid") - cpu_before ))
     stop "$pid"
     if [ -z "$first" ]; then
       echo "$count sessions, run $run: no frame within ${limit} s of the click (blocked)"
     else
       ms=$(python3 -c "print(round(($first - $clicked) * 1000))")
-      echo "$count sessions, run $run: click to first frame ${ms} ms; longest frame gap ${longest} ms"
+      echo "$count sessions, run $run: click to first frame ${ms} ms; longest frame gap ${longest} ms" \
+        "(main thread busy ${worked} ms, memory grew ${grown} MiB)"
     fi
   done
 done

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Core/Runtime/MainActor.hpp"
@@ -285,16 +287,22 @@ std::pair<std::vector<Session>, std::vector<Session>> ExpandedListModel::outOfSi
     }
     const auto [above, below] =
         ListViewport::outOfSight(shownFrames(), scrollOffset_, scrollOffset_ + viewportHeight());
-    auto pool = rows();
-    const auto& hidden = store_.hiddenSessions();
-    pool.insert(pool.end(), hidden.begin(), hidden.end());
+    // Most of a long list is out of sight: the sessions are looked up by id,
+    // not searched for one by one.
+    const auto list = order();
+    std::unordered_map<std::string_view, const Session*> pool;
+    for (const auto* shown : list.rowPointers()) {
+        pool.try_emplace(shown->id, shown);
+    }
+    for (const auto& hidden : store_.hiddenSessions()) {
+        pool.try_emplace(hidden.id, &hidden);
+    }
     const auto look = [&pool](const std::vector<std::string>& ids) {
         std::vector<Session> found;
+        found.reserve(ids.size());
         for (const auto& id : ids) {
-            const auto at = std::find_if(pool.begin(), pool.end(),
-                                         [&](const Session& session) { return session.id == id; });
-            if (at != pool.end()) {
-                found.push_back(*at);
+            if (const auto at = pool.find(id); at != pool.end()) {
+                found.push_back(*at->second);
             }
         }
         return found;

@@ -3,7 +3,8 @@
 # 2000 restored sessions: the time from a real click on the collapsed bar,
 # which opens the panel on the session list, to the first frame painted
 # after it, and the longest the main thread then went without painting while
-# the panel opened; beside them, the main thread's processor time and the
+# the panel opened, and when its main thread settled (no processor time for
+# 300 ms, not counted); beside them, the main thread's processor time and the
 # growth of resident memory over the opening, which show how much the click
 # built. Goal: the first frame in tens of milliseconds, and no long wait.
 #
@@ -153,11 +154,24 @@ for count in $counts; do
       [ -n "$first" ] && break
       sleep 0.01
     done
-    sleep 2
-    # The longest the main thread went without a frame from the click through
-    # the opening's first two seconds.
-    longest=$(frames "$log" | awk -v from="$clicked" -v first="${first:-0}" '
-      $1 > from && $1 <= first + 2 { gap = $1 - last; if (gap > most) most = gap; last = $1 }
+    # Frames alone do not tell a blocked thread from an idle one: the opening
+    # has settled once the main thread has used no processor time for 300 ms.
+    settled=""
+    last_cpu=$(main_cpu_ms "$pid") quiet=0
+    for _ in $(seq 1 $((limit * 20))); do
+      sleep 0.05
+      cpu=$(main_cpu_ms "$pid")
+      if [ "$cpu" = "$last_cpu" ]; then
+        quiet=$((quiet + 1))
+        if [ "$quiet" -ge 6 ]; then settled=$(now); break; fi
+      else
+        quiet=0 last_cpu=$cpu
+      fi
+    done
+    # The longest the main thread went without a frame from the click until
+    # it settled.
+    longest=$(frames "$log" | awk -v from="$clicked" -v to="${settled:-0}" '
+      $1 > from && (to == 0 || $1 <= to) { gap = $1 - last; if (gap > most) most = gap; last = $1 }
       BEGIN { last = from } END { printf "%d", most * 1000 }')
     grown=$(( ($(awk '/^VmRSS/ {print $2}' "/proc/$pid/status") - rss_before) / 1024 ))
     worked=$(( $(main_cpu_ms "$pid") - cpu_before ))
@@ -166,8 +180,9 @@ for count in $counts; do
       echo "$count sessions, run $run: no frame within ${limit} s of the click (blocked)"
     else
       ms=$(python3 -c "print(round(($first - $clicked) * 1000))")
-      echo "$count sessions, run $run: click to first frame ${ms} ms; longest frame gap ${longest} ms" \
-        "(main thread busy ${worked} ms, memory grew ${grown} MiB)"
+      calm=$([ -n "$settled" ] && python3 -c "print(round(($settled - $clicked) * 1000 - 300))" || echo "over ${limit} s")
+      echo "$count sessions, run $run: click to first frame ${ms} ms; settled after ${calm} ms;" \
+        "longest frame gap ${longest} ms (main thread busy ${worked} ms, memory grew ${grown} MiB)"
     fi
   done
 done

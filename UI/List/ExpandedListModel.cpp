@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "Actions/Answers/AnswerFeedback.hpp"
 #include "Core/Runtime/MainActor.hpp"
@@ -140,6 +142,8 @@ void ExpandedListModel::refresh() {
         return;
     }
     refreshing_ = true;
+    // This evaluation reads every frame reported so far.
+    framesMoved_ = false;
     // Reactions change what the next evaluation sees; evaluate again until
     // nothing the reactions watch moves.
     for (int pass = 0; pass < 4; ++pass) {
@@ -214,8 +218,24 @@ void ExpandedListModel::setScrollOffset(double offset) {
 }
 
 void ExpandedListModel::reportRowFrame(const std::string& id, const QRectF& frame) {
-    rowFrames_[id] = frame;
-    refresh();
+    const auto [at, added] = rowFrames_.try_emplace(id, frame);
+    if (!added) {
+        if (at->second == frame) {
+            return;
+        }
+        at->second = frame;
+    }
+    if (framesMoved_) {
+        return;
+    }
+    framesMoved_ = true;
+    MainActor::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock() || !framesMoved_) {
+            return;
+        }
+        framesMoved_ = false;
+        refresh();
+    });
 }
 
 SessionFilter ExpandedListModel::filter() const {
@@ -267,16 +287,22 @@ std::pair<std::vector<Session>, std::vector<Session>> ExpandedListModel::outOfSi
     }
     const auto [above, below] =
         ListViewport::outOfSight(shownFrames(), scrollOffset_, scrollOffset_ + viewportHeight());
-    auto pool = rows();
-    const auto& hidden = store_.hiddenSessions();
-    pool.insert(pool.end(), hidden.begin(), hidden.end());
+    // Most of a long list is out of sight: the sessions are looked up by id,
+    // not searched for one by one.
+    const auto list = order();
+    std::unordered_map<std::string_view, const Session*> pool;
+    for (const auto* shown : list.rowPointers()) {
+        pool.try_emplace(shown->id, shown);
+    }
+    for (const auto& hidden : store_.hiddenSessions()) {
+        pool.try_emplace(hidden.id, &hidden);
+    }
     const auto look = [&pool](const std::vector<std::string>& ids) {
         std::vector<Session> found;
+        found.reserve(ids.size());
         for (const auto& id : ids) {
-            const auto at = std::find_if(pool.begin(), pool.end(),
-                                         [&](const Session& session) { return session.id == id; });
-            if (at != pool.end()) {
-                found.push_back(*at);
+            if (const auto at = pool.find(id); at != pool.end()) {
+                found.push_back(*at->second);
             }
         }
         return found;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,6 +77,9 @@ class ExpandedListModel {
     void setContentHeight(double height);
     void setFooterHeight(double height);
     void setScrollOffset(double offset);
+    /// Kept at once (`shownFrames` reads it straight away); the evaluation it
+    /// moves runs once on the next turn, however many cards report in this
+    /// one. A frame that did not move starts nothing.
     void reportRowFrame(const std::string& id, const QRectF& frame);
     void setOpenAskID(std::optional<std::string> id) { openAskID_ = std::move(id); }
 
@@ -129,6 +133,12 @@ class ExpandedListModel {
     double footerHeight_ = 0;
     double scrollOffset_ = 0;
     std::map<std::string, QRectF> rowFrames_;
+    // A whole list lays out in one turn and every card reports its frame:
+    // evaluating and publishing the list on each report made opening a long
+    // list quadratic.
+    bool framesMoved_ = false;
+    // Gone with the model: a posted evaluation finds it no more.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<std::string> openAskID_;
 
     std::optional<std::vector<std::string>> heldOrder_;

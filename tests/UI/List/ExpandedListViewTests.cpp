@@ -324,6 +324,59 @@ TEST(ExpandedListView, cardsOutOfSightGetALanePillThatScrollsToThem) {
     EXPECT_GT(scroller->property("contentY").toDouble(), 0);
 }
 
+// Every card reports its frame each time the deck lays it out, all in one
+// turn: the list is evaluated and published once for the turn, whatever the
+// number of cards, the frames read back as reported, and a report that
+// moves nothing starts nothing.
+TEST(ExpandedListView, aTurnOfFrameReportsIsEvaluatedOnceWhateverTheNumberOfCards) {
+    std::map<int, int> relayoutEvaluations;
+    for (const int count : {4, 24}) {
+        SCOPED_TRACE(count);
+        std::vector<Session> sessions;
+        for (int n = 0; n < count; ++n) {
+            sessions.push_back(listSession("s" + std::to_string(n), workingStatus(), n));
+        }
+        ListScene list(std::move(sessions), 600);
+        auto* bridge = list.bridge();
+        ASSERT_EQ(bridge->rowIDs().size(), count);
+        int evaluations = 0;
+        const auto counted = bridge->list()->changed.connect([&] { ++evaluations; });
+
+        std::map<QString, QRectF> reported;
+        for (int n = 0; n < count; ++n) {
+            const auto id = QString("s%1").arg(n);
+            reported[id] = QRectF(3, 5 + 97.5 * n, 311, 90);
+            bridge->reportRowFrame(id, reported[id]);
+            EXPECT_EQ(bridge->rowFrame(id), reported[id]);
+        }
+        EXPECT_EQ(evaluations, 0);
+        list.actor.runPending();
+        EXPECT_EQ(evaluations, 1);
+        for (const auto& [id, frame] : reported) {
+            EXPECT_EQ(bridge->rowFrame(id), frame) << id.toStdString();
+        }
+        // The lane measures the reported rows: 24 cards overflow 600 points.
+        EXPECT_EQ(bridge->below().isEmpty(), count == 4);
+
+        for (const auto& [id, frame] : reported) {
+            bridge->reportRowFrame(id, frame);
+        }
+        list.actor.runPending();
+        EXPECT_EQ(evaluations, 1);
+
+        // A narrower panel lays every card out again, and each reports.
+        evaluations = 0;
+        list.scene->item("view")->setWidth(360);
+        list.settle();
+        relayoutEvaluations[count] = evaluations;
+        EXPECT_GE(evaluations, 1);
+        const auto* card = list.card("s0");
+        ASSERT_TRUE(card);
+        EXPECT_EQ(bridge->rowFrame("s0").width(), card->width());
+    }
+    EXPECT_EQ(relayoutEvaluations[24], relayoutEvaluations[4]);
+}
+
 TEST(MachineMenuLayer, theMenuHangsUnderItsButtonInsideThePanelAndAChoiceClosesIt) {
     ManualMainActor actor;
     NotchPickerState state;

@@ -40,6 +40,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The inside runs from the work folder: it takes the shared part along.
+cp "$(dirname "$0")/lib/restored-sessions.sh" "$work/"
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 app=$1 runs=$2 work=$3 counts=$4 limit=$5
@@ -68,36 +70,8 @@ export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
 # The pointer rests away from the bar, which hovering would open.
 xdotool mousemove 1900 1060
 
-sessions_file() { find "$home" -name sessions.json -print -quit 2>/dev/null; }
-wait_for_sessions_file() {
-  for _ in $(seq 1 2000); do
-    [ -n "$(sessions_file)" ] && return 0
-    sleep 0.005
-  done
-  return 1
-}
-
-"$app" --mock-data >/dev/null 2>&1 &
-pid=$!
-sleep 2
-kill -TERM "$pid"; wait "$pid" || true
-wait_for_sessions_file || { echo "the application saved no sessions"; exit 1; }
-saved=$(sessions_file)
-cp "$saved" "$work/demo.json"
-
-grow() {
-  python3 - "$work/demo.json" "$$" "$1" "$saved" <<'PY'
-import json, sys
-demo, owner, count, path = json.load(open(sys.argv[1])), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-grown = []
-for n in range(count):
-    session = json.loads(json.dumps(demo[n % len(demo)]))
-    session["id"] = f'{session["id"]}-{n}'
-    session["terminal"]["ownerPID"] = owner
-    grown.append(session)
-json.dump(grown, open(path, "w"))
-PY
-}
+source "$work/restored-sessions.sh"
+save_demo_sessions
 
 # One line per rendered frame, stamped with the seconds since boot: the
 # monotonic clock, which the click is stamped on too.

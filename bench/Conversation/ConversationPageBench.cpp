@@ -505,8 +505,7 @@ struct World {
                      model(page)->blocks()->count(), delegates(page).size(),
                      shown->property("contentY").toDouble(),
                      shown->property("contentHeight").toDouble(), shown->height(),
-                     page->property("atBottom").toBool() ? "at the bottom" : "away",
-                     residentMiB());
+                     page->property("atBottom").toBool() ? "at the bottom" : "away", residentMiB());
     }
 
     /// Makes the page and runs the event loop until a frame swapped after

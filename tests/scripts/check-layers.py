@@ -68,8 +68,8 @@ THREADS = {"thread", "future", "condition_variable", "stop_token", "semaphore", 
            "barrier", "pthread.h", "threads.h"}
 POSIX = {
     "dirent.h", "dlfcn.h", "fcntl.h", "fnmatch.h", "glob.h", "grp.h", "langinfo.h", "libgen.h",
-    "netdb.h", "poll.h", "pty.h", "pwd.h", "sched.h", "spawn.h", "strings.h", "syslog.h",
-    "termios.h", "unistd.h", "utmp.h", "wordexp.h",
+    "malloc.h", "netdb.h", "poll.h", "pty.h", "pwd.h", "sched.h", "spawn.h", "strings.h",
+    "syslog.h", "termios.h", "unistd.h", "utmp.h", "wordexp.h",
 }
 POSIX_FOLDERS = re.compile(r"^(sys|linux|netinet|arpa|net|asm|bits)/")
 LIBRARIES = [

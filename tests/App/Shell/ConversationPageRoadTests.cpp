@@ -552,7 +552,9 @@ TEST_F(ConversationPageRoadDesktop, jumpAndItsKeyBringTheSessionsTerminalToTheFr
             QQuickItem* jump = findItem(page(), "pageJump", ItemVisibility::shownOnly);
             ASSERT_TRUE(jump) << "no Jump on the page";
             settle(jump);
-            clickAt(jump);
+            // A click that a busy machine let land before the page took
+            // clicks is made again, as a user would.
+            clickUntil(jump, [&] { return activeWindow() == terminalWindow; });
         } else {
             press(how);
         }

@@ -509,12 +509,11 @@ TEST(ConversationBuilder, IncrementalBlocksFollowAWindowMovedAtRandom) {
             const std::string where = "seed " + std::to_string(seed) + ", step " +
                                       std::to_string(step) + " (" + move + "), entries " +
                                       std::to_string(first) + " to " + std::to_string(last);
-            const std::vector<Block>& blocks =
-                incremental.blocks(shown, reachedStart, live, joins);
+            const std::vector<Block>& blocks = incremental.blocks(shown, reachedStart, live, joins);
             const std::vector<Block> whole =
                 ConversationBuilder::blocks(shown, reachedStart, live, joins);
-            const auto differs = std::mismatch(blocks.begin(), blocks.end(), whole.begin(),
-                                               whole.end());
+            const auto differs =
+                std::mismatch(blocks.begin(), blocks.end(), whole.begin(), whole.end());
             ASSERT_TRUE(differs.first == blocks.end() && differs.second == whole.end())
                 << where << ": " << blocks.size() << " blocks against " << whole.size()
                 << ", the first that differs at " << (differs.first - blocks.begin()) << ": "

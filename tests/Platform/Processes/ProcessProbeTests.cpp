@@ -106,8 +106,10 @@ TEST(ProcessProbe, TwentyFiveMillisecondsOfWorkReadAsMoreThanTwenty) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Ready first: what the child does after the fork (a sanitizer's
+        // set-up, on a loaded machine late) is not the work measured.
         char byte = 0;
-        if (::read(go[0], &byte, 1) != 1) {
+        if (::write(done[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) {
             ::_exit(1);
         }
         timespec start{};
@@ -123,8 +125,9 @@ TEST(ProcessProbe, TwentyFiveMillisecondsOfWorkReadAsMoreThanTwenty) {
         ::pause();
         ::_exit(0);
     }
-    const auto before = ProcessProbe::cpuTime(child);
     char byte = 1;
+    ASSERT_EQ(::read(done[0], &byte, 1), 1);
+    const auto before = ProcessProbe::cpuTime(child);
     ASSERT_EQ(::write(go[1], &byte, 1), 1);
     ASSERT_EQ(::read(done[0], &byte, 1), 1);
     const auto after = ProcessProbe::cpuTime(child);

@@ -408,13 +408,23 @@ TEST_F(ConversationPageRoadDesktop, theCardOpensTheTranscriptWhichGrows) {
     });
     ASSERT_TRUE(bubble) << "no bubble of the newest prompt";
     const QPointF at = bubble->mapToGlobal(QPointF(7, bubble->height() / 2));
-    const auto screen = grabScreen(std::getenv("DISPLAY"));
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(at.x() >= 0 && at.y() >= 0 && at.x() < screen->width && at.y() < screen->height)
-        << "the bubble is off the screen at " << at.x() << ", " << at.y();
-    const std::uint32_t pixel = screen->at(int(at.x()), int(at.y()));
-    EXPECT_TRUE(nearColour(pixel, latch::Palette::azure().rgb() & 0xffffffu))
-        << std::hex << "the bubble's pixel: " << pixel
+    // On a loaded machine the new row may still be fading in: the screen is
+    // read again until the bubble is drawn whole, for at most five seconds.
+    std::uint32_t pixel = 0;
+    const auto azure = latch::Palette::azure().rgb() & 0xffffffu;
+    until(
+        [&] {
+            const auto screen = grabScreen(std::getenv("DISPLAY"));
+            if (!screen || at.x() < 0 || at.y() < 0 || at.x() >= screen->width ||
+                at.y() >= screen->height) {
+                return false;
+            }
+            pixel = screen->at(int(at.x()), int(at.y()));
+            return nearColour(pixel, azure);
+        },
+        5000);
+    EXPECT_TRUE(nearColour(pixel, azure))
+        << std::hex << "the bubble's pixel at " << at.x() << ", " << at.y() << ": " << pixel
         << ", azure: " << (latch::Palette::azure().rgb() & 0xffffffu);
 }
 

@@ -444,6 +444,10 @@ Item {
     for (const auto& c : hoveredCases) {
         scene.root()->setProperty("lineWidth", c.width);
         QmlScene::settle();
+        // The row lays out when the window polishes, which a loaded machine
+        // may not have reached yet.
+        scene.window().grabWindow();
+        QmlScene::settle();
         EXPECT_NEAR(title->width(), titleNeeds, 1) << c.name;
         EXPECT_NEAR(statusText->width(), c.status, 1) << c.name;
         EXPECT_NEAR(folder->width() - 8, c.folder, 1) << c.name;

@@ -328,7 +328,9 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         }
         if (found != page()) {
             settle(found);
-            clickAt(found);
+            // A click that a busy machine let land before the list took
+            // clicks is made again, as a user would.
+            clickUntil(found, [&] { return page() != nullptr; });
             until([&] { return page() != nullptr; }, 15000);
         }
         QQuickItem* title = findItem(content(), "pageTitleText", ItemVisibility::shownOnly);

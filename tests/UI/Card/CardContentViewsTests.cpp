@@ -424,6 +424,9 @@ Item {
     scene.root()->setProperty("lineWidth", 640);
     item(scene, "line")->setProperty("isHovering", true);
     QmlScene::settle();
+    // The buttons' row learns its width when the window polishes.
+    scene.window().grabWindow();
+    QmlScene::settle();
     QQuickItem* folder = item(scene, "earlierFolder");
     QQuickItem* buttons = item(scene, "earlierHoverActions");
     ASSERT_TRUE(shown(folder));

@@ -87,12 +87,15 @@ int main(int argc, char** argv) {
         case brimlatch::AppDelegate::Outcome::finished:
 #ifdef BRIMLATCH_TESTING
             // Tests that record what comes out of the sound server ask for a
-            // pack preview once the application runs.
+            // pack preview once the application has settled: a user previews
+            // from an idle settings page, not while start-up (and the memory
+            // trim after it) holds the main thread, which would delay the
+            // first sound and not the second.
             for (const auto& argument : QApplication::arguments()) {
                 if (argument.startsWith(QStringLiteral("--test-preview-pack="))) {
                     auto pack =
                         brimlatch::SoundPack::withID(argument.section('=', 1).toStdString());
-                    QTimer::singleShot(0, [pack] {
+                    QTimer::singleShot(3000, [pack] {
                         if (auto player = brimlatch::AppServices::soundPlayer().get();
                             player && pack) {
                             player->preview(*pack);

@@ -16,12 +16,12 @@ Item {
     signal submitted
     signal endedEditing
 
-    function measuredHeight(shown: string, width: real): real {
-        return shown.length >= 0 ? controller.preferredHeight(width) : 0;
+    function measuredHeight(shown: string, width: real, font: font): real {
+        return shown.length >= 0 ? controller.preferredHeight(width, font) : 0;
     }
 
     implicitWidth: 120
-    implicitHeight: root.multiline ? root.measuredHeight(edit.text, root.width) : edit.implicitHeight
+    implicitHeight: root.multiline ? root.measuredHeight(edit.text, root.width, edit.font) : edit.implicitHeight
 
     NotchTextFieldController {
         id: controller

@@ -112,8 +112,7 @@ void NotchTextFieldController::fieldEdited() {
     focus_.textChanged();
 }
 
-double NotchTextFieldController::preferredHeight(double width) const {
-    const QFont font = field_ ? field_->property("font").value<QFont>() : QFont();
+double NotchTextFieldController::preferredHeight(double width, const QFont& font) const {
     const QFontMetricsF metrics(font);
     const double line =
         NotchTextFieldSizing::lineHeight(metrics.ascent(), -metrics.descent(), metrics.leading());

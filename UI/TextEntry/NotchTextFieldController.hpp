@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -48,9 +49,10 @@ class NotchTextFieldController : public QObject, public TextEntryField {
                                                                                   int modifiers);
     /// The field's own text changed (typing).
     Q_INVOKABLE void fieldEdited();
-    /// A multi-line field's height for a width: one line when empty, at most
-    /// six.
-    Q_INVOKABLE double preferredHeight(double width) const;
+    /// A multi-line field's height for a width in `font`: one line when
+    /// empty, at most six. The font is passed, not read from the field, so
+    /// that a binding on this height follows a change of font.
+    Q_INVOKABLE double preferredHeight(double width, const QFont& font) const;
 
     // TextEntryField.
     TextEntryPanel* panel() const override;

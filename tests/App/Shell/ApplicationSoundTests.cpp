@@ -152,7 +152,8 @@ TEST_F(ApplicationSoundTest, APackPreviewsSecondSoundFollowsTheFirstsLengthAndAP
     ASSERT_TRUE(first.info);
     SoundServer::Recording recording(server);
     auto app = start({"--test-preview-pack=pixel"});
-    std::this_thread::sleep_for(2500ms);
+    // The preview comes 3 s after start.
+    std::this_thread::sleep_for(5500ms);
     auto samples = recording.finish();
     auto starts = burstStarts(samples);
     ASSERT_EQ(starts.size(), 2u) << app->errors();

@@ -7,13 +7,16 @@
 // and the "Allow" drawn in the dock answers.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickItem>
+#include <algorithm>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "Core/Session/PendingAsk.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
@@ -91,7 +94,30 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
                              << "; presentation: " << static_cast<int>(bridge->presentation());
         // The card settles where it is drawn before the press.
         pass(400);
-        clickUntil(pressed, done);
+        const QPointer<QQuickItem> target = pressed;
+        const int clicks = clickUntil(pressed, done);
+        if (!done()) {
+            // What the card showed when its clicks did nothing.
+            std::string asks;
+            const auto found = store.sessions().find(session);
+            if (found != store.sessions().end()) {
+                asks = "pending " + found->second.pendingRequestID.value_or("-") + "; asks:";
+                for (const auto& ask :
+                     found->second.pendingAsks.value_or(std::vector<PendingAsk>{})) {
+                    asks += " " + ask.id + (ask.isLive ? "(live)" : "");
+                }
+            }
+            QPointF centre;
+            if (target) {
+                centre = target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2));
+            }
+            photograph("permission-road-" + session.substr(session.find(':') + 1));
+            ADD_FAILURE() << clicks << " clicks on " << button << " did nothing; " << asks
+                          << "; button "
+                          << (target ? (target->isVisible() ? "shown" : "hidden") : "gone")
+                          << " at " << centre.x() << "," << centre.y()
+                          << "; presentation: " << static_cast<int>(bridge->presentation());
+        }
     };
 
     {
@@ -117,6 +143,19 @@ TEST_F(PermissionRoadDesktop, allowAndDenyReachTheHelperThatHoldsTheRequest) {
         auto first = hold("road-two", "make one");
         pass(500);
         auto second = hold("road-two", "make two");
+        // Both asks are on the card before the press: the second one arriving
+        // later moves the buttons, and the click would land on the card and
+        // open its page.
+        const auto& store = bridge->model().store();
+        ASSERT_TRUE(until([&] {
+            const auto found = store.sessions().find("claude:road-two");
+            if (found == store.sessions().end() || !found->second.pendingAsks) {
+                return false;
+            }
+            const auto& asks = *found->second.pendingAsks;
+            return std::count_if(asks.begin(), asks.end(),
+                                 [](const PendingAsk& ask) { return ask.isLive; }) == 2;
+        })) << "the second request never reached the store";
         pass(500);
         const auto eitherEnded = [&] { return first->hasEnded() || second->hasEnded(); };
         answer("claude:road-two", "allowButton", eitherEnded);

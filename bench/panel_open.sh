@@ -44,7 +44,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$(dirname "$0")/lib/restored-sessions.sh" "$work/"
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-app=$1 runs=$2 work=$3 counts=$4 limit=$5
+app=$1 runs=$2 work=$3 counts=$4 limit=$5 logs=$6
 home=$(getent passwd "$(id -u)" | cut -d: -f6)
 mkdir -p "$work/home"
 mount --bind "$work/home" "$home"
@@ -150,6 +150,7 @@ for count in $counts; do
     grown=$(( ($(awk '/^VmRSS/ {print $2}' "/proc/$pid/status") - rss_before) / 1024 ))
     worked=$(( $(main_cpu_ms "$pid") - cpu_before ))
     stop "$pid"
+    if [ -n "$logs" ]; then cp "$log" "$logs/panel-open-$count-$run.log"; fi
     if [ -z "$first" ]; then
       echo "$count sessions, run $run: no frame within ${limit} s of the click (blocked)"
     else
@@ -161,4 +162,4 @@ for count in $counts; do
   done
 done
 INSIDE
-"${namespace[@]}" bash "$work/inside.sh" "$app" "$runs" "$work" "$counts" "$limit"
+"${namespace[@]}" bash "$work/inside.sh" "$app" "$runs" "$work" "$counts" "$limit" "${LOGS:-}"

@@ -18,21 +18,72 @@ Column {
     required property Item rowSpace
     property int columns: 1
     property string rowName: "sessionRow"
+    // What of the rows' space the list shows now: tiles within half a
+    // screen of it make their cards.
+    property real viewTop: 0
+    property real viewBottom: 0
+    // The height a tile of each kind (ask, work, failed, done, earlier)
+    // takes until its card is made: the first made card of the kind tells.
+    property var expectedHeights: [150, 96, 96, 96, 30]
+    // How many tiles of a section have their card made with them: enough to
+    // fill the tallest view.
+    readonly property int eagerTiles: 8
+    property var measuredKinds: [false, false, false, false, false]
+    // Made cards laid out since the last measuring.
+    property var laidCards: []
 
     // A card was made: the sheet hands it its source and actions.
     signal cardAdded(Item card)
 
     spacing: 0
 
-    // Hands a new card the list, its tiles and the rows' space, and tells
-    // the sheet. A leaving card goes by another name: it is on its way out.
+    // Hands a new tile the list, its tiles, the rows' space and what the
+    // list shows; its card goes to the sheet once it is made. A leaving card
+    // goes by another name: it is on its way out.
     function adopt(item: Item, tiles: var) {
         const card = item as DeckCard;
         card.list = root.list;
         card.tiles = tiles;
+        card.rowName = Qt.binding(() => root.rowName);
+        card.viewTop = Qt.binding(() => root.viewTop);
+        card.viewBottom = Qt.binding(() => root.viewBottom);
+        card.expectedHeight = Qt.binding(() => root.expectedHeights[card.tileKind] ?? 96);
+        card.cardMade.connect(row => root.cardAdded(row));
+        card.cardLaid.connect(row => {
+                root.laidCards = root.laidCards.concat([{
+                            "kind": card.tileKind,
+                            "row": row
+                        }]);
+                Qt.callLater(root.measureLaid);
+            });
         card.rowSpace = Qt.binding(() => root.rowSpace);
-        card.objectName = Qt.binding(() => card.leaving ? "leavingRow" : root.rowName);
-        root.cardAdded(card);
+        // The first cards fill the view the list opens on: they are made
+        // with their tiles, before the opening moves, not frames into it.
+        if (card.index < root.eagerTiles)
+            card.made = true;
+    }
+
+    // The first card of a kind laid out at its width sets the height the
+    // rest of its kind expect; later ones do not move every unmade tile
+    // again. Read a turn later, once the card's height has followed its
+    // width; a card let go of in between reads as none.
+    function measureLaid() {
+        const laid = root.laidCards;
+        root.laidCards = [];
+        const measured = root.measuredKinds.slice();
+        const heights = root.expectedHeights.slice();
+        let changed = false;
+        for (const one of laid) {
+            if (!one.row || one.kind < 0 || one.kind >= measured.length || measured[one.kind] || one.row.implicitHeight <= 0)
+                continue;
+            measured[one.kind] = true;
+            heights[one.kind] = one.row.implicitHeight;
+            changed = true;
+        }
+        if (!changed)
+            return;
+        root.measuredKinds = measured;
+        root.expectedHeights = heights;
     }
 
     DeckLayout {

@@ -243,6 +243,8 @@ Column {
                 DeckView {
                     objectName: "deck"
                     width: rows.width
+                    viewTop: scroller.contentY
+                    viewBottom: scroller.contentY + scroller.height
                     list: bridge
                     liveTiles: root.buildsCards ? bridge.live : null
                     earlierTiles: root.buildsCards ? bridge.earlier : null
@@ -261,6 +263,8 @@ Column {
                 DeckView {
                     objectName: "hiddenDeck"
                     width: rows.width
+                    viewTop: scroller.contentY
+                    viewBottom: scroller.contentY + scroller.height
                     opacity: 0.5
                     list: bridge
                     liveTiles: root.buildsCards ? bridge.hiddenLive : null

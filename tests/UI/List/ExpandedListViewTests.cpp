@@ -42,6 +42,15 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
+/// The deck's tile that holds `card`: it fades, shrinks and slides, not the
+/// card inside it.
+QQuickItem* tileOf(QQuickItem* card) {
+    while (card && card->objectName() != QLatin1String("deckTile")) {
+        card = card->parentItem();
+    }
+    return card;
+}
+
 /// An open list of `width` under a sheet ceiling, over its own store.
 struct ListScene {
     ManualMainActor actor;
@@ -147,8 +156,10 @@ struct ListScene {
             return;
         }
         if (item->objectName() == QLatin1String(name)) {
-            // Where the deck lays the card, not where its motion draws it.
-            const auto at = item->parentItem()->mapToScene(item->position());
+            // Where the deck lays the card's tile, not where its motion draws it.
+            QQuickItem* tile = tileOf(item);
+            const auto at =
+                tile ? tile->parentItem()->mapToScene(tile->position()) : QPointF(-1, -1);
             placed.emplace_back(at.y(), at.x(),
                                 item->property("entry").toMap()["id"].toString().toStdString());
         }
@@ -375,6 +386,37 @@ TEST(ExpandedListView, aTurnOfFrameReportsIsEvaluatedOnceWhateverTheNumberOfCard
         EXPECT_EQ(bridge->rowFrame("s0").width(), card->width());
     }
     EXPECT_EQ(relayoutEvaluations[24], relayoutEvaluations[4]);
+}
+
+// A long list makes only the cards near what it shows: the others hold
+// their place at the height their kind is expected to take, and their cards
+// are made as the list scrolls to them and then stay.
+TEST(ExpandedListView, aLongListMakesTheCardsNearItsViewAsItScrolls) {
+    std::vector<Session> sessions;
+    for (int n = 0; n < 60; ++n) {
+        sessions.push_back(listSession("s" + std::to_string(n), workingStatus(), n));
+    }
+    ListScene list(std::move(sessions), 300);
+    const auto tiles = [&] { return shownItems(list.scene->root(), "deckTile").size(); };
+    EXPECT_EQ(tiles(), 60);
+    const auto madeFirst = list.cards().size();
+    EXPECT_GT(madeFirst, 1u);
+    EXPECT_LT(madeFirst, 30u) << "cards far below the view are not made";
+    EXPECT_TRUE(list.card("s0"));
+    EXPECT_FALSE(list.card("s59"));
+
+    auto* scroller = list.scene->item("listScroll");
+    const double extent = scroller->property("contentHeight").toDouble();
+    EXPECT_GT(extent, 60 * 60) << "unmade tiles keep their expected height";
+    scroller->setProperty("contentY", extent - scroller->height());
+    QElapsedTimer waited;
+    waited.start();
+    while (!list.card("s59") && waited.elapsed() < 5000) {
+        list.settle();
+    }
+    EXPECT_TRUE(list.card("s59")) << "scrolling to the end makes its cards";
+    EXPECT_TRUE(list.card("s0")) << "a made card stays";
+    EXPECT_LT(list.cards().size(), 60u) << "the middle the scroll jumped over stays unmade";
 }
 
 TEST(MachineMenuLayer, theMenuHangsUnderItsButtonInsideThePanelAndAChoiceClosesIt) {
@@ -641,15 +683,15 @@ TEST(ExpandedListView, aRunningShowIsToldWhereItsPartsAreAndHidesThemOnItsCue) {
     EXPECT_TRUE(reported.contains("row:intro-one"));
     EXPECT_FALSE(reported.contains("row:b")) << "only the show's own sessions are staged";
     EXPECT_FALSE(reported.contains("usage")) << "no usage strip, nothing to stage";
-    EXPECT_DOUBLE_EQ(list.card("intro-one")->opacity(), 0);
-    EXPECT_DOUBLE_EQ(list.card("b")->opacity(), 1);
+    EXPECT_DOUBLE_EQ(tileOf(list.card("intro-one"))->opacity(), 0);
+    EXPECT_DOUBLE_EQ(tileOf(list.card("b"))->opacity(), 1);
     EXPECT_DOUBLE_EQ(list.scene->item("view")->opacity(), 1);
 
     hidden = {"sheet"};
     ListServices::changed().emit();
     list.settle();
     EXPECT_DOUBLE_EQ(list.scene->item("view")->opacity(), 0);
-    EXPECT_DOUBLE_EQ(list.card("intro-one")->opacity(), 1);
+    EXPECT_DOUBLE_EQ(tileOf(list.card("intro-one"))->opacity(), 1);
 }
 
 TEST(ExpandedListView, withoutUsageNeitherStripNorAccountPickerDraws) {
@@ -794,6 +836,7 @@ struct MovingList {
                 card->parentItem()->mapToScene({card->x(), card->y()}).y()};
     }
 
+    /// The tile of the card of `id` named `name`.
     QQuickItem* find(const std::string& id, const char* name) const {
         QQuickItem* found = nullptr;
         std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
@@ -806,7 +849,7 @@ struct MovingList {
             }
         };
         look(list.scene->root());
-        return found;
+        return tileOf(found);
     }
 };
 
@@ -817,12 +860,12 @@ TEST(ExpandedListView, tilesFadeInSlideAndFadeOutOnTheSpring) {
     auto& list = moving.list;
     const auto [aBefore, aLaid] = moving.drawnAndLaidY("a", "sessionRow");
     EXPECT_DOUBLE_EQ(aBefore, aLaid) << "at rest, a card is drawn where it is laid";
-    EXPECT_DOUBLE_EQ(list.card("a")->opacity(), 1) << "the first cards do not fade in";
+    EXPECT_DOUBLE_EQ(tileOf(list.card("a"))->opacity(), 1) << "the first cards do not fade in";
 
     // A newcomer on top, an ask that spans the deck: it fades in while the
     // cards below slide down from where they were.
     list.upsert(listSession("new", permissionStatus(), -60));
-    auto* newcomer = list.card("new");
+    auto* newcomer = tileOf(list.card("new"));
     ASSERT_TRUE(newcomer);
     EXPECT_LT(newcomer->opacity(), 0.05);
     const auto [aDrawn, aNow] = moving.drawnAndLaidY("a", "sessionRow");
@@ -870,7 +913,7 @@ TEST(ExpandedListView, underReduceMotionTilesOnlyFade) {
     list.upsert(listSession("new", permissionStatus(), -60));
     const auto [drawn, laid] = moving.drawnAndLaidY("a", "sessionRow");
     EXPECT_DOUBLE_EQ(drawn, laid) << "the moved card jumps to its place";
-    EXPECT_LT(list.card("new")->opacity(), 0.05) << "the newcomer still fades in";
+    EXPECT_LT(tileOf(list.card("new"))->opacity(), 0.05) << "the newcomer still fades in";
 
     list.store.remove("b");
     list.settle();
@@ -917,7 +960,7 @@ TEST(ExpandedListView, aPictureOfACardEnteringFrameByFrame) {
     MovingList moving({listSession("a", workingStatus(), 0), listSession("b", failedStatus(), 5)});
     auto& list = moving.list;
     list.upsert(listSession("new", permissionStatus(), -60));
-    auto* newcomer = list.card("new");
+    auto* newcomer = tileOf(list.card("new"));
     ASSERT_TRUE(newcomer);
     const QRectF area =
         list.scene->item("listBody")

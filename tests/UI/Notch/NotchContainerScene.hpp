@@ -19,8 +19,10 @@
 
 namespace brimlatch::testing {
 
+/// Enough turns for the list's cards, made a turn after their tiles are laid
+/// out, to report their heights up to the model.
 inline void settle() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QCoreApplication::processEvents();
     }
 }

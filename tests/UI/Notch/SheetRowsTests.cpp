@@ -89,8 +89,16 @@ class Panel {
         const_cast<QQuickWindow&>(window).grabWindow();
         std::vector<std::pair<double, std::string>> placed;
         for (const auto& [id, row] : rows()) {
-            // Where the list lays the row, not where its motion draws it.
-            placed.emplace_back(row->parentItem()->mapToScene(row->position()).y(), id);
+            // Where the list lays the row's tile, not where its motion draws it.
+            QQuickItem* tile = row;
+            while (tile && tile->objectName() != QLatin1String("deckTile")) {
+                tile = tile->parentItem();
+            }
+            if (!tile) {
+                ADD_FAILURE() << id << " is on no tile";
+                continue;
+            }
+            placed.emplace_back(tile->parentItem()->mapToScene(tile->position()).y(), id);
         }
         std::sort(placed.begin(), placed.end());
         std::vector<std::string> ids;

@@ -410,7 +410,11 @@ TEST_F(PanelScreenshotTest, anEdgeOpeningGrowsItsContentFromBeyondTheEdge) {
     std::vector<double> lefts;
     const QRect band(left ? 0 : 1280 - 440, 0, 440, 800);
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900)) {
+    // A loaded machine grabs the screen slowly: the opening is followed until
+    // a second picture came, whatever the clock says by then.
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while ((elapsed() < std::chrono::milliseconds(900) || frames.size() < 2) &&
+           elapsed() < std::chrono::seconds(10)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         actor.runPending();
         if (reveal->opacity() > 0.05) {

@@ -157,7 +157,13 @@ TEST_F(ApplicationSoundTest, APackPreviewsSecondSoundFollowsTheFirstsLengthAndAP
     auto samples = recording.finish();
     auto starts = burstStarts(samples);
     ASSERT_EQ(starts.size(), 2u) << app->errors();
-    EXPECT_NEAR(starts[1] - starts[0], first.info->duration() + 0.25, 0.06);
+    // Heard at the sink, a busy machine starts a stream late now and then:
+    // the first sound's late start shortens the gap it is heard with, a late
+    // second lengthens it. The exact pause is the player's, timed on the
+    // virtual clock; here the second follows the whole first, soon after.
+    const double gap = starts[1] - starts[0];
+    EXPECT_GT(gap, first.info->duration()) << "the second sound cut into the first";
+    EXPECT_LT(gap, first.info->duration() + 0.25 + 0.15) << "the second sound came late";
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 

@@ -208,9 +208,13 @@ void WholeAppDesktop::photograph(const std::string& name) {
 }
 
 QQuickItem* WholeAppDesktop::cardOf(const std::string& session) const {
-    for (QQuickItem* row : shownItems(content(), "sessionRow")) {
-        if (row->property("entry").toMap()["id"].toString().toStdString() == session) {
-            return row;
+    // A session that just finished can open the panel onto a spotlight of
+    // it, whose card is the session's card all the same.
+    for (const char* name : {"sessionRow", "spotlightCard"}) {
+        for (QQuickItem* row : shownItems(content(), name)) {
+            if (row->property("entry").toMap()["id"].toString().toStdString() == session) {
+                return row;
+            }
         }
     }
     return nullptr;

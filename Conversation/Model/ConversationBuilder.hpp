@@ -38,7 +38,8 @@ class IncrementalBlocks {
                                                  bool joinsProseLines);
     /// One number per block, new whenever the block was built again and
     /// kept while the block stays as it was: its viewer need not compare
-    /// the blocks themselves to find what changed.
+    /// the blocks themselves to find what changed. A new number is above
+    /// every number given before.
     const std::vector<std::uint64_t>& stamps() const { return stamps_; }
 
   private:

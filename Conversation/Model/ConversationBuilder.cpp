@@ -505,7 +505,7 @@ static std::uint64_t freshStamp() {
 // take from the turns before them is the same. False when that does not
 // hold: everything is built again.
 bool IncrementalBlocks::replaceFront(const std::vector<Entry>& entries, bool reachedStart,
-                                     bool joinsProseLines) {
+                                     bool joinsProseLines, const Results& results) {
     if (!built_ || joinsProseLines != joinsProseLines_ || entries.empty() || ids_.empty() ||
         marks_.size() < 2) {
         return false;
@@ -560,8 +560,8 @@ bool IncrementalBlocks::replaceFront(const std::vector<Entry>& entries, bool rea
         front.push_back(sessionStart(entries));
     }
     std::vector<Mark> frontMarks;
-    const std::vector<Turn> turns = split(
-        prepare(entries, 0, joinsProseLines, collectResults(entries), std::nullopt, boundary), 0);
+    const std::vector<Turn> turns =
+        split(prepare(entries, 0, joinsProseLines, results, std::nullopt, boundary), 0);
     if (turns.empty()) {
         return false;
     }
@@ -622,8 +622,17 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
                                                     bool reachedStart,
                                                     const ConversationLiveState& live,
                                                     bool joinsProseLines) {
+    // The results are looked for among every entry: gathered once for the
+    // front and the end.
+    std::optional<Results> gathered;
+    const auto results = [&]() -> const Results& {
+        if (!gathered) {
+            gathered = collectResults(entries);
+        }
+        return *gathered;
+    };
     if (built_ && !ids_.empty() && !entries.empty() && !(entries.front().id == ids_.front())) {
-        replaceFront(entries, reachedStart, joinsProseLines);
+        replaceFront(entries, reachedStart, joinsProseLines, results());
     }
     // The first entry that differs from the ones built last time.
     std::size_t same = 0;
@@ -690,7 +699,7 @@ const std::vector<Block>& IncrementalBlocks::blocks(const std::vector<Entry>& en
         lastAt = entries[i].at;
     }
     const std::vector<Turn> turns =
-        split(prepare(entries, origin, joinsProseLines, collectResults(entries), lastAt), origin);
+        split(prepare(entries, origin, joinsProseLines, results(), lastAt), origin);
     appendTurns(
         turns, from, reachedStart, live, carried, blocks_, [&](std::size_t k, const Turn& turn) {
             marks_.push_back(Mark{turn.origin, blocks_.size(), carried.plan, carried.lastTime});

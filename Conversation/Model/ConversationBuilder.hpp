@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,12 +39,16 @@ class IncrementalBlocks {
                                                  bool joinsProseLines);
     /// One number per block, new whenever the block was built again and
     /// kept while the block stays as it was: its viewer need not compare
-    /// the blocks themselves to find what changed.
+    /// the blocks themselves to find what changed. A new number is above
+    /// every number given before.
     const std::vector<std::uint64_t>& stamps() const { return stamps_; }
 
   private:
+    /// The results of the calls, by call identifier.
+    using Results = std::unordered_map<std::string_view, const ToolCall::Result*>;
+
     bool replaceFront(const std::vector<ConversationEntry>& entries, bool reachedStart,
-                      bool joinsProseLines);
+                      bool joinsProseLines, const Results& results);
 
     /// Where a turn begins, in the entries and in the blocks, and what it
     /// takes from the turns before it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Conversation/Model/ConversationCenter.hpp"
 #include "Core/Runtime/MainActor.hpp"
@@ -190,6 +191,74 @@ std::string agentWord(AgentKind kind) {
 
 }  // namespace
 
+// The spans that changed.
+
+namespace {
+
+/// The span between the blocks that stayed at either end; `same(built,
+/// listed)` tells whether the block built at one place is the one listed at
+/// the other.
+template <typename Same>
+BlockSpan betweenEnds(std::size_t listed, std::size_t built, Same same) {
+    const std::size_t shorter = std::min(listed, built);
+    std::size_t front = 0;
+    while (front < shorter && same(front, front)) {
+        ++front;
+    }
+    std::size_t back = 0;
+    while (back < shorter - front && same(built - 1 - back, listed - 1 - back)) {
+        ++back;
+    }
+    return {front, listed - back, front, built - back};
+}
+
+}  // namespace
+
+std::vector<BlockSpan> changedBlockSpans(const std::vector<std::uint64_t>& listed,
+                                         const std::vector<std::uint64_t>& built) {
+    const BlockSpan all =
+        betweenEnds(listed.size(), built.size(),
+                    [&](std::size_t at, std::size_t was) { return built[at] == listed[was]; });
+    if (all.oldFrom == all.oldTo && all.newFrom == all.newTo) {
+        return {};
+    }
+    if (all.oldFrom == all.oldTo || all.newFrom == all.newTo) {
+        return {all};
+    }
+    // Both ends changed, as when a full model lets go of its oldest entries
+    // while new ones arrive: the blocks that stayed lie between. The blocks
+    // built again come first, with stamps above every stamp listed; the
+    // first block after them is looked for among those listed.
+    std::uint64_t newest = 0;
+    for (std::size_t i = all.oldFrom; i < all.oldTo; ++i) {
+        newest = std::max(newest, listed[i]);
+    }
+    std::size_t from = all.newFrom;
+    while (from < all.newTo && built[from] > newest) {
+        ++from;
+    }
+    std::size_t was = all.oldFrom;
+    while (from < all.newTo && was < all.oldTo && listed[was] != built[from]) {
+        ++was;
+    }
+    if (from == all.newTo || was == all.oldTo) {
+        return {all};
+    }
+    std::size_t kept = 0;
+    while (from + kept < all.newTo && was + kept < all.oldTo &&
+           listed[was + kept] == built[from + kept]) {
+        ++kept;
+    }
+    std::vector<BlockSpan> spans;
+    if (was > all.oldFrom || from > all.newFrom) {
+        spans.push_back({all.oldFrom, was, all.newFrom, from});
+    }
+    if (was + kept < all.oldTo || from + kept < all.newTo) {
+        spans.push_back({was + kept, all.oldTo, from + kept, all.newTo});
+    }
+    return spans;
+}
+
 // The block list.
 
 int ConversationBlockList::rowCount(const QModelIndex& parent) const {
@@ -211,7 +280,6 @@ QHash<int, QByteArray> ConversationBlockList::roleNames() const {
 }
 
 void ConversationBlockList::apply(const QVariantList& rows) {
-    const int before = count();
     std::vector<Row> wanted;
     wanted.reserve(std::size_t(rows.size()));
     QSet<QString> wantedIDs;
@@ -224,34 +292,100 @@ void ConversationBlockList::apply(const QVariantList& rows) {
         wantedIDs.insert(id);
         wanted.push_back({std::move(id), std::move(block)});
     }
+    // The rows that keep their place at either end are only changed; the
+    // rest is patched.
+    const std::size_t shorter = std::min(rows_.size(), wanted.size());
+    std::size_t front = 0;
+    while (front < shorter && rows_[front].id == wanted[front].id) {
+        ++front;
+    }
+    std::size_t back = 0;
+    while (back < shorter - front &&
+           rows_[rows_.size() - 1 - back].id == wanted[wanted.size() - 1 - back].id) {
+        ++back;
+    }
+    const int before = count();
+    const auto change = [this](std::size_t at, Row& row) {
+        if (rows_[at].block != row.block) {
+            rows_[at].block = std::move(row.block);
+            const QModelIndex changed = index(int(at));
+            Q_EMIT dataChanged(changed, changed, {BlockRole});
+        }
+    };
+    for (std::size_t i = 0; i < front; ++i) {
+        change(i, wanted[i]);
+    }
+    const std::size_t oldEnd = rows_.size() - back;
+    std::vector<Row> middle(std::make_move_iterator(wanted.begin() + std::ptrdiff_t(front)),
+                            std::make_move_iterator(wanted.end() - std::ptrdiff_t(back)));
+    patch(front, oldEnd - front, std::move(middle));
+    for (std::size_t k = back; k > 0; --k) {
+        change(rows_.size() - k, wanted[wanted.size() - k]);
+    }
+    if (count() != before) {
+        Q_EMIT countChanged();
+    }
+}
+
+void ConversationBlockList::replace(int from, int count, std::vector<Row> rows) {
+    const std::size_t first = std::size_t(std::clamp(from, 0, this->count()));
+    const std::size_t taken = std::size_t(std::clamp(count, 0, this->count() - int(first)));
+    QSet<QString> replaced;
+    for (std::size_t i = first; i < first + taken; ++i) {
+        replaced.insert(rows_[i].id);
+    }
+    QSet<QString> seen;
+    std::erase_if(rows, [&](const Row& row) {
+        if (seen.contains(row.id) || (ids_.contains(row.id) && !replaced.contains(row.id))) {
+            return true;
+        }
+        seen.insert(row.id);
+        return false;
+    });
+    const int before = this->count();
+    patch(first, taken, std::move(rows));
+    if (this->count() != before) {
+        Q_EMIT countChanged();
+    }
+}
+
+void ConversationBlockList::remove(std::size_t first, std::size_t last) {
+    beginRemoveRows({}, int(first), int(last));
+    for (std::size_t i = first; i <= last; ++i) {
+        ids_.remove(rows_[i].id);
+    }
+    rows_.erase(rows_.begin() + std::ptrdiff_t(first), rows_.begin() + std::ptrdiff_t(last) + 1);
+    endRemoveRows();
+}
+
+void ConversationBlockList::patch(std::size_t from, std::size_t count, std::vector<Row> wanted) {
+    QHash<QString, std::size_t> wantedAt;
+    wantedAt.reserve(qsizetype(wanted.size()));
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        wantedAt.insert(wanted[i].id, i);
+    }
     // Rows that went, in runs from the end.
-    for (int i = int(rows_.size()) - 1; i >= 0;) {
-        if (wantedIDs.contains(rows_[std::size_t(i)].id)) {
+    for (std::size_t i = from + count; i > from;) {
+        if (wantedAt.contains(rows_[i - 1].id)) {
             --i;
             continue;
         }
-        int first = i;
-        while (first > 0 && !wantedIDs.contains(rows_[std::size_t(first - 1)].id)) {
+        std::size_t first = i - 1;
+        while (first > from && !wantedAt.contains(rows_[first - 1].id)) {
             --first;
         }
-        beginRemoveRows({}, first, i);
-        rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
-        endRemoveRows();
-        i = first - 1;
+        remove(first, i - 1);
+        count -= i - first;
+        i = first;
     }
     // What stays is in the wanted order unless blocks swapped places; a row
     // out of order goes and comes back where it belongs.
-    std::unordered_map<std::string, std::size_t> wantedAt;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        wantedAt.emplace(wanted[i].id.toStdString(), i);
-    }
     std::size_t last = 0;
-    for (int i = 0; i < int(rows_.size());) {
-        std::size_t at = wantedAt[rows_[std::size_t(i)].id.toStdString()];
-        if (i > 0 && at < last) {
-            beginRemoveRows({}, i, i);
-            rows_.erase(rows_.begin() + i);
-            endRemoveRows();
+    for (std::size_t i = from; i < from + count;) {
+        const std::size_t at = wantedAt.value(rows_[i].id);
+        if (i > from && at < last) {
+            remove(i, i);
+            --count;
             continue;
         }
         last = at;
@@ -260,28 +394,30 @@ void ConversationBlockList::apply(const QVariantList& rows) {
     // New rows in runs, and changes.
     std::size_t i = 0;
     while (i < wanted.size()) {
-        if (i < rows_.size() && rows_[i].id == wanted[i].id) {
-            if (rows_[i].block != wanted[i].block) {
-                rows_[i].block = std::move(wanted[i].block);
-                const QModelIndex changed = index(int(i));
+        const std::size_t at = from + i;
+        if (i < count && rows_[at].id == wanted[i].id) {
+            if (rows_[at].block != wanted[i].block) {
+                rows_[at].block = std::move(wanted[i].block);
+                const QModelIndex changed = index(int(at));
                 Q_EMIT dataChanged(changed, changed, {BlockRole});
             }
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < wanted.size() && (i >= rows_.size() || wanted[end].id != rows_[i].id)) {
+        while (end < wanted.size() && (i >= count || wanted[end].id != rows_[at].id)) {
             ++end;
         }
-        beginInsertRows({}, int(i), int(end) - 1);
-        rows_.insert(rows_.begin() + std::ptrdiff_t(i),
+        beginInsertRows({}, int(at), int(from + end) - 1);
+        for (std::size_t k = i; k < end; ++k) {
+            ids_.insert(wanted[k].id);
+        }
+        rows_.insert(rows_.begin() + std::ptrdiff_t(at),
                      std::make_move_iterator(wanted.begin() + std::ptrdiff_t(i)),
                      std::make_move_iterator(wanted.begin() + std::ptrdiff_t(end)));
+        count += end - i;
         endInsertRows();
         i = end;
-    }
-    if (count() != before) {
-        Q_EMIT countChanged();
     }
 }
 
@@ -326,8 +462,7 @@ ConversationPageModel::ConversationPageModel(QObject* parent)
     connect(this, &CardSessionFeed::sessionIDChanged, this, [this] {
         if (model_ && QString::fromStdString(model_->sessionID()) != sessionID()) {
             closeModel();
-            shownBlocks_.clear();
-            shownRows_.clear();
+            shown_.clear();
             list_.apply({});
             cache_ = BlockCache();
             place_.clear();
@@ -427,58 +562,111 @@ void ConversationPageModel::refreshBlocks() {
     if (model.phase() != ConversationModel::Phase::ready && model.entries().empty()) {
         return;
     }
-    const std::vector<ConversationBlock>* built = &cache_.blocks(model, *session());
-    // A block whose stamp is the same was not built again: only the blocks
-    // that were are compared, by their rows, so a change near the end of a
-    // long conversation costs what changed.
+    const std::vector<ConversationBlock>& built = cache_.blocks(model, *session());
+    // A block whose stamp is the same was not built again. The blocks that
+    // stayed are passed over, and only those around them are compared, by
+    // their rows: growth at the end of a long conversation, an older page in
+    // front of it or its oldest entries let go of cost what changed.
     const std::vector<std::uint64_t>* stamps = cache_.stamps();
-    if (stamps && stamps->size() != built->size()) {
+    if (stamps && stamps->size() != built.size()) {
         stamps = nullptr;
     }
-    RowContext context{session()->cwd, QDir::homePath().toStdString(), currentDate()};
-    std::unordered_map<std::string_view, std::size_t> old;
-    old.reserve(shownBlocks_.size());
-    for (std::size_t i = 0; i < shownBlocks_.size(); ++i) {
-        old.emplace(shownBlocks_[i].id, i);
-    }
-    QVariantList rows;
-    rows.reserve(qsizetype(built->size()));
-    std::vector<Shown> shown;
-    shown.reserve(built->size());
-    bool same = built->size() == shownBlocks_.size();
-    for (std::size_t i = 0; i < built->size(); ++i) {
-        const ConversationBlock& block = (*built)[i];
-        std::string id = block.id();
-        const std::uint64_t stamp = stamps ? (*stamps)[i] : 0;
-        auto found = old.find(id);
-        const bool kept =
-            found != old.end() && (stamps ? shownBlocks_[found->second].stamp == stamp
-                                          : shownBlocks_[found->second].block == block);
-        if (kept) {
-            rows.push_back(shownRows_[qsizetype(found->second)]);
-            same = same && found->second == i;
-        } else {
-            QVariantMap row = ConversationRows::row(block, context);
-            // Built again as it was: the row stays, and so does its delegate.
-            if (found != old.end() && row == shownRows_[qsizetype(found->second)].toMap()) {
-                rows.push_back(shownRows_[qsizetype(found->second)]);
-                same = same && found->second == i;
-            } else {
-                rows.push_back(std::move(row));
-                same = false;
-            }
+    const auto stayed = [&](std::size_t at, const Shown& was) {
+        return stamps ? was.stamp == (*stamps)[at] : was.block && *was.block == built[at];
+    };
+    std::vector<BlockSpan> spans;
+    if (stamps) {
+        std::vector<std::uint64_t> listed(shown_.size());
+        std::transform(shown_.begin(), shown_.end(), listed.begin(),
+                       [](const Shown& shown) { return shown.stamp; });
+        spans = changedBlockSpans(listed, *stamps);
+    } else {
+        const BlockSpan all =
+            betweenEnds(shown_.size(), built.size(),
+                        [&](std::size_t at, std::size_t was) { return stayed(at, shown_[was]); });
+        if (all.oldFrom != all.oldTo || all.newFrom != all.newTo) {
+            spans.push_back(all);
         }
-        shown.push_back(Shown{std::move(id), stamp,
-                              stamps ? std::nullopt : std::optional<ConversationBlock>(block)});
     }
-    shownBlocks_ = std::move(shown);
-    if (same) {
-        shownRows_ = rows;
+    if (spans.empty()) {
         return;
     }
+    // Where the blocks listed in the spans are.
+    std::unordered_map<std::string_view, std::size_t> old;
+    for (const BlockSpan& span : spans) {
+        for (std::size_t i = span.oldFrom; i < span.oldTo; ++i) {
+            old.emplace(shown_[i].id, i);
+        }
+    }
+    // A block that moved from one span to another: the spans and the blocks
+    // between them are compared as one.
+    const auto moved = [&] {
+        for (const BlockSpan& span : spans) {
+            for (std::size_t i = span.newFrom; i < span.newTo; ++i) {
+                const auto found = old.find(built[i].id());
+                if (found != old.end() &&
+                    (found->second < span.oldFrom || found->second >= span.oldTo)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (spans.size() > 1 && moved()) {
+        spans = {
+            {spans.front().oldFrom, spans.back().oldTo, spans.front().newFrom, spans.back().newTo}};
+        old.clear();
+        for (std::size_t i = spans.front().oldFrom; i < spans.front().oldTo; ++i) {
+            old.emplace(shown_[i].id, i);
+        }
+    }
+    RowContext context{session()->cwd, QDir::homePath().toStdString(), currentDate()};
+    struct Made {
+        std::vector<Shown> shown;
+        std::vector<ConversationBlockList::Row> rows;
+    };
+    std::vector<Made> made(spans.size());
+    std::unordered_set<std::string> taken;
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        for (std::size_t i = spans[s].newFrom; i < spans[s].newTo; ++i) {
+            const ConversationBlock& block = built[i];
+            std::string id = block.id();
+            QString listed = QString::fromStdString(id);
+            const auto found = old.find(id);
+            // Each id is listed once: a block with an id listed outside the
+            // spans, or earlier among them, is left out.
+            if ((found == old.end() && list_.holds(listed)) || !taken.insert(id).second) {
+                continue;
+            }
+            const Shown* was = found != old.end() ? &shown_[found->second] : nullptr;
+            QVariantMap row;
+            if (was && stayed(i, *was)) {
+                row = was->row;
+            } else {
+                row = ConversationRows::row(block, context);
+                // Built again as it was: the row stays, and so does its delegate.
+                if (was && row == was->row) {
+                    row = was->row;
+                }
+            }
+            made[s].rows.push_back({std::move(listed), row});
+            made[s].shown.push_back(Shown{
+                std::move(id), stamps ? (*stamps)[i] : 0,
+                stamps ? std::nullopt : std::optional<ConversationBlock>(block), std::move(row)});
+        }
+    }
     ++builds_;
-    shownRows_ = rows;
-    list_.apply(rows);
+    // From the last span to the first, so that the places of those before
+    // stay as they were.
+    for (std::size_t s = spans.size(); s-- > 0;) {
+        const BlockSpan& span = spans[s];
+        shown_.erase(shown_.begin() + std::ptrdiff_t(span.oldFrom),
+                     shown_.begin() + std::ptrdiff_t(span.oldTo));
+        shown_.insert(shown_.begin() + std::ptrdiff_t(span.oldFrom),
+                      std::make_move_iterator(made[s].shown.begin()),
+                      std::make_move_iterator(made[s].shown.end()));
+        list_.replace(int(span.oldFrom), int(span.oldTo - span.oldFrom), std::move(made[s].rows));
+    }
 }
 
 void ConversationPageModel::refreshChip() {

@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -110,6 +111,24 @@ std::string title(const Session& session, const std::set<std::string>& ambiguous
 std::string agentName(const Session& session);
 }  // namespace ConversationHeaderText
 
+/// Blocks listed from `oldFrom` up to `oldTo` that become the blocks built
+/// from `newFrom` up to `newTo`.
+struct BlockSpan {
+    std::size_t oldFrom = 0;
+    std::size_t oldTo = 0;
+    std::size_t newFrom = 0;
+    std::size_t newTo = 0;
+    friend bool operator==(const BlockSpan&, const BlockSpan&) = default;
+};
+
+/// Where the blocks built differ from those listed, told by the builder's
+/// stamps (a block built again gets a stamp above every stamp given before):
+/// the spans around the blocks that stayed at the front, at the end and in
+/// one run between, in order; none when nothing changed. Every block outside
+/// the spans stayed, listed and built in the same order.
+std::vector<BlockSpan> changedBlockSpans(const std::vector<std::uint64_t>& listed,
+                                         const std::vector<std::uint64_t>& built);
+
 /// The blocks as rows of a list view, one per block id.
 class ConversationBlockList : public QAbstractListModel {
     Q_OBJECT
@@ -127,9 +146,23 @@ class ConversationBlockList : public QAbstractListModel {
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(rows_.size()); }
 
+    struct Row {
+        QString id;
+        QVariantMap block;
+    };
+
     /// Brings the list to `rows` (each with its "id") by removals, inserts
-    /// and changes, never a reset: rows that stay keep their delegates.
+    /// and changes, never a reset: rows that stay keep their delegates. An
+    /// id listed twice keeps its first row.
     void apply(const QVariantList& rows);
+    /// The same for the rows from `from` on, `count` of them, which become
+    /// `rows`; the rows before and after stay as they are and are not looked
+    /// at, so a change at the end of a long list costs what changed. A row
+    /// whose id is listed before or after them, or earlier in `rows`, is
+    /// left out.
+    void replace(int from, int count, std::vector<Row> rows);
+    /// Whether a row has the block id.
+    bool holds(const QString& id) const { return ids_.contains(id); }
     /// The row of a block id, or -1.
     Q_INVOKABLE int indexOf(const QString& id) const;
     Q_INVOKABLE QString idAt(int row) const;
@@ -138,11 +171,14 @@ class ConversationBlockList : public QAbstractListModel {
     void countChanged();
 
   private:
-    struct Row {
-        QString id;
-        QVariantMap block;
-    };
+    /// Brings the rows from `from` on, `count` of them, to `wanted`, whose
+    /// ids are listed nowhere else.
+    void patch(std::size_t from, std::size_t count, std::vector<Row> wanted);
+    void remove(std::size_t first, std::size_t last);
+
     std::vector<Row> rows_;
+    /// The ids of the rows.
+    QSet<QString> ids_;
 };
 
 class ConversationPageModel : public card::CardSessionFeed {
@@ -298,17 +334,17 @@ class ConversationPageModel : public card::CardSessionFeed {
     Connection modelConnection_;
     BlockCache cache_;
     ConversationBlockList list_;
-    /// A block last listed: its id, its stamp, and itself only when the
-    /// builder gives no stamps to tell that it changed.
+    /// A block listed: its id, its stamp, itself only when the builder
+    /// gives no stamps to tell that it changed, and its row.
     struct Shown {
         std::string id;
         std::uint64_t stamp = 0;
         std::optional<ConversationBlock> block;
+        QVariantMap row;
     };
-    /// The blocks last listed and their rows, so that a block that did not
-    /// change keeps its row.
-    std::vector<Shown> shownBlocks_;
-    QVariantList shownRows_;
+    /// The blocks listed, one per row of the list and in its order, so that
+    /// a block that did not change keeps its row.
+    std::vector<Shown> shown_;
     QString place_;
     QString readerPlace_;
     int builds_ = 0;

@@ -944,6 +944,7 @@ void appendOneEntry(benchmark::State& state) {
     }
     QElapsedTimer timer;
     std::atomic<bool> changed = false;
+    std::atomic<bool> synced = false;
     std::atomic<bool> swapped = false;
     std::int64_t appendedBefore = 0;
     auto moved = model->changed.connect([&] {
@@ -958,8 +959,14 @@ void appendOneEntry(benchmark::State& state) {
         state.SkipWithError("the page never listed its rows");
         return;
     }
+    // Only a frame synchronized after the change shows it: a frame that the
+    // render thread was still drawing (a row's fade, a spinner) swaps first.
+    // Both are told on the render thread.
+    auto syncs = QObject::connect(
+        &world.window, &QQuickWindow::afterSynchronizing, &world.window,
+        [&] { synced = synced || changed; }, Qt::DirectConnection);
     auto frames = QObject::connect(&world.window, &QQuickWindow::frameSwapped,
-                                   [&] { swapped = swapped || changed; });
+                                   [&] { swapped = swapped || synced; });
     int rebuilt = 0;
     int changedRows = 0;
     std::vector<double> times;
@@ -974,6 +981,7 @@ void appendOneEntry(benchmark::State& state) {
                                            });
         appendedBefore = model->appended();
         changed = false;
+        synced = false;
         swapped = false;
         world.made.appendTurn();
         const bool done = World::wait([&] { return bool(swapped); }, 20000);
@@ -993,6 +1001,7 @@ void appendOneEntry(benchmark::State& state) {
         }
     }
     QObject::disconnect(frames);
+    QObject::disconnect(syncs);
     moved = {};
     state.SetLabel(shapeName(state.range(0)));
     state.counters["median_ms"] = median(times);

@@ -1,7 +1,10 @@
 // The conversation page's rules that need no window: the block memo and its
-// key, the list's changes by block id, the height and scroll arithmetic, the
-// dock choice, the header's texts and the key table.
+// key, the list's changes by block id (of the whole list or of a range), the
+// spans of blocks that changed, the height and scroll arithmetic, the dock
+// choice, the header's texts and the key table.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "UI/Conversation/ConversationKeys.hpp"
 #include "UI/Conversation/ConversationPageModel.hpp"
@@ -136,6 +139,370 @@ TEST(BlockList, appliesChangesByIdNeverByReset) {
     EXPECT_EQ(ids, QStringList({"y", "b", "a", "c"}));
     EXPECT_EQ(list.indexOf("c"), 3);
     EXPECT_EQ(list.indexOf("gone"), -1);
+}
+
+/// What the list's signals said, replayed on a copy of its rows: each row
+/// carries the number of the insert that made it, so a row that kept its
+/// number kept its delegate.
+struct ListWatch {
+    struct Shadow {
+        QString id;
+        QString text;
+        int made = 0;
+    };
+
+    explicit ListWatch(ConversationBlockList& list) : list(list) {
+        for (int i = 0; i < list.count(); ++i) {
+            rows.push_back({list.idAt(i), text(i), ++made});
+        }
+        QObject::connect(&list, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(
+            &list, &QAbstractItemModel::rowsInserted,
+            [this](const QModelIndex&, int first, int last) {
+                for (int i = first; i <= last; ++i) {
+                    rows.insert(rows.begin() + i, {this->list.idAt(i), text(i), ++made});
+                    inserted << this->list.idAt(i);
+                }
+            });
+        QObject::connect(&list, &QAbstractItemModel::rowsAboutToBeRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             for (int i = first; i <= last; ++i) {
+                                 removed << this->list.idAt(i);
+                             }
+                             rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                         });
+        QObject::connect(&list, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             for (int i = from.row(); i <= to.row(); ++i) {
+                                 rows[std::size_t(i)].text = text(i);
+                                 changed << this->list.idAt(i);
+                             }
+                         });
+    }
+
+    QString text(int i) const {
+        return list.data(list.index(i), ConversationBlockList::BlockRole)
+            .toMap()
+            .value("text")
+            .toString();
+    }
+
+    /// The ids and texts the signals left, as "id:text".
+    QStringList replayed() const {
+        QStringList made;
+        for (const Shadow& row : rows) {
+            made << row.id + ":" + row.text;
+        }
+        return made;
+    }
+
+    /// The ids and texts the list holds now.
+    QStringList held() const {
+        QStringList made;
+        for (int i = 0; i < list.count(); ++i) {
+            made << list.idAt(i) + ":" + text(i);
+        }
+        return made;
+    }
+
+    /// The ids whose rows were made again.
+    QStringList remade(const std::map<QString, int>& before) const {
+        QStringList ids;
+        for (const Shadow& row : rows) {
+            const auto found = before.find(row.id);
+            if (found != before.end() && found->second != row.made) {
+                ids << row.id;
+            }
+        }
+        return ids;
+    }
+
+    std::map<QString, int> madeByID() const {
+        std::map<QString, int> made;
+        for (const Shadow& row : rows) {
+            made[row.id] = row.made;
+        }
+        return made;
+    }
+
+    ConversationBlockList& list;
+    std::vector<Shadow> rows;
+    int made = 0;
+    int resets = 0;
+    QStringList inserted;
+    QStringList removed;
+    QStringList changed;
+};
+
+using Rows = std::vector<std::pair<const char*, const char*>>;
+
+QVariantList variants(const Rows& rows) {
+    QVariantList list;
+    for (const auto& [id, text] : rows) {
+        list << row(id, text);
+    }
+    return list;
+}
+
+/// "id:text" of each row, an id listed twice keeping its first row.
+QStringList wantedRows(const Rows& rows) {
+    QStringList made;
+    QSet<QString> seen;
+    for (const auto& [id, text] : rows) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            made << QString(id) + ":" + text;
+        }
+    }
+    return made;
+}
+
+TEST(BlockList, bringsItsRowsToEachListByIdNeverByReset) {
+    struct Case {
+        const char* what;
+        Rows from;
+        Rows to;
+        QStringList inserted;
+        QStringList removed;
+        QStringList changed;
+        /// Rows that may be made again: only blocks that swapped places.
+        QStringList remade;
+    };
+    const std::vector<Case> cases{
+        {"a block at the end, the last one grown",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         {{"a", "1"}, {"b", "2"}, {"c", "3+"}, {"d", "4"}},
+         {"d"},
+         {},
+         {"c"},
+         {}},
+        {"an older page in front",
+         {{"a", "1"}, {"b", "2"}},
+         {{"y", "0"}, {"z", "0"}, {"a", "1"}, {"b", "2"}},
+         {"y", "z"},
+         {},
+         {},
+         {}},
+        {"an older page in front and the first block changed",
+         {{"a", "1"}, {"b", "2"}},
+         {{"z", "0"}, {"a", "1+"}, {"b", "2"}},
+         {"z"},
+         {},
+         {"a"},
+         {}},
+        {"the front let go of as the end grew",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         {{"b", "2"}, {"c", "3"}, {"d", "4"}},
+         {"d"},
+         {"a"},
+         {},
+         {}},
+        {"the last turn built again in other blocks",
+         {{"a", "1"}, {"p", "2"}, {"r", "3"}, {"f", "4"}},
+         {{"a", "1"}, {"p", "2"}, {"w", "5"}, {"r2", "6"}, {"f", "4+"}},
+         {"w", "r2"},
+         {"r"},
+         {"f"},
+         {}},
+        {"a block in the middle goes",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         {{"a", "1"}, {"c", "3"}},
+         {},
+         {"b"},
+         {},
+         {}},
+        {"two blocks swap places: the one out of order goes and comes back",
+         {{"y", "0"}, {"a", "1"}, {"b", "2"}, {"c", "3"}},
+         {{"y", "0"}, {"b", "2"}, {"a", "1"}, {"c", "3"}},
+         {"b"},
+         {"b"},
+         {},
+         {"b"}},
+        {"everything replaced",
+         {{"a", "1"}, {"b", "2"}},
+         {{"x", "1"}, {"y", "2"}},
+         {"x", "y"},
+         {"a", "b"},
+         {},
+         {}},
+        {"the first list", {}, {{"a", "1"}, {"b", "2"}}, {"a", "b"}, {}, {}, {}},
+        {"emptied", {{"a", "1"}, {"b", "2"}}, {}, {}, {"a", "b"}, {}, {}},
+        {"an id listed twice keeps its first row",
+         {{"a", "1"}},
+         {{"a", "1"}, {"b", "2"}, {"a", "again"}},
+         {"b"},
+         {},
+         {},
+         {}},
+        {"nothing changed", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "2"}}, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        ConversationBlockList list;
+        list.apply(variants(c.from));
+        ListWatch watch(list);
+        const auto before = watch.madeByID();
+        list.apply(variants(c.to));
+        const QStringList wanted = wantedRows(c.to);
+        EXPECT_EQ(watch.held(), wanted) << c.what;
+        EXPECT_EQ(watch.replayed(), wanted) << c.what << ": the signals tell what changed";
+        EXPECT_EQ(watch.resets, 0) << c.what;
+        EXPECT_EQ(watch.inserted, c.inserted) << c.what;
+        EXPECT_EQ(watch.removed, c.removed) << c.what;
+        EXPECT_EQ(watch.changed, c.changed) << c.what;
+        EXPECT_EQ(watch.remade(before), c.remade) << c.what;
+        EXPECT_EQ(list.count(), wanted.size()) << c.what;
+    }
+}
+
+TEST(BlockList, replacesTheRowsOfARangeLeavingTheOthersAlone) {
+    struct Case {
+        const char* what;
+        Rows from;
+        int first;
+        int count;
+        Rows to;
+        QStringList wanted;
+        QStringList inserted;
+        QStringList removed;
+        QStringList changed;
+    };
+    const std::vector<Case> cases{
+        {"the last block grown and one after it",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         2,
+         1,
+         {{"c", "3+"}, {"d", "4"}},
+         {"a:1", "b:2", "c:3+", "d:4"},
+         {"d"},
+         {},
+         {"c"}},
+        {"an older page in front",
+         {{"a", "1"}, {"b", "2"}},
+         0,
+         0,
+         {{"y", "0"}, {"z", "0"}},
+         {"y:0", "z:0", "a:1", "b:2"},
+         {"y", "z"},
+         {},
+         {}},
+        {"the first turn built again from fewer entries",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         0,
+         2,
+         {{"b", "2-"}},
+         {"b:2-", "c:3"},
+         {},
+         {"a"},
+         {"b"}},
+        {"blocks in the range swap places",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}},
+         1,
+         2,
+         {{"c", "3"}, {"b", "2"}},
+         {"a:1", "c:3", "b:2", "d:4"},
+         {"c"},
+         {"c"},
+         {}},
+        {"an id listed outside the range, or twice, is left out",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         1,
+         1,
+         {{"a", "other"}, {"b", "2+"}, {"x", "5"}, {"x", "6"}},
+         {"a:1", "b:2+", "x:5", "c:3"},
+         {"x"},
+         {},
+         {"b"}},
+        {"a range past the end is cut at it",
+         {{"a", "1"}},
+         1,
+         5,
+         {{"b", "2"}},
+         {"a:1", "b:2"},
+         {"b"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        ConversationBlockList list;
+        list.apply(variants(c.from));
+        ListWatch watch(list);
+        std::vector<ConversationBlockList::Row> rows;
+        for (const auto& [id, text] : c.to) {
+            rows.push_back({id, row(id, text)});
+        }
+        list.replace(c.first, c.count, std::move(rows));
+        EXPECT_EQ(watch.held(), c.wanted) << c.what;
+        EXPECT_EQ(watch.replayed(), c.wanted) << c.what << ": the signals tell what changed";
+        EXPECT_EQ(watch.inserted, c.inserted) << c.what;
+        EXPECT_EQ(watch.removed, c.removed) << c.what;
+        EXPECT_EQ(watch.changed, c.changed) << c.what;
+        for (const QString& shown : c.wanted) {
+            EXPECT_TRUE(list.holds(shown.section(':', 0, 0)))
+                << c.what << ": " << shown.toStdString();
+        }
+        for (const QString& gone : watch.removed) {
+            EXPECT_EQ(list.holds(gone), c.wanted.filter(gone + ":").size() > 0) << c.what;
+        }
+    }
+}
+
+TEST(BlockSpans, coverEveryBlockThatChangedAndPassOverTheRest) {
+    using conversation::BlockSpan;
+    using Stamps = std::vector<std::uint64_t>;
+    struct Case {
+        const char* what;
+        Stamps listed;
+        Stamps built;
+        std::vector<BlockSpan> spans;
+    };
+    // Stamps above 100 are blocks built again.
+    const std::vector<Case> cases{
+        {"nothing changed", {1, 2, 3}, {1, 2, 3}, {}},
+        {"the last block built again and one after it",
+         {1, 2, 3},
+         {1, 2, 101, 102},
+         {{2, 3, 2, 4}}},
+        {"an older page in front", {1, 2, 3}, {101, 102, 1, 2, 3}, {{0, 0, 0, 2}}},
+        {"the oldest turn let go of while the last grew",
+         {1, 2, 3, 4, 5, 6},
+         {101, 3, 4, 5, 102, 103},
+         {{0, 2, 0, 1}, {5, 6, 4, 6}}},
+        {"the oldest blocks let go of, none built again, while the last grew",
+         {1, 2, 3, 4, 5},
+         {3, 4, 101},
+         {{0, 2, 0, 0}, {4, 5, 2, 3}}},
+        {"a block in the middle built again as well",
+         {1, 2, 3, 4, 5, 6},
+         {101, 3, 102, 5, 103},
+         {{0, 2, 0, 1}, {3, 6, 2, 5}}},
+        {"everything built again", {1, 2}, {101, 102, 103}, {{0, 2, 0, 3}}},
+        {"the first list", {}, {101, 102}, {{0, 0, 0, 2}}},
+        {"emptied", {1, 2}, {}, {{0, 2, 0, 0}}},
+        {"a block said to have stayed is not listed", {1, 2, 5}, {101, 3, 102}, {{0, 3, 0, 3}}},
+    };
+    for (const Case& c : cases) {
+        const auto spans = conversation::changedBlockSpans(c.listed, c.built);
+        EXPECT_EQ(spans, c.spans) << c.what;
+        // Outside the spans the same blocks, in the same order; the spans in
+        // order, the built blocks they hold replacing the listed ones give
+        // the blocks built.
+        Stamps rebuilt;
+        std::size_t listedAt = 0;
+        std::size_t builtAt = 0;
+        for (const BlockSpan& span : spans) {
+            ASSERT_LE(listedAt, span.oldFrom) << c.what;
+            ASSERT_LE(span.oldFrom, span.oldTo) << c.what;
+            ASSERT_EQ(span.oldFrom - listedAt, span.newFrom - builtAt) << c.what;
+            rebuilt.insert(rebuilt.end(), c.listed.begin() + std::ptrdiff_t(listedAt),
+                           c.listed.begin() + std::ptrdiff_t(span.oldFrom));
+            rebuilt.insert(rebuilt.end(), c.built.begin() + std::ptrdiff_t(span.newFrom),
+                           c.built.begin() + std::ptrdiff_t(span.newTo));
+            listedAt = span.oldTo;
+            builtAt = span.newTo;
+        }
+        rebuilt.insert(rebuilt.end(), c.listed.begin() + std::ptrdiff_t(listedAt), c.listed.end());
+        EXPECT_EQ(rebuilt, c.built) << c.what;
+    }
 }
 
 Session session(std::string id, SessionStatus status, AgentKind agent = AgentKind::claudeCode) {

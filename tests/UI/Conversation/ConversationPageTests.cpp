@@ -3,22 +3,28 @@
 // the virtual clock: it stays at the bottom while lines arrive, counts new
 // entries in a pill once the reader has scrolled 24 pt up with the wheel,
 // keeps the place over an older page and across reopening, says why there
-// is nothing to show, and takes its keys.
+// is nothing to show, and takes its keys; its list follows the entries by
+// touching only the rows that changed.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QWheelEvent>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "bench/RealisticTranscript.hpp"
 
+#include "Conversation/Model/ConversationBuilder.hpp"
 #include "Conversation/Model/ConversationCenter.hpp"
 #include "UI/Conversation/ConversationKeys.hpp"
 #include "UI/Conversation/ConversationPageModel.hpp"
+#include "UI/Conversation/ConversationRows.hpp"
 #include "tests/Support/Fixtures.hpp"
 #include "tests/UI/Card/CardPartsFixture.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
@@ -473,6 +479,185 @@ TEST_F(ConversationPageScene, showsEachEntryOfAChainedTranscriptOnceAsTurnsArriv
                                                  "They keep it too."}));
     scene.reset();
     ConversationCenter::shared().forget("claude:chained");
+}
+
+/// Claude Code's lines of turns that each run a tool (a prompt, the call, its
+/// result and the reply), each on the chain of the one before, a minute
+/// apart, with a pause of 20 minutes before every seventh turn.
+std::string grownLine(int i) {
+    const std::string n = std::to_string(i);
+    const std::string parent = i == 0 ? "null" : "\"g" + std::to_string(i - 1) + "\"";
+    const int seconds = i * 60 + (i / 28) * 1200;
+    char at[40];
+    std::snprintf(at, sizeof at, "2026-12-17T%02d:%02d:%02d.000Z", 6 + seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    std::string type = "assistant";
+    std::string content;
+    switch (i % 4) {
+        case 0:
+            type = "user";
+            content = "\"Question " + n + "\"";
+            break;
+        case 1:
+            content = R"([{"type":"tool_use","id":"toolu_)" + n +
+                      R"(","name":"Bash","input":{"command":"ctest -R Case)" + n + R"("}}])";
+            break;
+        case 2:
+            type = "user";
+            content = R"([{"type":"tool_result","tool_use_id":"toolu_)" + std::to_string(i - 1) +
+                      R"(","content":"1 passed","is_error":false}])";
+            break;
+        default:
+            content = R"([{"type":"text","text":"Answer )" + n + R"( and **more**."}])";
+            break;
+    }
+    return R"({"parentUuid":)" + parent + R"(,"isSidechain":false,"type":")" + type +
+           R"(","message":{"role":")" + type + R"(","content":)" + content + R"(},"uuid":"g)" + n +
+           R"(","timestamp":")" + at + "\"}\n";
+}
+
+// The page lists what a build of every entry from scratch lists, after each
+// older page and each arriving line, and gets there by inserting the rows
+// that came, removing those that went and changing those whose content
+// changed: a row that stays as it was is never touched, never removed and
+// made again, and the list is never reset.
+TEST_F(ConversationPageScene, listsWhatABuildOfEveryEntryListsTouchingOnlyWhatChanged) {
+    const std::string path = (folder / "grown.jsonl").string();
+    int written = 0;
+    std::string text;
+    while (written < 200) {
+        text += grownLine(written++);
+    }
+    writeFixture(path, text);
+    Session made = session("claude:grown", SessionStatus::idle());
+    made.transcriptPath = path;
+    made.cwd = "/home/ann/shop";
+    add(made);
+    ConversationPageModel page;
+    page.setSessionID("claude:grown");
+    page.setActive(true);
+    settle();
+    ASSERT_TRUE(page.model());
+    ASSERT_FALSE(page.model()->reachedStart()) << "the first page holds the last entries only";
+
+    auto* list = page.blocks();
+    using Rows = std::vector<std::pair<QString, QVariantMap>>;
+    const auto listed = [&] {
+        Rows rows;
+        for (int i = 0; i < list->count(); ++i) {
+            rows.emplace_back(
+                list->idAt(i),
+                list->data(list->index(i), conversation::ConversationBlockList::BlockRole).toMap());
+        }
+        return rows;
+    };
+    const auto wanted = [&] {
+        const ConversationModel& model = *page.model();
+        const auto blocks = ConversationBuilder::blocks(
+            model.entries(), model.reachedStart(),
+            conversation::BlockCache::liveState(*page.session()), model.joinsProseLines());
+        Rows rows;
+        for (const QVariant& row : conversation::ConversationRows::rows(
+                 blocks, {page.session()->cwd, QDir::homePath().toStdString(), currentDate()})) {
+            rows.emplace_back(row.toMap().value("id").toString(), row.toMap());
+        }
+        return rows;
+    };
+    const auto ids = [](const Rows& rows) {
+        QStringList made;
+        for (const auto& [id, row] : rows) {
+            made << id;
+        }
+        return made;
+    };
+    QStringList inserted;
+    QStringList removed;
+    QStringList changed;
+    int resets = 0;
+    QObject::connect(list, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(list, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int i = first; i <= last; ++i) {
+                             inserted << list->idAt(i);
+                         }
+                     });
+    QObject::connect(list, &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int i = first; i <= last; ++i) {
+                             removed << list->idAt(i);
+                         }
+                     });
+    QObject::connect(list, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int i = from.row(); i <= to.row(); ++i) {
+                             changed << list->idAt(i);
+                         }
+                     });
+    Rows before = listed();
+    ASSERT_EQ(ids(before), ids(wanted()));
+    ASSERT_TRUE(before == wanted());
+    const auto check = [&](const std::string& what) {
+        const Rows now = listed();
+        const Rows want = wanted();
+        EXPECT_EQ(ids(now), ids(want)) << what;
+        EXPECT_TRUE(now == want) << what << ": the rows as a build of every entry makes them";
+        // The least that brings the rows from before to the wanted ones.
+        std::map<QString, QVariantMap> was(before.begin(), before.end());
+        std::map<QString, QVariantMap> will(want.begin(), want.end());
+        QStringList wantInserted;
+        QStringList wantRemoved;
+        QStringList wantChanged;
+        for (const auto& [id, row] : want) {
+            if (!was.contains(id)) {
+                wantInserted << id;
+            } else if (was[id] != row) {
+                wantChanged << id;
+            }
+        }
+        for (const auto& [id, row] : before) {
+            if (!will.contains(id)) {
+                wantRemoved << id;
+            }
+        }
+        for (QStringList* seen :
+             {&inserted, &removed, &changed, &wantInserted, &wantRemoved, &wantChanged}) {
+            seen->sort();
+        }
+        EXPECT_EQ(inserted, wantInserted) << what;
+        EXPECT_EQ(removed, wantRemoved) << what;
+        EXPECT_EQ(changed, wantChanged) << what;
+        EXPECT_EQ(resets, 0) << what;
+        inserted.clear();
+        removed.clear();
+        changed.clear();
+        before = now;
+    };
+
+    for (int round = 0; round < 20 && !page.model()->reachedStart(); ++round) {
+        const std::size_t held = page.model()->entries().size();
+        page.loadOlder();
+        settle();
+        ASSERT_GT(page.model()->entries().size(), held);
+        check("older page " + std::to_string(round));
+    }
+    ASSERT_TRUE(page.model()->reachedStart());
+
+    // A turn and a half arriving line by line: each line changes the last
+    // turn's rows only.
+    for (int line = 0; line < 6; ++line) {
+        const double appended = page.appended();
+        std::ofstream(path, std::ios::app) << grownLine(written++);
+        for (int round = 0; round < 50 && page.appended() < appended + 1; ++round) {
+            actor.waitForPosted(200ms);
+            actor.advance(ConversationModel::tailDelay);
+            actor.drainBackground();
+        }
+        ASSERT_EQ(page.appended(), appended + 1);
+        settle();
+        check("line " + std::to_string(written - 1));
+    }
+    page.setActive(false);
+    ConversationCenter::shared().forget("claude:grown");
 }
 
 TEST_F(ConversationPageScene, keysScrollCloseAndPassOnWhatTheyDoNotTake) {

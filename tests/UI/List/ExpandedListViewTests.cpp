@@ -23,6 +23,7 @@
 #include "UI/Latch/LatchEnvironment.hpp"
 #include "UI/Latch/PanelPresence.hpp"
 #include "UI/List/ExpandedListBridge.hpp"
+#include "UI/List/ExpandedListModel.hpp"
 #include "UI/List/ListServices.hpp"
 #include "UI/Pickers/NotchPickerState.hpp"
 #include "UI/Pickers/NotchPickers.hpp"

@@ -163,6 +163,32 @@ int WholeAppDesktop::clickUntil(QQuickItem* item, const std::function<bool()>& d
     const QPointer<QQuickItem> target = item;
     int clicks = 0;
     do {
+        // The pointer comes first and the click once the item stays put: a
+        // card under the pointer shows its hover actions, which can move
+        // the item, and a busy machine lays that out before the click.
+        const QPointF centre =
+            target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2));
+        movePointer(int(centre.x()), int(centre.y()));
+        QPointF last = centre;
+        QElapsedTimer still;
+        still.start();
+        until(
+            [&] {
+                if (!target) {
+                    return true;
+                }
+                const QPointF now =
+                    target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2));
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 300;
+            },
+            4000);
+        if (!target) {
+            break;
+        }
         clickAt(target);
         ++clicks;
     } while (!until(done, 4000) && clicks < 4 && target && target->isVisible());

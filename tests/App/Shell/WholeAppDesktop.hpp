@@ -71,10 +71,11 @@ class WholeAppDesktop : public ::testing::Test {
     /// Points at a point of the item on screen (in the item's coordinates)
     /// and clicks the left button there.
     static void clickAt(QQuickItem* item, QPointF point);
-    /// Clicks `item` and, as a user would when a busy machine let a click
-    /// land before the panel was ready for it, clicks again while `done`
-    /// stays false for four seconds and the item is still shown (at most
-    /// four clicks). Returns the number of clicks.
+    /// Points at `item`, clicks it once it stays put under the pointer and,
+    /// as a user would when a busy machine let a click land before the
+    /// panel was ready for it, clicks again while `done` stays false for
+    /// four seconds and the item is still shown (at most four clicks).
+    /// Returns the number of clicks.
     static int clickUntil(QQuickItem* item, const std::function<bool()>& done);
     /// Moves the pointer to a point of the screen.
     static void movePointer(int x, int y);

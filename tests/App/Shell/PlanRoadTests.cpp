@@ -149,7 +149,6 @@ TEST_F(PlanRoadDesktop, approveAllowsThePlanAndTheTurnsNextStepBoxIsShown) {
         QQuickItem* more = onCard("plan-edits", "approveMenuButton");
         ASSERT_TRUE(more) << "no approve menu on the plan's card";
         pass(1200);
-        clickAt(more);
         // The menu's rows, as drawn now: the menu rebuilds them as it opens.
         const auto acceptRow = [&]() -> QQuickItem* {
             for (QQuickItem* row : shownItems(cardOf("claude:plan-edits"), "approveMenuItem")) {
@@ -159,6 +158,7 @@ TEST_F(PlanRoadDesktop, approveAllowsThePlanAndTheTurnsNextStepBoxIsShown) {
             }
             return nullptr;
         };
+        clickUntil(more, [&] { return acceptRow() != nullptr; });
         ASSERT_TRUE(until([&] { return acceptRow() != nullptr; }, 8000))
             << "the approve menu did not open";
         pass(300);

@@ -258,25 +258,6 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         })) << "the session never reached the store";
     }
 
-    /// Waits until `item` has stayed put on screen for a while: a click
-    /// while the panel still opens, or the page still morphs out of its
-    /// card, would land beside it.
-    static void settle(QQuickItem* item) {
-        QPointF last = item->mapToGlobal(QPointF());
-        QElapsedTimer still;
-        still.start();
-        until(
-            [&] {
-                const QPointF now = item->mapToGlobal(QPointF());
-                if (now != last) {
-                    last = now;
-                    still.restart();
-                }
-                return still.elapsed() > 400;
-            },
-            8000);
-    }
-
     /// The open page of the session, or nothing.
     QQuickItem* page() const {
         return findItem(content(), "conversationPage", ItemVisibility::shownOnly);
@@ -327,7 +308,6 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
             return nullptr;
         }
         if (found != page()) {
-            settle(found);
             // A click that a busy machine let land before the list took
             // clicks is made again, as a user would.
             clickUntil(found, [&] { return page() != nullptr; });
@@ -563,7 +543,6 @@ TEST_F(ConversationPageRoadDesktop, jumpAndItsKeyBringTheSessionsTerminalToTheFr
         if (std::string(how) == "button") {
             QQuickItem* jump = findItem(page(), "pageJump", ItemVisibility::shownOnly);
             ASSERT_TRUE(jump) << "no Jump on the page";
-            settle(jump);
             // A click that a busy machine let land before the page took
             // clicks is made again, as a user would.
             clickUntil(jump, [&] { return activeWindow() == terminalWindow; });

@@ -163,29 +163,13 @@ int WholeAppDesktop::clickUntil(QQuickItem* item, const std::function<bool()>& d
     const QPointer<QQuickItem> target = item;
     int clicks = 0;
     do {
-        // The pointer comes first and the click once the item stays put: a
-        // card under the pointer shows its hover actions, which can move
-        // the item, and a busy machine lays that out before the click.
+        // The pointer comes first and the click once the item stays put
+        // under it: an item can still move there (a card's hover actions, a
+        // late layout), and a busy machine lays that out before the click.
         const QPointF centre =
             target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2));
         movePointer(int(centre.x()), int(centre.y()));
-        QPointF last = centre;
-        QElapsedTimer still;
-        still.start();
-        until(
-            [&] {
-                if (!target) {
-                    return true;
-                }
-                const QPointF now =
-                    target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2));
-                if (now != last) {
-                    last = now;
-                    still.restart();
-                }
-                return still.elapsed() > 300;
-            },
-            4000);
+        settle(target);
         if (!target) {
             break;
         }
@@ -193,6 +177,26 @@ int WholeAppDesktop::clickUntil(QQuickItem* item, const std::function<bool()>& d
         ++clicks;
     } while (!until(done, 4000) && clicks < 4 && target && target->isVisible());
     return clicks;
+}
+
+void WholeAppDesktop::settle(QQuickItem* item) {
+    const QPointer<QQuickItem> watched = item;
+    QPointF last = watched ? watched->mapToGlobal(QPointF()) : QPointF();
+    QElapsedTimer still;
+    still.start();
+    until(
+        [&] {
+            if (!watched) {
+                return true;
+            }
+            const QPointF now = watched->mapToGlobal(QPointF());
+            if (now != last) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() > 400;
+        },
+        8000);
 }
 
 void WholeAppDesktop::movePointer(int x, int y) {

@@ -77,6 +77,10 @@ class WholeAppDesktop : public ::testing::Test {
     /// four seconds and the item is still shown (at most four clicks).
     /// Returns the number of clicks.
     static int clickUntil(QQuickItem* item, const std::function<bool()>& done);
+    /// Waits until `item` has stayed put on screen for a while (or is gone):
+    /// a click while the panel still opens, or the page still morphs out of
+    /// its card, would land beside it.
+    static void settle(QQuickItem* item);
     /// Moves the pointer to a point of the screen.
     static void movePointer(int x, int y);
     /// The first shown item below `root`, depth first, that `wanted` takes.

@@ -52,9 +52,10 @@ Item {
     // Other moves (a tile above growing, a new width) jump.
     property bool restacked: false
     property bool jumping: false
-    // Made once the tile comes within a screen of what the list shows; a
-    // made card stays.
+    // Made with the tile by the deck, or once the tile comes within half a
+    // screen of what the list shows; a made card stays.
     property bool made: false
+    // The deck was told that the made card was laid out at a width.
     property bool told: false
     // Set as the deck lets the tile go.
     property bool gone: false
@@ -116,7 +117,8 @@ Item {
     // Makes the card once the tile is near what the list shows. Not at once:
     // the tile's place is reported from inside the deck's layout, which the
     // new card's height would lay out again.
-    // Until the deck has laid it out, every tile is at the top, in view.
+    // Until the deck has laid it out, every tile is at the top, in view:
+    // none counts as near before then.
     // A tile the deck let go of in between keeps its object a while, but no
     // longer its context: the later call asks it nothing then.
     function consider() {

@@ -315,8 +315,8 @@ class ConversationPageRoadDesktop : public WholeAppDesktop {
         }
         QQuickItem* title = findItem(content(), "pageTitleText", ItemVisibility::shownOnly);
         if (title) {
-            settle(title);
-            clickAt(title);
+            // Made again if a busy machine lost it, as the card's click is.
+            clickUntil(title, [&] { return panel()->isActive(); });
         }
         return page();
     }

@@ -18,13 +18,15 @@ RUNNER = os.path.join(here, "run-gtest.py")
 
 # A program that runs the cases A.one, A.two and B.three (or those its
 # --gtest_filter names) and fails a case while the count in its file, lowered
-# by one for each failure, is above zero: "A.two=1" fails A.two once.
+# by one for each failure, is above zero: "A.two=1" fails A.two once. A failing
+# case first takes FAKE_PAUSE seconds.
 PROGRAM = textwrap.dedent("""\
     #!/usr/bin/env python3
     import json, os, sys
     cases = ["A.one", "A.two", "B.three"]
     script = os.environ["FAKE_SCRIPT"]
     fails = json.load(open(script))
+    pause = float(os.environ.get("FAKE_PAUSE", "0"))
     for argument in sys.argv[1:]:
         if argument.startswith("--gtest_filter="):
             cases = [c for c in argument.split("=", 1)[1].split(":") if c in cases]
@@ -35,6 +37,7 @@ PROGRAM = textwrap.dedent("""\
     for case in cases:
         print(f"[ RUN      ] {case}")
         if fails.get(case, 0) > 0:
+            __import__("time").sleep(pause)
             fails[case] -= 1
             print(f"file.cpp:7: Failure\\nwhy {case} failed")
             print(f"[  FAILED  ] {case} (3 ms)")
@@ -49,7 +52,7 @@ PROGRAM = textwrap.dedent("""\
 
 
 class RunnerCases(unittest.TestCase):
-    def run_with(self, fails, shuffled=True):
+    def run_with(self, fails, shuffled=True, timeout=30, pause=0):
         with tempfile.TemporaryDirectory() as folder:
             program = os.path.join(folder, "fake-tests")
             with open(program, "w") as out:
@@ -60,11 +63,12 @@ class RunnerCases(unittest.TestCase):
                 out.write(__import__("json").dumps(fails))
             log = os.path.join(folder, "log")
             environment = dict(os.environ, FAKE_SCRIPT=script, FAKE_LOG=log,
-                               GTEST_TOTAL_SHARDS="2", GTEST_SHARD_INDEX="1")
+                               GTEST_TOTAL_SHARDS="2", GTEST_SHARD_INDEX="1",
+                               FAKE_PAUSE=str(pause))
             environment.pop("GTEST_FILTER", None)
             arguments = ["--gtest_shuffle"] if shuffled else []
             xml = os.path.join(folder, "results", "Fake.1of2.xml")
-            done = subprocess.run([sys.executable, RUNNER, "--timeout=30", "--xml=" + xml, "--",
+            done = subprocess.run([sys.executable, RUNNER, f"--timeout={timeout}", "--xml=" + xml, "--",
                                    program, *arguments],
                                   env=environment, capture_output=True, text=True)
             flaky = os.path.join(folder, "results", "flaky", "Fake.1of2.xml.txt")
@@ -104,6 +108,15 @@ class RunnerCases(unittest.TestCase):
         self.assertIn("why B.three failed", tail)
         self.assertIn("repeat with: GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1", out)
         self.assertIn("--gtest_random_seed=42", out)
+
+    def test_a_failure_that_left_too_little_time_is_not_run_again(self):
+        # Run again with the entry's whole time, a slow failure would outlast
+        # ctest's own limit and the summary would never be printed.
+        status, out, runs = self.run_with({"A.two": 1}, timeout=20.5, pause=1)
+        self.assertEqual(status, 1, out)
+        self.assertEqual(len(runs), 1)
+        self.assertIn("failed cases: A.two", out)
+        self.assertRegex(out, r"not run again alone: 1\d s of the entry.s time were left")
 
 
 if __name__ == "__main__":

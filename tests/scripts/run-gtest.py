@@ -38,6 +38,8 @@ DONE = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran\.")
 # above all, the end, where the crash or the failed expectations are.
 HEAD_BYTES = 16 * 1024
 TAIL_BYTES = 192 * 1024
+# The least time worth spending on running failed cases again.
+RETRY_LEAST_SECONDS = 20
 
 
 def listed(program, arguments, pattern):
@@ -180,6 +182,7 @@ def main():
     environment = dict(os.environ)
     environment.pop("GTEST_FILTER", None)
 
+    started = time.monotonic()
     first = run(full, environment, options.timeout)
     state, output, status = first["state"], first["output"], first["status"]
     timed_out, leftovers = first["timed_out"], first["leftovers"]
@@ -188,7 +191,13 @@ def main():
     # Only failed cases of a run that otherwise ended well are tried again: a
     # crash, a hang or a leaked process is a fault of its own.
     flaky = []
-    if not passed and state["failed"] and state["done"] and not timed_out and not leftovers:
+    # The retry gets only what is left of the entry's time: given the whole
+    # of it again, ctest ends this script first and the summary is never
+    # printed. Too little left, and the first failure stands.
+    left = options.timeout - (time.monotonic() - started) if options.timeout else 0
+    retry = not options.timeout or left >= RETRY_LEAST_SECONDS
+    if (not passed and state["failed"] and state["done"] and not timed_out and not leftovers
+            and retry):
         again = [program, *[a for a in arguments if a != "--gtest_shuffle"],
                  "--gtest_filter=" + ":".join(state["failed"])]
         if options.xml:
@@ -197,7 +206,7 @@ def main():
         # The names are the whole selection now: a shard of them would skip some.
         alone.pop("GTEST_TOTAL_SHARDS", None)
         alone.pop("GTEST_SHARD_INDEX", None)
-        second = run(again, alone, options.timeout)
+        second = run(again, alone, left if options.timeout else 0)
         if second["passed"] and not second["leftovers"]:
             flaky = state["failed"]
             passed = True
@@ -219,6 +228,8 @@ def main():
         summary.extend(case_output(first["output"], name) for name in state["failed"])
         if state["failed"]:
             summary.append("failed cases: " + " ".join(state["failed"]))
+            if not retry:
+                summary.append(f"not run again alone: {max(left, 0):.0f} s of the entry's time were left")
         if timed_out:
             summary.append(f"timed out after {options.timeout:g} s while running "
                            f"{state['running'] or 'no case (start-up or tear-down)'}")

@@ -362,9 +362,10 @@ TEST_F(HookSocketServerTest, PeersThatSendNothingDoNotKeepRealHelpersOut) {
     // ...until a second has passed without a byte from them.
     pass(1s);
 
-    // Enough to pass through the freed places many times over; more only
-    // outlasted the entry's time on a busy machine (sanitized helpers).
-    constexpr int helpers = 300;
+    // Twice the places, so freed places are taken again. Each sanitized
+    // helper costs a sixth of a second of processor; 300 of them outlasted
+    // the entry's time on a two-core machine running every other entry too.
+    constexpr int helpers = 128;
     RunOptions options;
     // The agents' folders named outright: the helper asks no login shell.
     options.environment = {{"CLAUDE_CONFIG_DIR", (home / ".claude").native()},

@@ -118,23 +118,22 @@ void NotchScreenController::placePanel() {
 
 void NotchScreenController::watchRegions() {
     regions_ = latch::PanelRegions::of(panel_.get());
-    // The regions change on the frame being drawn; the click region follows
-    // once per turn, after the change that moved them is over.
-    auto follow = [this](bool hover) {
-        hoverAfterRegions_ = hoverAfterRegions_ || hover;
+    // The regions change on the frame being drawn; the click region and the
+    // hover follow once per turn, after the change that moved them is over.
+    // A column that grows under a pointer held still tells of no crossing,
+    // so the hover is asked again: else the panel, opened by a click and
+    // entered before the column reached the pointer, would close under it.
+    auto follow = [this] {
         if (std::exchange(regionsFollowPosted_, true)) {
             return;
         }
         MainActor::current().post(self_.bind([](NotchScreenController& self) {
             self.regionsFollowPosted_ = false;
-            std::exchange(self.hoverAfterRegions_, false) ? self.updateHover(false)
-                                                          : self.updateClickThrough();
+            self.updateHover(false);
         }));
     };
-    QObject::connect(regions_, &latch::PanelRegions::surfacesChanged, regions_,
-                     [follow] { follow(false); });
-    QObject::connect(regions_, &latch::PanelRegions::popupsChanged, regions_,
-                     [follow] { follow(true); });
+    QObject::connect(regions_, &latch::PanelRegions::surfacesChanged, regions_, follow);
+    QObject::connect(regions_, &latch::PanelRegions::popupsChanged, regions_, follow);
 }
 
 std::vector<Rect> NotchScreenController::visibleRects() const {
@@ -166,6 +165,15 @@ std::vector<Rect> NotchScreenController::visibleRects() const {
 
 bool NotchScreenController::isOverSurface(Point point) const {
     return isShown() && PanelFrames::contains(visibleRects(), point);
+}
+
+bool NotchScreenController::holdsPointer(Point point) const {
+    // A pointer that went ahead to where the list is about to be drawn has
+    // not left: on a busy machine the column takes longer than the leave
+    // grace to reach it, and the panel would close under the pointer.
+    return isOverSurface(point) ||
+           (isShown() &&
+            PanelFrames::contains(PanelFrames::visibleRects(*model_, screenFrame_), point));
 }
 
 bool NotchScreenController::isShown() const {
@@ -209,7 +217,7 @@ void NotchScreenController::updateHover(bool moved) {
     std::optional<Point> at = visible ? pointerLocation() : std::nullopt;
     if (!model_->isEdge()) {
         if (visible) {
-            bool inside = at && isOverSurface(*at);
+            bool inside = at && holdsPointer(*at);
             if (inside != pointerInside_) {
                 pointerInside_ = inside;
                 model_->setHovering(inside);

@@ -106,6 +106,9 @@ class NotchScreenController {
     std::vector<Rect> visibleRects() const;
     /// Whether the panel is shown and the point lies on what it shows.
     bool isOverSurface(Point point) const;
+    /// Whether a pointer at the point hovers the notch panel: on what it
+    /// shows, or on the frame its column is still opening to.
+    bool holdsPointer(Point point) const;
 
   private:
     void updateClickThrough();
@@ -131,7 +134,6 @@ class NotchScreenController {
     /// What the panel's views report as drawn: the column, the popups.
     latch::PanelRegions* regions_ = nullptr;
     bool regionsFollowPosted_ = false;
-    bool hoverAfterRegions_ = false;
     std::vector<Connection> hoverMonitors_;
     std::vector<Connection> edgeMonitors_;
     bool pointerInside_ = false;

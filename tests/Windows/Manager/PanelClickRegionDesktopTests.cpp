@@ -139,6 +139,34 @@ TEST_F(PanelClickRegionTest, anOpeningPanelTakesClicksOnlyWhereItIsDrawn) {
     EXPECT_NE(model().presentation(), PanelPresentation::collapsed);
 }
 
+// A pointer that goes ahead of the opening column, to where the list is
+// about to be drawn, and waits there has not left: on a busy machine the
+// column took longer than the leave grace to reach it, and the panel closed
+// under the pointer.
+TEST_F(PanelClickRegionTest, aPointerAheadOfTheOpeningColumnKeepsThePanelOpen) {
+    defaults.setInteger("motionSpeed", -2);
+    pass(200);
+    QQuickItem* bar = find(root(), "collapsedBar");
+    ASSERT_TRUE(bar);
+    const double barHeight = controller(0).geometry().barHeight;
+    click(at(bar));
+    ASSERT_TRUE(until([&] {
+        return model().presentation() != PanelPresentation::collapsed &&
+               model().sheetHeight() > 100;
+    }));
+    const QPointF ahead(640 - 340, barHeight + 0.9 * model().sheetHeight());
+    ASSERT_EQ(tool("xdotool",
+                   {"mousemove", std::to_string(int(ahead.x())), std::to_string(int(ahead.y()))})
+                  .exitCode,
+              0);
+    pass(100);
+    actor.advance(NotchViewModel::leaveGrace + NotchViewModel::hoverDelay);
+    pass(100);
+    EXPECT_NE(model().presentation(), PanelPresentation::collapsed)
+        << "the panel closed under the pointer";
+    EXPECT_TRUE(model().isPointerOnBar());
+}
+
 // After "back" the list takes clicks as soon as the page's motion looks over:
 // a card clicked 0.7 s later opens its own page.
 TEST_F(PanelClickRegionTest, aCardClickedSoonAfterBackOpensItsPage) {

@@ -30,8 +30,16 @@ void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applic
     if (binding.sharedServerPID || !binding.bundleID) {
         return;
     }
+    dropBackgroundBinding(binding, applications.list());
+}
+
+void dropBackgroundBinding(TerminalBinding& binding,
+                           const std::vector<RunningApplication>& listed) {
+    if (binding.sharedServerPID || !binding.bundleID) {
+        return;
+    }
     bool running = false;
-    for (const RunningApplication& application : applications.list()) {
+    for (const RunningApplication& application : listed) {
         if (application.bundleIdentifier != binding.bundleID) {
             continue;
         }

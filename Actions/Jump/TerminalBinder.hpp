@@ -35,6 +35,8 @@ struct HostCandidate {
 /// background or accessory applications; a binding to a shared server, or
 /// to an application that is not running, is left as it is.
 void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applications);
+/// The same over applications listed once, for many bindings at a time.
+void dropBackgroundBinding(TerminalBinding& binding, const std::vector<RunningApplication>& listed);
 
 /// The first regular application among the ancestors, in the order given.
 std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,

@@ -212,11 +212,13 @@ void AppDelegate::restore() {
     ActionDispatcher::setServices(std::move(services));
 
     store_->restoreSessions();
-    auto applications = RunningApplications::system();
+    // Listed once for every restored session: a listing asks the display
+    // server about each window, and thousands of sessions come back.
+    const auto applications = RunningApplications::system()->list();
     std::vector<std::pair<std::string, TerminalBinding>> changed;
     for (const auto& [id, session] : store_->sessions()) {
         TerminalBinding binding = session.terminal;
-        TerminalBinder::dropBackgroundBinding(binding, *applications);
+        TerminalBinder::dropBackgroundBinding(binding, applications);
         if (!(binding == session.terminal)) {
             changed.emplace_back(id, std::move(binding));
         }

@@ -117,44 +117,45 @@ TEST_F(PanelClickRegionTest, theBarMenuTakesItsClicksAndAPressOutsideClosesIt) {
     AppServices::openSettings() = nullptr;
 }
 
-// While the panel opens, clicks land on what is drawn: a click inside the
-// open panel's final rectangle that the growing column has not reached yet
-// goes to the window beneath.
-TEST_F(PanelClickRegionTest, anOpeningPanelTakesClicksOnlyWhereItIsDrawn) {
-    // The slowest motion: the column is still small for a good while.
-    defaults.setInteger("motionSpeed", -2);
-    pass(200);
-    QQuickItem* bar = find(root(), "collapsedBar");
-    ASSERT_TRUE(bar);
-    const double barHeight = controller(0).geometry().barHeight;
-    click(at(bar));
-    ASSERT_TRUE(until([&] {
-        return model().presentation() != PanelPresentation::collapsed &&
-               model().sheetHeight() > 100;
-    }));
-    // Low in the final rectangle (760 wide, the sheet's height under the
-    // bar), near its left side.
-    click(QPointF(640 - 340, barHeight + 0.9 * model().sheetHeight()));
+// While the panel opens, clicks land on what is drawn, and a pointer waits
+// where the list is about to be. Both go low in the open panel's final
+// rectangle (760 wide, the sheet's height under the bar), near its left side,
+// which the growing column has not reached yet.
+class OpeningPanelTest : public PanelClickRegionTest {
+  protected:
+    /// Opens the panel at the slowest motion; the point ahead of its column.
+    QPointF openSlowly() {
+        defaults.setInteger("motionSpeed", -2);
+        pass(200);
+        QQuickItem* bar = find(root(), "collapsedBar");
+        EXPECT_TRUE(bar);
+        if (!bar) {
+            return {};
+        }
+        click(at(bar));
+        EXPECT_TRUE(until([&] {
+            return model().presentation() != PanelPresentation::collapsed &&
+                   model().sheetHeight() > 100;
+        }));
+        return QPointF(640 - 340, controller(0).geometry().barHeight + 0.9 * model().sheetHeight());
+    }
+};
+
+// A click there goes to the window beneath.
+TEST_F(OpeningPanelTest, takesClicksOnlyWhereItIsDrawn) {
+    const QPointF ahead = openSlowly();
+    ASSERT_FALSE(HasFailure());
+    click(ahead);
     EXPECT_EQ(pressesBeneath(), 1) << "the still-empty desktop swallowed the click";
     EXPECT_NE(model().presentation(), PanelPresentation::collapsed);
 }
 
-// A pointer that goes ahead of the opening column, to where the list is
-// about to be drawn, and waits there has not left: on a busy machine the
+// A pointer that went there and waits has not left: on a busy machine the
 // column took longer than the leave grace to reach it, and the panel closed
 // under the pointer.
-TEST_F(PanelClickRegionTest, aPointerAheadOfTheOpeningColumnKeepsThePanelOpen) {
-    defaults.setInteger("motionSpeed", -2);
-    pass(200);
-    QQuickItem* bar = find(root(), "collapsedBar");
-    ASSERT_TRUE(bar);
-    const double barHeight = controller(0).geometry().barHeight;
-    click(at(bar));
-    ASSERT_TRUE(until([&] {
-        return model().presentation() != PanelPresentation::collapsed &&
-               model().sheetHeight() > 100;
-    }));
-    const QPointF ahead(640 - 340, barHeight + 0.9 * model().sheetHeight());
+TEST_F(OpeningPanelTest, keepsOpenUnderAPointerAheadOfItsColumn) {
+    const QPointF ahead = openSlowly();
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(tool("xdotool",
                    {"mousemove", std::to_string(int(ahead.x())), std::to_string(int(ahead.y()))})
                   .exitCode,

@@ -15,6 +15,7 @@
 #include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/QtDisplayConfiguration.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "UI/Latch/PanelRegions.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
 #include "tests/Support/BuildPaths.hpp"
@@ -173,10 +174,34 @@ int WholeAppDesktop::clickUntil(QQuickItem* item, const std::function<bool()>& d
         if (!target) {
             break;
         }
+        // An item laid out in place can still lie outside the opening column
+        // drawn around it: a click there falls through to the desktop, where
+        // the window manager takes the focus from the terminal.
+        until([&] { return !target || isDrawnAt(target); }, 8000);
+        if (!target) {
+            break;
+        }
         clickAt(target);
         ++clicks;
     } while (!until(done, 4000) && clicks < 4 && target && target->isVisible());
     return clicks;
+}
+
+bool WholeAppDesktop::isDrawnAt(QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const auto* regions = item->window() ? latch::PanelRegions::of(item->window()) : nullptr;
+    const auto surfaces = regions ? regions->surfaces() : std::vector<QRectF>{};
+    if (surfaces.empty()) {
+        return true;  // not a panel's item
+    }
+    for (const auto& frames : {surfaces, regions->popups()}) {
+        for (const QRectF& frame : frames) {
+            if (frame.contains(centre)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void WholeAppDesktop::settle(QQuickItem* item) {

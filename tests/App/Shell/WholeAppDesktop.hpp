@@ -81,6 +81,9 @@ class WholeAppDesktop : public ::testing::Test {
     /// a click while the panel still opens, or the page still morphs out of
     /// its card, would land beside it.
     static void settle(QQuickItem* item);
+    /// Whether the middle of a panel's item lies on what the panel draws
+    /// (its column or a popup), where a click reaches it.
+    static bool isDrawnAt(QQuickItem* item);
     /// Moves the pointer to a point of the screen.
     static void movePointer(int x, int y);
     /// The first shown item below `root`, depth first, that `wanted` takes.

@@ -175,8 +175,7 @@ int WholeAppDesktop::clickUntil(QQuickItem* item, const std::function<bool()>& d
             break;
         }
         // An item laid out in place can still lie outside the opening column
-        // drawn around it: a click there falls through to the desktop, where
-        // the window manager takes the focus from the terminal.
+        // drawn around it: a click there falls through to what lies beneath.
         until([&] { return !target || isDrawnAt(target); }, 8000);
         if (!target) {
             break;

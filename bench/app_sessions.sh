@@ -6,8 +6,10 @@
 # 160 MiB, at 2000 sessions 1 s and 250 MiB.
 #
 # The first frame is taken from Qt's own render loop timing log, stamped with
-# the time since the process started. BUILD is a release build folder
-# (scripts/bench sets it); COUNTS and RUNS narrow the runs. As in
+# the wall clock and set against the launch. BUILD is a release build folder
+# (scripts/bench sets it); COUNTS and RUNS narrow the runs. First, as the
+# machine's floor, an empty Qt Quick window (bench/reference) is timed the
+# same way. As in
 # app_startup.sh every run happens in a private mount namespace whose home
 # folder is a fresh temporary folder; skips when no such namespace or no
 # Xvfb can be had.
@@ -39,7 +41,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$(dirname "$0")/lib/restored-sessions.sh" "$work/"
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-app=$1 runs=$2 work=$3 counts=$4
+app=$1 runs=$2 work=$3 counts=$4 floor=$5
 home=$(getent passwd "$(id -u)" | cut -d: -f6)
 mkdir -p "$work/home"
 mount --bind "$work/home" "$home"
@@ -69,34 +71,58 @@ source "$work/restored-sessions.sh"
 save_demo_sessions
 
 # Qt writes one line per frame it renders, with the time its rendering and
-# swapping took; the first that drew anything is the first paint.
+# swapping took; the first that drew anything is the first paint. Its lines
+# carry the wall clock: Qt's own "process" time starts at its first message,
+# not at launch, so the launch is stamped here on the same clock.
+export TZ=UTC
 export QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true"
-export QT_MESSAGE_PATTERN="%{time process} %{category} %{message}"
+export QT_MESSAGE_PATTERN="%{time HH:mm:ss.zzz} %{category} %{message}"
 first_frame_ms() {
-  awk '/qt.scenegraph.time.renderloop/ && /[Ff]rame rendered/ {
+  awk -v epoch="$2" 'BEGIN { launched = epoch % 86400 }
+  /qt.scenegraph.time.renderloop/ && /[Ff]rame rendered/ {
     render = $0; sub(/.*render=/, "", render); sub(/[^0-9].*/, "", render)
     swap = $0; sub(/.*swap=/, "", swap); sub(/[^0-9].*/, "", swap)
-    if (render + swap > 0) { printf "%d", $1 * 1000; exit }
+    if (render + swap > 0) {
+      split($1, t, ":"); at = t[1] * 3600 + t[2] * 60 + t[3]
+      if (at < launched) at += 86400
+      printf "%d", (at - launched) * 1000; exit
+    }
   }' "$1"
 }
+
+# Starts a program with its log in $log, lets it settle for three seconds
+# and reads its first painted frame from the log: sets `pid` and `first`
+# (empty when none came). The log is read once, afterwards: polling it
+# while the program starts takes processor time from the start it measures
+# (a tenth of a second and more on a small machine).
+launch() {
+  log="$work/run.log"
+  # The shell's own clock: a program run to read the time would delay the
+  # launch after its stamp.
+  launched=$EPOCHREALTIME
+  "$1" >"$log" 2>&1 &
+  pid=$!
+  sleep 3
+  first=$(first_frame_ms "$log" "$launched")
+}
+
+# The machine's floor: the bare window has nothing of the application.
+if [ -x "$floor" ]; then
+  for run in $(seq 1 "$runs"); do
+    launch "$floor"
+    kill -TERM "$pid"; wait "$pid" || true
+    echo "an empty Qt Quick window, run $run: first painted frame after ${first:-?} ms"
+  done
+fi
 
 for count in $counts; do
   for run in $(seq 1 "$runs"); do
     grow "$count"
-    log="$work/run.log"
-    "$app" >"$log" 2>&1 &
-    pid=$!
-    first=""
-    for _ in $(seq 1 3000); do
-      first=$(first_frame_ms "$log")
-      [ -n "$first" ] && break
-      sleep 0.005
-    done
-    sleep 3
+    launch "$app"
     rss=$(( $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status") / 1024 ))
     kill -TERM "$pid"; wait "$pid" || true
     echo "$count sessions, run $run: first painted frame after ${first:-?} ms; resident memory ${rss} MiB"
   done
 done
 INSIDE
-"${namespace[@]}" bash "$work/inside.sh" "$app" "$runs" "$work" "$counts"
+"${namespace[@]}" bash "$work/inside.sh" "$app" "$runs" "$work" "$counts" "$build/bench/bare_quick_window"

@@ -1,6 +1,7 @@
 #include "Windows/Manager/NotchWindowManager.hpp"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
 
@@ -89,10 +90,16 @@ void NotchWindowManager::start() {
     engine_ = std::make_unique<QQmlEngine>();
     // The views' modules are compiled into the program, under this prefix.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Making the first panel window loads the OpenGL driver (a tenth of a
+    // second and more); the root view's types load meanwhile, and the
+    // panels' own synchronous load then finds them read.
+    prefetch_ = std::make_unique<QQmlComponent>(engine_.get(), NotchScreenController::rootURL(),
+                                                QQmlComponent::Asynchronous);
     pointer_ = std::make_unique<PointerFeed>(*desktop_.pointer,
                                              [this] { return desktop_.screens->screens(); });
     pointer_->start();
     rebuild();
+    prefetch_.reset();
     observeScreens();
     // Any change of any setting re-examines the screens; an unchanged screen
     // list keeps the panels, so this stays cheap.

@@ -28,6 +28,7 @@
 #include "Windows/Geometry/NotchGeometry.hpp"
 #include "Windows/Geometry/ScreenSide.hpp"
 
+class QQmlComponent;
 class QQmlEngine;
 
 namespace brimlatch {
@@ -145,6 +146,9 @@ class NotchWindowManager {
     UserDefaults& defaults_;
     Desktop desktop_;
     std::unique_ptr<QQmlEngine> engine_;
+    // The root view's types, read on the engine's loading thread while the
+    // first panel window is made; let go once the panels are built.
+    std::unique_ptr<QQmlComponent> prefetch_;
     std::unique_ptr<PointerFeed> pointer_;
     std::vector<std::unique_ptr<NotchScreenController>> controllers_;
     std::unique_ptr<ClickedScreenTracker> clicks_;

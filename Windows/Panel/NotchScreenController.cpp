@@ -22,8 +22,6 @@
 namespace brimlatch {
 namespace {
 
-const QUrl panelRootURL(QStringLiteral("qrc:/qt/qml/Brimlatch/Notch/PanelRoot.qml"));
-
 bool isLeftButton(int button) {
     return button == 1;
 }
@@ -82,8 +80,13 @@ NotchScreenController::~NotchScreenController() {
     close();
 }
 
+const QUrl& NotchScreenController::rootURL() {
+    static const QUrl url(QStringLiteral("qrc:/qt/qml/Brimlatch/Notch/PanelRoot.qml"));
+    return url;
+}
+
 void NotchScreenController::buildRoot(QQmlEngine& engine) {
-    QQmlComponent component(&engine, panelRootURL);
+    QQmlComponent component(&engine, rootURL());
     if (!component.isReady()) {
         qWarning("the panel's view could not be built: %s", qPrintable(component.errorString()));
         return;

@@ -23,6 +23,7 @@
 
 class QQmlEngine;
 class QQuickItem;
+class QUrl;
 
 namespace brimlatch::latch {
 class PanelRegions;
@@ -73,6 +74,9 @@ class NotchScreenController {
     ~NotchScreenController();
     NotchScreenController(const NotchScreenController&) = delete;
     NotchScreenController& operator=(const NotchScreenController&) = delete;
+
+    /// The panel's root view, which every controller builds.
+    static const QUrl& rootURL();
 
     /// Tears the controller down before it is dropped: no monitor refers to
     /// it afterwards and the panel's views are gone.

@@ -488,7 +488,9 @@ TEST_F(ConversationPageRoadDesktop, keysAnswerTheHeldAsksThenEscapeGivesTheTermi
             },
             20000))
             << "the page docks no card that takes the ask";
-        ASSERT_FALSE(ended(held)) << "the helper did not hold the ask";
+        ASSERT_FALSE(ended(held)) << "the helper did not hold the ask; it wrote \""
+                                  << answer(held).first << "\" and ended with "
+                                  << answer(held).second;
         ASSERT_EQ(activeWindow(), panel()->windowID()) << "the page lost the keys";
         press(ask.keys);
         if (!until([&] { return ended(held); }, 8000)) {

@@ -8,13 +8,16 @@
 #include <QQuickItem>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "App/Shell/AppDelegate.hpp"
 #include "App/Shell/QtDisplayConfiguration.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 #include "UI/Latch/PanelRegions.hpp"
 #include "Windows/Panel/NotchPanel.hpp"
 #include "Windows/ViewModel/NotchViewModelBridge.hpp"
@@ -75,6 +78,11 @@ void WholeAppDesktop::TearDown() {
 }
 
 void WholeAppDesktop::startApp() {
+    // The application's own account of what it did (why a held request was
+    // let go, say) goes with the run's output, which a failed road prints.
+    previousSink_ = setDiagnosticSink([](std::string_view line) {
+        std::fprintf(stderr, "diagnostic: %.*s\n", static_cast<int>(line.size()), line.data());
+    });
     runtime_.emplace();
     defaults_ = std::make_unique<UserDefaults>(UserDefaults::standardFile());
     UserDefaults::installStandard(defaults_.get());
@@ -100,6 +108,10 @@ void WholeAppDesktop::stopApp() {
     if (delegate_) {
         delegate_->applicationWillTerminate();
         delegate_.reset();
+    }
+    if (previousSink_) {
+        setDiagnosticSink(*previousSink_);
+        previousSink_.reset();
     }
     panel_ = nullptr;
     if (displays_) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "App/Shell/AppRuntime.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 
 class QQuickItem;
 
@@ -104,6 +105,8 @@ class WholeAppDesktop : public ::testing::Test {
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<QtDisplayConfiguration> displays_;
     std::unique_ptr<AppDelegate> delegate_;
+    // Set while the application runs.
+    std::optional<DiagnosticSink> previousSink_;
     NotchPanel* panel_ = nullptr;
 };
 

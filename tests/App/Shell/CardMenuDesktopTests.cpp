@@ -76,9 +76,18 @@ class CardMenuDesktop : public WholeAppDesktop {
             if (!card) {
                 continue;
             }
-            // The list settled, before the press.
-            pass(600);
-            clickAt(cardOf("claude:" + session), 3);
+            // Pointed at first, pressed once the card stays put where the
+            // panel draws it: a list still settling (a card gone, an ask
+            // withdrawn) moves the card from under a press made at once.
+            const QPointF centre =
+                card->mapToGlobal(QPointF(card->width() / 2, card->height() / 2));
+            movePointer(int(centre.x()), int(centre.y()));
+            settle(card);
+            card = cardOf("claude:" + session);
+            if (!card || !until([&] { return isDrawnAt(card); }, 8000)) {
+                continue;
+            }
+            clickAt(card, 3);
             until([&] { return (row = menuRow(title)) != nullptr; }, 8000);
         }
         return row;

@@ -19,7 +19,8 @@ RUNNER = os.path.join(here, "run-gtest.py")
 # A program that runs the cases A.one, A.two and B.three (or those its
 # --gtest_filter names) and fails a case while the count in its file, lowered
 # by one for each failure, is above zero: "A.two=1" fails A.two once. A failing
-# case first takes FAKE_PAUSE seconds.
+# case first takes FAKE_PAUSE seconds. Run with a filter (as a retry is), it
+# ends with FAKE_ALONE_STATUS if that is set, as a fault after the cases would.
 PROGRAM = textwrap.dedent("""\
     #!/usr/bin/env python3
     import json, os, sys
@@ -47,12 +48,15 @@ PROGRAM = textwrap.dedent("""\
     json.dump(fails, open(script, "w"))
     print(f"[==========] {len(cases)} tests from 2 test suites ran. (9 ms total)")
     print(f"[  PASSED  ] {len(cases) - len(failed)} tests.")
+    alone = any(a.startswith("--gtest_filter=") for a in sys.argv[1:])
+    if alone and "FAKE_ALONE_STATUS" in os.environ:
+        sys.exit(int(os.environ["FAKE_ALONE_STATUS"]))
     sys.exit(1 if failed else 0)
 """)
 
 
 class RunnerCases(unittest.TestCase):
-    def run_with(self, fails, shuffled=True, timeout=30, pause=0):
+    def run_with(self, fails, shuffled=True, timeout=30, pause=0, alone_status=None):
         with tempfile.TemporaryDirectory() as folder:
             program = os.path.join(folder, "fake-tests")
             with open(program, "w") as out:
@@ -66,6 +70,8 @@ class RunnerCases(unittest.TestCase):
                                GTEST_TOTAL_SHARDS="2", GTEST_SHARD_INDEX="1",
                                FAKE_PAUSE=str(pause))
             environment.pop("GTEST_FILTER", None)
+            if alone_status is not None:
+                environment["FAKE_ALONE_STATUS"] = str(alone_status)
             arguments = ["--gtest_shuffle"] if shuffled else []
             xml = os.path.join(folder, "results", "Fake.1of2.xml")
             done = subprocess.run([sys.executable, RUNNER, f"--timeout={timeout}", "--xml=" + xml, "--",
@@ -108,6 +114,15 @@ class RunnerCases(unittest.TestCase):
         self.assertIn("why B.three failed", tail)
         self.assertIn("repeat with: GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1", out)
         self.assertIn("--gtest_random_seed=42", out)
+        self.assertIn("run again alone, it failed again", out)
+
+    def test_a_retry_whose_cases_pass_but_whose_program_fails_says_how_it_ended(self):
+        # Its cases' lines read as passed: only the summary tells why the
+        # entry failed all the same.
+        status, out, runs = self.run_with({"A.two": 1}, alone_status=3)
+        self.assertEqual(status, 1, out)
+        self.assertEqual(len(runs), 2)
+        self.assertIn("run again alone, it ended with exit status 3", out)
 
     def test_a_failure_that_left_too_little_time_is_not_run_again(self):
         # Run again with the entry's whole time, a slow failure would outlast

@@ -101,6 +101,21 @@ def leftover_processes(group):
     return found
 
 
+def how_it_ended(result):
+    """A run's end in words, for a retry whose cases may all have passed."""
+    if result["timed_out"]:
+        return "timed out"
+    if result["leftovers"]:
+        return "left processes running"
+    if result["status"] < 0:
+        return f"ended by signal {-result['status']}"
+    if not result["state"]["done"]:
+        return f"ended (exit status {result['status']}) before its cases were done"
+    if result["state"]["failed"]:
+        return "failed again"
+    return f"ended with exit status {result['status']}"
+
+
 def run(full, environment, timeout):
     """Runs the program once: its parsed state, its output and how it ended."""
     # Its own process group, so that a hang or a leaked child can be ended as a whole.
@@ -191,6 +206,7 @@ def main():
     # Only failed cases of a run that otherwise ended well are tried again: a
     # crash, a hang or a leaked process is a fault of its own.
     flaky = []
+    retried = None
     # The retry gets only what is left of the entry's time: given the whole
     # of it again, ctest ends this script first and the summary is never
     # printed. Too little left, and the first failure stands.
@@ -212,6 +228,7 @@ def main():
             passed = True
         else:
             output += b"\n==== the failed cases run again alone ====\n" + second["output"]
+            retried = second
 
     shard = os.environ.get("GTEST_SHARD_INDEX"), os.environ.get("GTEST_TOTAL_SHARDS")
     repeat = f"GTEST_TOTAL_SHARDS={shard[1]} GTEST_SHARD_INDEX={shard[0]} " if shard[1] else ""
@@ -230,6 +247,8 @@ def main():
             summary.append("failed cases: " + " ".join(state["failed"]))
             if not retry:
                 summary.append(f"not run again alone: {max(left, 0):.0f} s of the entry's time were left")
+            elif retried:
+                summary.append("run again alone, it " + how_it_ended(retried))
         if timed_out:
             summary.append(f"timed out after {options.timeout:g} s while running "
                            f"{state['running'] or 'no case (start-up or tear-down)'}")

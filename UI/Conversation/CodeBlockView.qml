@@ -140,9 +140,10 @@ Item {
                     onItemAdded: (index, item) => {
                         const row = item as CodeRowView;
                         row.width = Qt.binding(() => content.width);
-                        row.text = Qt.binding(() => layout.rows[index].text);
                         row.mark = Qt.binding(() => layout.rows[index].mark);
                         row.language = Qt.binding(() => layout.tintLanguage);
+                        // The text last, tinted once.
+                        row.text = Qt.binding(() => layout.rows[index].text);
                     }
                 }
             }

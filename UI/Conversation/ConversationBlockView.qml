@@ -63,23 +63,28 @@ BlockRowBase {
             return null;
         }
         onLoaded: {
-            const row = loader.item as BlockRowBase;
-            row.block = Qt.binding(() => root.block);
-            row.unfolded = Qt.binding(() => root.unfolded);
-            row.store = Qt.binding(() => root.store);
-            row.cwd = Qt.binding(() => root.cwd);
-            row.transcriptPath = Qt.binding(() => root.transcriptPath);
             // A list places the row by the height it has now; a row made
             // with its view is placed once every binding has its value.
             if (root.made)
-                RowSettling.settle(row);
+                RowSettling.settle(loader.item);
         }
     }
 
+    // Each row takes the block and the page's state as it is made, not
+    // after: its text is then laid out once, and a row made ahead of the
+    // view is made a piece at a time between frames, with its markdown.
+    // The rows are components of this view: the linter (Qt 6.4) does not
+    // bind them to it, they resolve at run time.
+    // qmllint disable unqualified
     Component {
         id: caption
 
         CaptionRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -87,6 +92,11 @@ BlockRowBase {
         id: prompt
 
         PromptRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -94,6 +104,11 @@ BlockRowBase {
         id: prose
 
         ProseRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -101,6 +116,11 @@ BlockRowBase {
         id: thinking
 
         ThinkingBlockRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -108,6 +128,11 @@ BlockRowBase {
         id: work
 
         WorkRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -115,6 +140,11 @@ BlockRowBase {
         id: plan
 
         PlanRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -122,6 +152,11 @@ BlockRowBase {
         id: helpers
 
         HelpersRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -129,6 +164,11 @@ BlockRowBase {
         id: worked
 
         WorkedBlock {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -136,6 +176,11 @@ BlockRowBase {
         id: files
 
         FilesRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -143,6 +188,11 @@ BlockRowBase {
         id: divider
 
         DividerRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -150,6 +200,11 @@ BlockRowBase {
         id: failed
 
         FailedRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
 
@@ -157,6 +212,12 @@ BlockRowBase {
         id: live
 
         LiveStepRow {
+            block: root.block
+            unfolded: root.unfolded
+            store: root.store
+            cwd: root.cwd
+            transcriptPath: root.transcriptPath
         }
     }
+    // qmllint enable unqualified
 }

@@ -15,23 +15,29 @@ BlockBase {
 
         Repeater {
             model: root.block.items
+
+            // Each item takes what it shows as it is made, so its text is
+            // laid out once. The delegate is a component of this view: the
+            // linter (Qt 6.4) does not bind it to it, it resolves at run time.
+            // qmllint disable unqualified
             delegate: ListItemView {
+                required property var modelData
+                required property int index
+
+                width: column.width
+                entry: modelData
+                position: index
+                ordered: root.block.ordered
+                start: root.block.start
+                textStyle: root.textStyle
+                textColour: root.textColour
+                linkFolder: root.linkFolder
+                checks: root.checks
+                store: root.store
+                stateKey: root.stateKey.length > 0 ? root.stateKey + "/" + index : ""
+                onLinkActivated: link => root.linkActivated(link)
             }
-            onItemAdded: (index, item) => {
-                const row = item as ListItemView;
-                row.width = Qt.binding(() => column.width);
-                row.entry = Qt.binding(() => root.block.items[index]);
-                row.position = index;
-                row.ordered = Qt.binding(() => root.block.ordered);
-                row.start = Qt.binding(() => root.block.start);
-                row.textStyle = Qt.binding(() => root.textStyle);
-                row.textColour = Qt.binding(() => root.textColour);
-                row.linkFolder = Qt.binding(() => root.linkFolder);
-                row.checks = Qt.binding(() => root.checks);
-                row.store = Qt.binding(() => root.store);
-                row.stateKey = Qt.binding(() => root.stateKey.length > 0 ? root.stateKey + "/" + index : "");
-                row.linkActivated.connect(link => root.linkActivated(link));
-            }
+            // qmllint enable unqualified
         }
     }
 }

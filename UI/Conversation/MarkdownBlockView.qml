@@ -33,23 +33,22 @@ BlockBase {
             }
             return null;
         }
-        onLoaded: {
-            const view = loader.item as BlockBase;
-            view.block = Qt.binding(() => root.block);
-            view.textStyle = Qt.binding(() => root.textStyle);
-            view.textColour = Qt.binding(() => root.textColour);
-            view.linkFolder = Qt.binding(() => root.linkFolder);
-            view.checks = Qt.binding(() => root.checks);
-            view.store = Qt.binding(() => root.store);
-            view.stateKey = Qt.binding(() => root.stateKey);
-            view.linkActivated.connect(link => root.linkActivated(link));
-        }
     }
 
+    // Each view takes the block as it is made (see ConversationBlockView).
+    // qmllint disable unqualified
     Component {
         id: heading
 
         HeadingBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
 
@@ -57,6 +56,14 @@ BlockBase {
         id: paragraph
 
         ParagraphBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
 
@@ -64,6 +71,14 @@ BlockBase {
         id: list
 
         ListBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
 
@@ -71,6 +86,14 @@ BlockBase {
         id: quote
 
         QuoteBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
 
@@ -78,6 +101,14 @@ BlockBase {
         id: code
 
         CodeBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
 
@@ -85,6 +116,14 @@ BlockBase {
         id: table
 
         TableBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
 
@@ -92,6 +131,15 @@ BlockBase {
         id: rule
 
         RuleBlock {
+            block: root.block
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey
+            onLinkActivated: link => root.linkActivated(link)
         }
     }
+    // qmllint enable unqualified
 }

@@ -99,7 +99,14 @@ QString PlainText::limited(const QString& text, Style style, double scale, int w
     return text.left(low) + ellipsis;
 }
 
+void PlainText::componentComplete() {
+    building_ = false;
+    rewrite();
+}
+
 void PlainText::rewrite() {
+    if (building_)
+        return;
     QString shown = limited(text_, style_, scale_, weight_, width_, lines_);
     const bool moved = shown != shown_;
     shown_ = std::move(shown);

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickTextDocument>
 #include <QString>
 
@@ -17,8 +18,9 @@ class QTextDocument;
 
 namespace brimlatch::conversation {
 
-class PlainText : public QObject {
+class PlainText : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY inputsChanged)
@@ -65,6 +67,10 @@ class PlainText : public QObject {
     void setWidth(double width);
     int magnification() const;
     QString shown() const { return shown_; }
+    /// While QML sets the properties one by one the document is written
+    /// once, when the last is set, rather than again for each.
+    void classBegin() override { building_ = true; }
+    void componentComplete() override;
 
   Q_SIGNALS:
     void inputsChanged();
@@ -76,6 +82,8 @@ class PlainText : public QObject {
   private:
     void rewrite();
 
+    // Between classBegin and componentComplete.
+    bool building_ = false;
     QPointer<QQuickTextDocument> document_;
     QString text_;
     QString shown_;

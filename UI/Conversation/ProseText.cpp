@@ -63,7 +63,14 @@ void ProseText::write(QTextDocument& document, const StyledText& styled, Style s
     cursor.endEditBlock();
 }
 
+void ProseText::componentComplete() {
+    building_ = false;
+    restyle();
+}
+
 void ProseText::restyle() {
+    if (building_)
+        return;
     if (!document_)
         return;
     std::optional<std::string> folder;

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickTextDocument>
 #include <QString>
 
@@ -19,8 +20,9 @@ class QTextDocument;
 
 namespace brimlatch::conversation {
 
-class ProseText : public QObject {
+class ProseText : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY inputsChanged)
@@ -63,6 +65,10 @@ class ProseText : public QObject {
     PathLinkChecks* checks() const { return checks_; }
     void setChecks(PathLinkChecks* checks);
     int magnification() const;
+    /// While QML sets the properties one by one the document is written
+    /// once, when the last is set, rather than again for each.
+    void classBegin() override { building_ = true; }
+    void componentComplete() override;
 
   Q_SIGNALS:
     void inputsChanged();
@@ -70,6 +76,8 @@ class ProseText : public QObject {
   private:
     void restyle();
 
+    // Between classBegin and componentComplete.
+    bool building_ = false;
     QPointer<QQuickTextDocument> document_;
     QString text_;
     Style style_ = Style::Body;

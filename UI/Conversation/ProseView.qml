@@ -24,19 +24,26 @@ Column {
 
     Repeater {
         model: root.blocks
+
+        // Each view takes what it shows as it is made: its text is laid out
+        // once, and inside a row made ahead of the page's view it is made
+        // between frames. The delegate is a component of this view: the
+        // linter (Qt 6.4) does not bind it to it, it resolves at run time.
+        // qmllint disable unqualified
         delegate: MarkdownBlockView {
+            required property var modelData
+            required property int index
+
+            width: root.width
+            block: modelData
+            textStyle: root.textStyle
+            textColour: root.textColour
+            linkFolder: root.linkFolder
+            checks: root.checks
+            store: root.store
+            stateKey: root.stateKey.length > 0 ? root.stateKey + "/" + index : ""
+            onLinkActivated: link => root.linkActivated(link)
         }
-        onItemAdded: (index, item) => {
-            const view = item as MarkdownBlockView;
-            view.width = Qt.binding(() => root.width);
-            view.block = Qt.binding(() => root.blocks[index]);
-            view.textStyle = Qt.binding(() => root.textStyle);
-            view.textColour = Qt.binding(() => root.textColour);
-            view.linkFolder = Qt.binding(() => root.linkFolder);
-            view.checks = Qt.binding(() => root.checks);
-            view.store = Qt.binding(() => root.store);
-            view.stateKey = Qt.binding(() => root.stateKey.length > 0 ? root.stateKey + "/" + index : "");
-            view.linkActivated.connect(link => root.linkActivated(link));
-        }
+        // qmllint enable unqualified
     }
 }

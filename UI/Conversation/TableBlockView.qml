@@ -49,18 +49,25 @@ Item {
             columnSpacing: 16
             rowSpacing: 6
 
+            // The cells take their text as they are made, so each is laid
+            // out once. The delegates are components of this view: the
+            // linter (Qt 6.4) does not bind them to it, they resolve at run
+            // time.
+            // qmllint disable unqualified
             Repeater {
                 model: root.columns
                 delegate: ProseTextView {
+                    required property int index
+
                     objectName: "headerCell"
+                    width: implicitWidth
+                    text: index < root.header.length ? root.header[index] : ""
                     textStyle: TextStyle.Callout
                     weight: 600
                     color: Latch.text1
                 }
                 onItemAdded: (index, item) => {
                     const cell = item as ProseTextView;
-                    cell.width = Qt.binding(() => cell.implicitWidth);
-                    cell.text = Qt.binding(() => index < root.header.length ? root.header[index] : "");
                     root.headerHeight = Qt.binding(() => cell.height);
                 }
             }
@@ -68,20 +75,18 @@ Item {
             Repeater {
                 model: root.rows.length * root.columns
                 delegate: ProseTextView {
+                    required property int index
+                    readonly property var row: root.rows[Math.floor(index / root.columns)]
+                    readonly property int column: index % root.columns
+
                     objectName: "bodyCell"
+                    width: implicitWidth
+                    text: column < row.length ? row[column] : ""
                     textStyle: TextStyle.Callout
                     color: Latch.text2
                 }
-                onItemAdded: (index, item) => {
-                    const cell = item as ProseTextView;
-                    cell.width = Qt.binding(() => cell.implicitWidth);
-                    cell.text = Qt.binding(() => {
-                            const row = root.rows[Math.floor(index / root.columns)];
-                            const column = index % root.columns;
-                            return column < row.length ? row[column] : "";
-                        });
-                }
             }
+            // qmllint enable unqualified
         }
 
         Rectangle {

@@ -89,7 +89,14 @@ void TintedText::write(QTextDocument& document, const QString& text,
     cursor.endEditBlock();
 }
 
+void TintedText::componentComplete() {
+    building_ = false;
+    rewrite();
+}
+
 void TintedText::rewrite() {
+    if (building_)
+        return;
     if (!document_)
         return;
     std::optional<std::string> language;

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickTextDocument>
 
 #include <optional>
@@ -15,8 +16,9 @@ class QTextDocument;
 
 namespace brimlatch::conversation {
 
-class TintedText : public QObject {
+class TintedText : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY inputsChanged)
@@ -45,6 +47,10 @@ class TintedText : public QObject {
     double scale() const { return scale_; }
     void setScale(double scale);
     int magnification() const;
+    /// While QML sets the properties one by one the document is written
+    /// once, when the last is set, rather than again for each.
+    void classBegin() override { building_ = true; }
+    void componentComplete() override;
 
   Q_SIGNALS:
     void inputsChanged();
@@ -52,6 +58,8 @@ class TintedText : public QObject {
   private:
     void rewrite();
 
+    // Between classBegin and componentComplete.
+    bool building_ = false;
     QPointer<QQuickTextDocument> document_;
     QString text_;
     QString language_;

@@ -252,8 +252,6 @@ Item {
         onTriggered: root.showBlockAtTop(root.pageModel.place, 0)
     }
     implicitHeight: column.implicitHeight
-    Window.onWindowChanged: root.pageModel.shownIn(Window.window)
-    Component.onCompleted: root.pageModel.shownIn(Window.window)
 
     readonly property ConversationPageModel pageModel: ConversationPageModel {
         pageSessionID: root.sessionID

@@ -1,7 +1,6 @@
 #include "UI/Conversation/ConversationPageModel.hpp"
 
 #include <QDir>
-#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -912,16 +911,6 @@ void ConversationPageModel::markReadAndJump(const char* reason) {
     if (const auto& jump = card::CardServices::jump()) {
         jump(shown);
     }
-}
-
-void ConversationPageModel::shownIn(QQuickWindow* window) {
-    QQmlEngine* engine = qmlEngine(this);
-    if (window == nullptr || engine == nullptr || engine->incubationController() != nullptr) {
-        return;
-    }
-    // The window's controller incubates between its frames; it leaves the
-    // engine when the window goes, and the next page shown gives another.
-    engine->setIncubationController(window->incubationController());
 }
 
 void ConversationPageModel::openInHost() {

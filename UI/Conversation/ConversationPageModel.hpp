@@ -10,7 +10,6 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QSet>
 #include <QVariantMap>
 
@@ -296,11 +295,6 @@ class ConversationPageModel : public card::CardSessionFeed {
     Q_INVOKABLE void loadOlder();
     /// Marks the session read and jumps to where it runs.
     Q_INVOKABLE void openInHost();
-    /// The list makes the rows ahead of the view between frames, but only
-    /// when the engine has an incubation controller: without one they are
-    /// made whole, all at once, as they come into view. A page shown in a
-    /// window gives the engine that window's controller when it has none.
-    Q_INVOKABLE void shownIn(QQuickWindow* window);
     /// The header's Jump: the same, read with the reason "Jump".
     Q_INVOKABLE void jump();
     /// Whether a key may answer the docked ask: "allow", "deny" or "option".

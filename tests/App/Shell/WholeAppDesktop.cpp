@@ -109,10 +109,6 @@ void WholeAppDesktop::stopApp() {
         delegate_->applicationWillTerminate();
         delegate_.reset();
     }
-    if (previousSink_) {
-        setDiagnosticSink(*previousSink_);
-        previousSink_.reset();
-    }
     panel_ = nullptr;
     if (displays_) {
         DisplayConfiguration::install(nullptr);
@@ -123,6 +119,12 @@ void WholeAppDesktop::stopApp() {
         defaults_.reset();
     }
     runtime_.reset();
+    // Only now: the runtime's workers report through the sink until they
+    // have stopped, and the sink is not swapped under a running report.
+    if (previousSink_) {
+        setDiagnosticSink(*previousSink_);
+        previousSink_.reset();
+    }
 }
 
 QQuickItem* WholeAppDesktop::content() const {

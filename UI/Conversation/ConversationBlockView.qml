@@ -71,8 +71,7 @@ BlockRowBase {
     }
 
     // Each row takes the block and the page's state as it is made, not
-    // after: its text is then laid out once, and a row made ahead of the
-    // view is made a piece at a time between frames, with its markdown.
+    // after: its text is then laid out once.
     // The rows are components of this view: the linter (Qt 6.4) does not
     // bind them to it, they resolve at run time.
     // qmllint disable unqualified

@@ -25,9 +25,8 @@ Column {
     Repeater {
         model: root.blocks
 
-        // Each view takes what it shows as it is made: its text is laid out
-        // once, and inside a row made ahead of the page's view it is made
-        // between frames. The delegate is a component of this view: the
+        // Each view takes what it shows as it is made, so its text is laid
+        // out once. The delegate is a component of this view: the
         // linter (Qt 6.4) does not bind it to it, it resolves at run time.
         // qmllint disable unqualified
         delegate: MarkdownBlockView {

@@ -15,7 +15,9 @@
 // of the transcript was loaded into the model. With every entry loaded, two
 // scrolls from the bottom to the top by wheel events 60 times a second: the
 // intervals between frames, the worst frame and the rows made for it, the
-// most rows alive and the resident memory after each scroll. One entry
+// most rows alive and the resident memory after each scroll, and a third
+// scroll that tells whether that memory keeps growing. For reference, the
+// same scroll over a list of plain paragraphs in a window of the same size. One entry
 // appended to the open page: the main thread's time from the model's change
 // to the frame, and the rows made again or changed for it.
 //
@@ -800,13 +802,12 @@ class WheelCount : public QObject {
 /// Turns the wheel over the list as a mouse does, through the X server
 /// (xdotool's wheel clicks, `notches` of them each sixtieth of a second),
 /// until the list's top is in view (at most `limitS` seconds).
-ScrollPass scrollToTop(World& world, QQuickItem* page, int notches, int limitS = 60) {
-    QQuickItem* list = World::list(page);
+ScrollPass scrollToTop(QQuickWindow& window, QQuickItem* list, int notches, int limitS = 60) {
     const QPoint centre =
-        world.window.mapToGlobal(list->mapToScene(QPointF(list->width() / 2, list->height() / 2)))
+        window.mapToGlobal(list->mapToScene(QPointF(list->width() / 2, list->height() / 2)))
             .toPoint();
-    FrameLog log(world.window, list);
-    WheelCount wheels(&world.window);
+    FrameLog log(window, list);
+    WheelCount wheels(&window);
     ScrollPass pass;
     const double startY = list->property("contentY").toDouble();
     const double start = log.nowMs();
@@ -849,7 +850,11 @@ ScrollPass scrollToTop(World& world, QQuickItem* page, int notches, int limitS =
 // (goal: 95 % within 17 ms, 99 % within 34 ms), the worst frame and the rows
 // made for it, the most rows alive at once (goal: 80), and the resident
 // memory after the second pass against the first (goal: at most 5 MiB
-// more). The time reported is the 95th percentile of the intervals.
+// more). A third pass tells a leak, which grows by about as much again,
+// from memory that Qt's scene graph and the allocator keep for what they
+// have held, which settles (rssThirdGrowth_MiB, after the third against the
+// second). The time reported is the 95th percentile of the intervals of the
+// first two passes.
 void scrollEveryEntry(benchmark::State& state) {
     World world(state.range(0));
     if (!world.loadEverything(state)) {
@@ -869,19 +874,19 @@ void scrollEveryEntry(benchmark::State& state) {
         Frame worst;
         double worstInterval = 0;
         int mostDelegates = 0;
-        double resident[2] = {0, 0};
-        ScrollPass passes[2];
-        for (int round = 0; round < 2; ++round) {
+        double resident[3] = {0, 0, 0};
+        ScrollPass passes[3];
+        for (int round = 0; round < 3; ++round) {
             // Each pass starts at the bottom, put there as the latest-entry
             // key does.
             page->setProperty("atBottom", true);
             QMetaObject::invokeMethod(page.get(), "toBottom");
             idle(500);
-            passes[round] = scrollToTop(world, page.get(), notches);
+            passes[round] = scrollToTop(world.window, World::list(page.get()), notches);
             const auto& frames = passes[round].frames;
             for (std::size_t i = 0; i < frames.size(); ++i) {
                 mostDelegates = std::max(mostDelegates, frames[i].delegates);
-                if (i == 0) {
+                if (i == 0 || round == 2) {
                     continue;
                 }
                 const double interval = frames[i].atMs - frames[i - 1].atMs;
@@ -910,6 +915,7 @@ void scrollEveryEntry(benchmark::State& state) {
         state.counters["rssFirst_MiB"] = resident[0];
         state.counters["rssSecond_MiB"] = resident[1];
         state.counters["rssGrowth_MiB"] = resident[1] - resident[0];
+        state.counters["rssThirdGrowth_MiB"] = resident[2] - resident[1];
         state.SetLabel(std::string(shapeName(state.range(0))) + "; worst frame made " +
                        (worst.madeKinds.empty() ? "no row" : worst.madeKinds));
         World::close(std::move(page));
@@ -918,6 +924,76 @@ void scrollEveryEntry(benchmark::State& state) {
 BENCHMARK(scrollEveryEntry)
     ->Args({realistic, 1})
     ->Args({issue, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The floor under the page's scroll on this machine: a list of the page's
+// size whose rows are plain wrapped paragraphs, made by nothing but Qt
+// Quick, scrolled by the same wheel for half a minute. Where frames are not
+// paced by the display (Xvfb has no vsync) and drawn by the processor
+// (llvmpipe), its frame intervals show how far the page's own rows move
+// them. Same counters as the page's scroll.
+void scrollPlainTextList(benchmark::State& state) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+ListView {
+    width: 560; height: 620
+    cacheBuffer: height
+    model: 20000
+    readonly property var paragraphs: [
+        "The build failed because the linker could not find the symbol; the library was built without position independent code, so the shared object refused it.",
+        "Read 214 lines.",
+        "I changed the parser to keep the offsets of every token, so the error can point at the column where the quote was left open. The tests now cover an unterminated string at the end of the file, in the middle of a line, and after an escaped quote; all three pass, and the old fixture that hid the fault still passes too.",
+        "for (std::size_t i = 0; i < values.size(); ++i) { total += values[i] * weights[i]; }",
+        "Done. Two files changed: the reader and its tests."
+    ]
+    delegate: Text {
+        required property int index
+        width: ListView.view.width - 32; x: 16
+        topPadding: 6; bottomPadding: 6
+        wrapMode: Text.Wrap; color: "#e6e6e6"; font.pixelSize: 13
+        text: ListView.view.paragraphs[index % 5]
+    }
+    Component.onCompleted: positionViewAtEnd()
+}
+)",
+                      QUrl());
+    QQuickWindow window;
+    window.resize(560, 700);
+    window.setColor(Qt::black);
+    std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.create()));
+    if (!list) {
+        state.SkipWithError("the list was not made");
+        return;
+    }
+    list->setParentItem(window.contentItem());
+    window.show();
+    World::wait([&] { return window.isExposed(); }, 10000);
+    for (auto _ : state) {
+        idle(500);
+        const ScrollPass pass = scrollToTop(window, list.get(), int(state.range(0)), 30);
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < pass.frames.size(); ++i) {
+            intervals.push_back(pass.frames[i].atMs - pass.frames[i - 1].atMs);
+        }
+        if (intervals.empty()) {
+            state.SkipWithError("no frame was drawn");
+            return;
+        }
+        state.SetIterationTime(percentile(intervals, 0.95) / 1000);
+        state.counters["p50_ms"] = percentile(intervals, 0.50);
+        state.counters["p95_ms"] = percentile(intervals, 0.95);
+        state.counters["p99_ms"] = percentile(intervals, 0.99);
+        state.counters["worst_ms"] = *std::max_element(intervals.begin(), intervals.end());
+        state.counters["frames"] = double(pass.frames.size());
+        state.counters["events"] = pass.events;
+    }
+}
+BENCHMARK(scrollPlainTextList)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

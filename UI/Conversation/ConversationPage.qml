@@ -132,7 +132,15 @@ Item {
 
     // Asks for the next older page while the top is within a screen.
     function nearTop() {
-        if (root.pageModel.content === ConversationPageModel.List && !root.pageModel.reachedStart && list.contentY - list.originY + list.topMargin < Math.max(list.height, 1))
+        if (root.pageModel.content !== ConversationPageModel.List || root.pageModel.reachedStart)
+            return;
+        // A list that has not measured its rows yet is one point high and
+        // stands at its top, and one that follows the bottom may not stand
+        // there yet: its top only seems in view. Asking then read an older
+        // page at every opening, which held the bottom back until it came.
+        if (list.extent <= 0 || (atBottom && Math.abs(distance()) > 0.5))
+            return;
+        if (list.contentY - list.originY + list.topMargin < Math.max(list.height, 1))
             root.pageModel.loadOlder();
     }
 
@@ -176,6 +184,8 @@ Item {
         } else if (Math.abs(distance()) > 0.5) {
             toBottom();
         }
+        // Rows shorter than the view leave its top in view once laid out.
+        nearTop();
     }
 
     function opened() {

@@ -121,7 +121,7 @@ class ConversationPageScene : public CardPartsFixture {
             QWheelEvent wheel(at, scene.window().mapToGlobal(at), QPoint(0, pixels),
                               QPoint(0, pixels), Qt::NoButton, Qt::NoModifier, phase, false,
                               Qt::MouseEventSynthesizedBySystem);
-            wheel.setTimestamp(wheelTime += 16);
+            wheel.setTimestamp(QmlScene::eventTime());
             QCoreApplication::sendEvent(&scene.window(), &wheel);
         };
         send(Qt::ScrollBegin, 0);
@@ -179,8 +179,6 @@ class ConversationPageScene : public CardPartsFixture {
 
     std::string transcript;
     int lines = 60;
-    // Wheel events carry rising times, as the system's do.
-    static inline ulong wheelTime = 1000;
 };
 
 TEST_F(ConversationPageScene, followsTheTailCountsNewEntriesAndKeepsThePlace) {
@@ -750,6 +748,52 @@ TEST_F(ConversationPageScene, saysWhyThereIsNothingToShow) {
         scene.reset();
         ConversationCenter::shared().forget(made.id);
     }
+}
+
+// Opening at the bottom of a long conversation, and opening it again, reads
+// its last page and no more: before the list had measured its rows it was
+// one point high and stood at its top, and each opening read an older page
+// before it showed the bottom.
+TEST_F(ConversationPageScene, opensAtTheBottomOfALongConversationReadingNoOlderPage) {
+    std::string text;
+    for (lines = 0; lines < 200;) {
+        text += line(lines++);
+    }
+    writeFixture(transcript, text);
+    for (int opening = 0; opening < 3; ++opening) {
+        auto scene = open();
+        auto* shown = model(*scene);
+        ASSERT_EQ(shown->content(), ConversationPageModel::List) << opening;
+        EXPECT_EQ(shown->model()->entries().size(), ConversationModel::pageEntries) << opening;
+        EXPECT_FALSE(shown->reachedStart()) << opening;
+        EXPECT_LT(std::abs(distance(*scene)), 1) << opening;
+    }
+}
+
+// A closed page's model stays for a quick reopening, and once the center
+// drops it nothing the page made (its rows, their memo, the list) still
+// holds it: its entries go with it.
+TEST_F(ConversationPageScene, freesAClosedPagesModelOnceTheCenterDropsIt) {
+    std::weak_ptr<ConversationModel> held;
+    auto scene = open();
+    held = ConversationCenter::shared().model("claude:s");
+    ASSERT_FALSE(held.expired());
+    ASSERT_FALSE(held.lock()->entries().empty());
+    scrollUp(*scene, 200);
+    append(*scene, 2);
+    scene.reset();
+    settle();
+    ASSERT_FALSE(held.expired()) << "kept for reopening";
+
+    // The center sweeps when it next opens or closes a conversation.
+    actor.advance(ConversationCenter::closedLifetime + 1s);
+    Session other = session("claude:other", SessionStatus::idle());
+    add(other);
+    ConversationCenter::shared().open(other);
+    ConversationCenter::shared().close(other.id);
+    settle();
+    EXPECT_TRUE(held.expired()) << "the model outlived the center's hold on it";
+    ConversationCenter::shared().forget(other.id);
 }
 
 }  // namespace

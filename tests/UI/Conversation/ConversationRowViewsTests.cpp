@@ -65,21 +65,19 @@ void press(QmlScene& scene, QQuickItem* item) {
 }
 
 // Drags the pointer across `item` from `from` to `to` (in the item's own
-// points) with the button held, in small steps as a hand would. The events
-// carry times a second apart from one drag to the next, as real ones do: a
-// text item takes a press soon after time zero near its origin for the third
-// press of a triple click.
+// points) with the button held, in small steps as a hand would. The press
+// comes a second after the event before it, as a real one does: a text item
+// takes a press soon after another near the same place for the next press
+// of a double or triple click.
 void drag(QmlScene& scene, QQuickItem* item, QPointF from, QPointF to) {
     ASSERT_TRUE(item);
-    static ulong clock = 1'000'000;
-    clock += 1000;
     scene.window().grabWindow();
     auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButton button,
                     Qt::MouseButtons held) {
         const QPointF at = item->mapToScene(local);
         QMouseEvent event(type, at, at, scene.window().mapToGlobal(at), button, held,
                           Qt::NoModifier);
-        event.setTimestamp(clock += 20);
+        event.setTimestamp(QmlScene::eventTime(type == QEvent::MouseButtonPress ? 1000 : 20));
         QCoreApplication::sendEvent(&scene.window(), &event);
     };
     send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);

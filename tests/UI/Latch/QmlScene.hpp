@@ -56,6 +56,18 @@ class QmlScene {
         return root_ ? root_->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
     }
 
+    /// A time for the next event the tests make, in milliseconds, `step`
+    /// after the one before. Every made event takes its time from here: the
+    /// pointer keeps the time of the last event it saw, and a press timed
+    /// before that reads as held for ever, so a tap handler took a click
+    /// that followed a test's timed wheel for a long press and let it go.
+    /// A press is a second after the event before it, never one click of
+    /// a double click with it.
+    static ulong eventTime(ulong step = 16) {
+        static ulong clock = 1000;
+        return clock += step;
+    }
+
     static void settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
@@ -79,6 +91,7 @@ class QmlScene {
                 : Qt::MouseButtons{button};
         QMouseEvent event(type, scene, scene, window_.mapToGlobal(scene),
                           type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+        event.setTimestamp(eventTime(type == QEvent::MouseButtonPress ? 1000 : 16));
         QCoreApplication::sendEvent(&window_, &event);
         settle();
     }

@@ -850,11 +850,12 @@ ScrollPass scrollToTop(QQuickWindow& window, QQuickItem* list, int notches, int 
 // (goal: 95 % within 17 ms, 99 % within 34 ms), the worst frame and the rows
 // made for it, the most rows alive at once (goal: 80), and the resident
 // memory after the second pass against the first (goal: at most 5 MiB
-// more). A third pass tells a leak, which grows by about as much again,
-// from memory that Qt's scene graph and the allocator keep for what they
-// have held, which settles (rssThirdGrowth_MiB, after the third against the
-// second). The time reported is the 95th percentile of the intervals of the
-// first two passes.
+// more). A third pass shows whether that memory goes on growing
+// (rssThirdGrowth_MiB, after the third against the second): what the render
+// thread holds for the largest frames drawn so far (Qt's scene graph and
+// the driver) can reach its peak only within the second or third pass, and
+// stays there after. The time reported is the 95th percentile of the
+// intervals of the first two passes.
 void scrollEveryEntry(benchmark::State& state) {
     World world(state.range(0));
     if (!world.loadEverything(state)) {
@@ -896,6 +897,9 @@ void scrollEveryEntry(benchmark::State& state) {
                     worst = frames[i];
                 }
             }
+            // The frames of a pass take about half a MiB: kept, they would
+            // count as the page's growth.
+            passes[round].frames = {};
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             idle(500);
             resident[round] = residentMiB();

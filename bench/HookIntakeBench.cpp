@@ -9,7 +9,8 @@
 //   holds (128), so the server must pause accepting rather than refuse.
 // Every iteration waits until every envelope sent has reached the main
 // actor, so the rate counts only what arrived; a lost envelope fails the run
-// (the "lost" counter says how many).
+// (the "lost" counter says how many). The senders' threads are made and
+// waiting before an iteration's time starts.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -149,16 +151,28 @@ struct BenchServer {
     }
 
     /// Runs `senders` threads, each sending its list of envelopes, and
-    /// waits until all arrived; false when some never did.
+    /// waits until all arrived; false when some never did. The iteration's
+    /// time runs from the moment every sender is ready and let go to the
+    /// last arrival: making hundreds of threads is not intake.
     bool run(const std::vector<std::vector<std::string>>& envelopes, bool waitForClose,
              benchmark::State& state) {
         received = 0;
         std::atomic<int> failed{0};
         std::size_t expected = 0;
+        std::mutex gateLock;
+        std::condition_variable gateChanged;
+        std::size_t ready = 0;
+        bool open = false;
         std::vector<std::thread> threads;
         for (const auto& list : envelopes) {
             expected += list.size();
             threads.emplace_back([&, waitForClose] {
+                {
+                    std::unique_lock wait(gateLock);
+                    ++ready;
+                    gateChanged.notify_all();
+                    gateChanged.wait(wait, [&] { return open; });
+                }
                 for (const auto& bytes : list) {
                     if (!sendOnce(path, bytes, waitForClose)) {
                         failed.fetch_add(1);
@@ -166,7 +180,16 @@ struct BenchServer {
                 }
             });
         }
+        {
+            std::unique_lock wait(gateLock);
+            gateChanged.wait(wait, [&] { return ready == threads.size(); });
+            open = true;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        gateChanged.notify_all();
         const bool arrived = actor.drainUntil([&] { return received >= expected; });
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (auto& thread : threads) {
             thread.join();
         }
@@ -200,7 +223,7 @@ void BM_HookIntakeEightSenders(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * senders * perSender);
 }
-BENCHMARK(BM_HookIntakeEightSenders)->Arg(2500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HookIntakeEightSenders)->Arg(2500)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_HookIntakeOneShotBurst(benchmark::State& state) {
     const int senders = static_cast<int>(state.range(0));
@@ -217,6 +240,6 @@ void BM_HookIntakeOneShotBurst(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * senders);
 }
-BENCHMARK(BM_HookIntakeOneShotBurst)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HookIntakeOneShotBurst)->Arg(400)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

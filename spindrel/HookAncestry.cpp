@@ -1,10 +1,12 @@
 #include "spindrel/HookAncestry.hpp"
 
+#include <unistd.h>
+
 #include "Shared/Processes/ProcessArguments.hpp"
 #include "Shared/Processes/ProcessTree.hpp"
 #include "Shared/Processes/TerminalEnvironment.hpp"
+#include "Shared/Processes/WrapperShell.hpp"
 #include "spindrel/CodexAppServer.hpp"
-#include "spindrel/WrapperShell.hpp"
 
 extern char** environ;
 
@@ -26,10 +28,25 @@ std::map<std::string, std::string> ownEnvironment() {
     return environment;
 }
 
-/// A shell running one command string whose parent still lives: the agent
-/// that ran the hook command, as a rule. Once the agent is gone the shell is
+/// Whether the process reads its standard input from its terminal `tty`;
+/// also when that cannot be told.
+bool readsTerminal(int32_t pid, const std::string& tty) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+    char target[256];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof target) {
+        return true;
+    }
+    return std::string_view(target, static_cast<size_t>(length)) == "/dev/" + tty;
+}
+
+/// A shell running one command string, or a script file on input other than
+/// its terminal, whose parent still lives: the agent that ran the hook
+/// command, or a shell it ran it through, as a rule. An agent hands a hook
+/// its input on standard input: a script shell reading the terminal is the
+/// user's own, or the agent itself. Once the agent is gone the shell is
 /// an orphan, and then it is the one that still holds the terminal.
-bool isPassedOverShell(const ProcessTree::ProcessInfo& info) {
+bool isPassedOverShell(const ProcessTree::ProcessInfo& info, const std::string& tty) {
     if (info.parentPID < 2) {
         return false;
     }
@@ -38,7 +55,18 @@ bool isPassedOverShell(const ProcessTree::ProcessInfo& info) {
         return false;
     }
     auto commandLine = ProcessArguments::commandLine(info.pid);
-    return commandLine && WrapperShell::runsCommandString(*commandLine);
+    if (!commandLine) {
+        return false;
+    }
+    switch (WrapperShell::role(*commandLine)) {
+        case WrapperShell::Role::commandString:
+            return true;
+        case WrapperShell::Role::scriptFile:
+            return !readsTerminal(info.pid, tty);
+        case WrapperShell::Role::other:
+            break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -51,9 +79,10 @@ ProcessTreeWalk walkProcessTree(pid_t ppid, std::string_view engine) {
         auto above = ProcessTree::ancestors(ppid, ancestorLimit);
         ancestry.ancestorPIDs.insert(ancestry.ancestorPIDs.end(), above.begin(), above.end());
     }
-    // A shell that runs the hook command in the agent's terminal is passed
-    // over while the agent above it lives: the terminal's owner is the first
-    // process above it in the same terminal that is not such a shell. When
+    // A shell that runs the hook command, or a script that command names,
+    // in the agent's terminal is passed over while the process above it
+    // lives: the terminal's owner is the first process above it in the same
+    // terminal that is not such a shell. When
     // there is none (the shell was started there by itself, or its agent is
     // gone), the nearest such shell keeps the terminal.
     std::optional<int32_t> nearestShell;
@@ -69,7 +98,7 @@ ProcessTreeWalk walkProcessTree(pid_t ppid, std::string_view engine) {
         }
         if (name) {
             ancestry.tty = *name;
-            if (isPassedOverShell(*info)) {
+            if (isPassedOverShell(*info, *name)) {
                 nearestShell = nearestShell.value_or(pid);
                 continue;
             }

@@ -31,10 +31,12 @@ constexpr auto lapsedAfter = std::chrono::milliseconds(9500);
 /// execute bit to be connected to.
 constexpr mode_t socketFileMode = 0600;
 constexpr std::size_t quotedPayloadBytes = 200;
-/// A connection that has sent nothing this long after it was accepted stops
-/// counting toward the connections being read: helpers write their envelope
-/// at once, and stalled peers must not keep live ones waiting in the backlog.
-constexpr auto silentAfter = std::chrono::seconds(1);
+/// A connection not finished this long after it was accepted stops counting
+/// toward the connections being read, whatever it sent: helpers write their
+/// whole envelope at once, and peers that stall, silent or after a first
+/// byte, must not keep live ones waiting in the backlog. It is still read,
+/// and still dropped at the read time-out.
+constexpr auto unfinishedAfter = std::chrono::seconds(1);
 
 Instant systemUptime() {
     return std::chrono::steady_clock::now();
@@ -116,8 +118,8 @@ class HookIntake : public std::enable_shared_from_this<HookIntake> {
             }
         });
         auto self = shared_from_this();
-        queue->asyncAfter(silentAfter, [self, read] {
-            if (!read->ended && read->bytes.empty() && read->counted) {
+        queue->asyncAfter(unfinishedAfter, [self, read] {
+            if (!read->ended && read->counted) {
                 self->stopCounting(*read);
             }
         });

@@ -633,11 +633,25 @@ TEST_F(HookHelperTests, TheAgentAboveTheShellRunningItsHookOwnsTheTerminal) {
     // The hook command as an agent's shell gets it, with the helper's own
     // variables set for it; the agent runs it in its terminal.
     const std::string hook = "\"$SPINDREL\"";
+    // A hook command that names a script: dash runs the script in a shell
+    // of its own below the "-c" shell, which stays.
+    testing::TempFolder scripts;
+    const auto script = [&](const std::string& name, const std::string& body) {
+        const fs::path path = scripts / name;
+        writeFixture(path, "#!/bin/sh\n" + body + "\nstatus=$?\nexit $status\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path.native();
+    };
+    const std::string wrap = script("wrap.sh", hook);
+    const std::string outer = script("outer.sh", "/bin/sh " + wrap);
     struct Case {
         std::string name;
         std::vector<std::string> wrapper;
     };
     const std::vector<Case> cases = {
+        {"a wrapper script through sh -c", {"/bin/sh", "-c", wrap}},
+        {"a wrapper script run by its shell", {"/bin/sh", "-e", wrap}},
+        {"a wrapper script that runs another", {"/bin/sh", "-c", outer}},
         {"sh -c, which stays", {"/bin/sh", "-c", hook}},
         {"bash -c, which becomes the helper", {"/bin/bash", "-c", hook}},
         {"dash -c with exec", {"/bin/dash", "-c", "exec " + hook}},

@@ -323,7 +323,7 @@ TEST_F(HookSocketServerTest, AQuietConnectionIsDroppedAfterTenSecondsAndFreesIts
 
     // The dropped connection no longer counts: 64 slow senders fit; then
     // accepting pauses and the 65th waits in the backlog, unread but not
-    // refused.
+    // refused, for less than a second (the next case).
     std::vector<std::unique_ptr<TestClient>> slow;
     for (int i = 0; i < 64; ++i) {
         slow.push_back(connect());
@@ -349,6 +349,41 @@ TEST_F(HookSocketServerTest, AQuietConnectionIsDroppedAfterTenSecondsAndFreesIts
     for (const auto& line : diagnostics.lines()) {
         EXPECT_FALSE(line.starts_with("hook: refused")) << line;
     }
+}
+
+TEST_F(HookSocketServerTest, PeersThatStallAfterOneByteHoldUpARealEventForASecondAtMost) {
+    // More stalled peers than places: each sends a byte and then nothing.
+    std::vector<std::unique_ptr<TestClient>> stalled;
+    for (int i = 0; i < 100; ++i) {
+        stalled.push_back(connect());
+        ASSERT_TRUE(stalled.back()->send("{"));
+    }
+    settle();
+    EXPECT_TRUE(diagnostics.waitFor("hook: paused accepting, 64 are still being read"));
+    auto helper = connect();
+    ASSERT_TRUE(helper->connected());
+    helper->send(envelope(hookPayload("PreToolUse"), observeMeta()));
+    helper->shutdownWrite();
+    pass(999ms);
+    actor.runPending();
+    EXPECT_TRUE(events.empty()) << "the places are taken until the stalled peers' second ends";
+
+    // A second after they were accepted they stop counting, so the peers
+    // behind them and the helper are accepted at once, though every one of
+    // them still stalls.
+    pass(1ms);
+    ASSERT_TRUE(runUntil(actor, [&] { return events.size() == 1; }));
+    EXPECT_EQ(events[0].name, HookEvent::Name::preToolUse);
+    EXPECT_TRUE(helper->readToEnd().ended);
+    for (const auto& line : diagnostics.lines()) {
+        EXPECT_FALSE(line.starts_with("hook: refused")) << line;
+    }
+    // They are still bound by the read time-out, the later ones counted
+    // from when they were accepted.
+    pass(9s);
+    EXPECT_TRUE(stalled.front()->readToEnd().ended);
+    pass(1s);
+    EXPECT_TRUE(stalled.back()->readToEnd().ended);
 }
 
 TEST_F(HookSocketServerTest, PeersThatSendNothingDoNotKeepRealHelpersOut) {

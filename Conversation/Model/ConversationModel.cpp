@@ -390,8 +390,14 @@ void ConversationModel::runTail() {
                 }
                 if (tail.restarted) {
                     model.restart();
-                } else {
-                    model.append(std::move(tail.entries));
+                    return;
+                }
+                model.append(std::move(tail.entries));
+                // A backlog larger than one read: a finished session writes
+                // nothing more, so no event would ever fetch the rest.
+                if (tail.more) {
+                    model.tailScheduled_ = true;
+                    model.runTail();
                 }
             });
 }

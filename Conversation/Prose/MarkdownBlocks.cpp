@@ -389,8 +389,13 @@ std::optional<MarkdownBlock> heading(std::string_view trimmed) {
     if (run < 1 || run > 6 || !characterAt(trimmed, run, ' '))
         return std::nullopt;
     std::string_view text = trim(trimmed.substr(run));
-    while (text.ends_with('#'))
-        text.remove_suffix(1);
+    // A closing run of "#" is one only after a space or tab, or when it is
+    // all there is: "C#" keeps its "#".
+    const std::size_t closing = text.find_last_not_of('#');
+    if (closing == std::string_view::npos)
+        text = {};
+    else if (closing + 1 < text.size() && (text[closing] == ' ' || text[closing] == '\t'))
+        text = text.substr(0, closing + 1);
     return MarkdownBlock{MarkdownBlock::Heading{static_cast<int>(run), std::string(trim(text))}};
 }
 
@@ -412,6 +417,44 @@ bool isRule(std::string_view trimmed) {
     return count >= 3;
 }
 
+namespace {
+
+std::size_t backtickRun(std::string_view text, std::size_t at) {
+    const std::size_t end = text.find_first_not_of('`', at);
+    return (end == std::string_view::npos ? text.size() : end) - at;
+}
+
+// The start of the first run of exactly `length` backticks from `from` on.
+std::size_t closingRun(std::string_view text, std::size_t from, std::size_t length) {
+    for (std::size_t at = text.find('`', from); at != std::string_view::npos;) {
+        const std::size_t run = backtickRun(text, at);
+        if (run == length)
+            return at;
+        at = text.find('`', at + run);
+    }
+    return std::string_view::npos;
+}
+
+// The first "|" that splits cells. A code span (a run of backticks closed
+// by a run of the same length) holds its pipes; a run never closed is text.
+std::size_t nextBar(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '|')
+            return at;
+        if (text[at] != '`') {
+            ++at;
+            continue;
+        }
+        const std::size_t length = backtickRun(text, at);
+        const std::size_t close = closingRun(text, at + length, length);
+        at = close == std::string_view::npos ? at + length : close + length;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::vector<std::string> cells(std::string_view line) {
     std::string_view text = trim(line);
     if (text.starts_with('|'))
@@ -420,7 +463,7 @@ std::vector<std::string> cells(std::string_view line) {
         text.remove_suffix(1);
     std::vector<std::string> result;
     while (true) {
-        std::size_t bar = text.find('|');
+        std::size_t bar = nextBar(text);
         result.emplace_back(trim(text.substr(0, bar)));
         if (bar == std::string_view::npos)
             break;

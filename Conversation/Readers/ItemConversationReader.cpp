@@ -32,6 +32,12 @@ ToolCall toolCall(const TranscriptItem::AssistantToolUse& use) {
     call.name = use.name;
     call.kind = ItemConversationReader::kind(use.name);
     call.target = use.activity;
+    // The path the call names is what tells the turn's changed files.
+    if (use.file) {
+        call.fullTarget = use.file->path;
+        call.added = use.file->added;
+        call.removed = use.file->removed;
+    }
     return call;
 }
 

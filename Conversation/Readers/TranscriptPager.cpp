@@ -319,6 +319,7 @@ TranscriptPager::Tail TranscriptPager::newerEntries() {
         tail.restarted = true;
         return tail;
     }
+    tail.more = count < present->stat.size - tailCursor_;
     tailCursor_ += consumed;
     return tail;
 }

@@ -42,6 +42,9 @@ class TranscriptPager {
         /// The file was replaced, truncated below what was read, or is gone,
         /// or turned out to be read the wrong way: start over.
         bool restarted = false;
+        /// The read took its whole budget and more bytes wait beyond it:
+        /// read again at once, as no further write may come to ask.
+        bool more = false;
     };
 
     struct Opening {

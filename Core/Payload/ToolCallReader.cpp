@@ -21,9 +21,15 @@ constexpr std::size_t kCommandLimit = 4000;
 constexpr std::size_t kContentLimit = 8000;
 constexpr std::size_t kPlanLimit = 20000;
 
-std::string clip(std::string_view text, std::size_t limit) {
-    return graphemes::clipped(text, limit, "\n… truncated");
-}
+// Clips a shown text; a whole reading keeps every text as written.
+struct Clipper {
+    ToolDetail::Texts texts;
+    std::string operator()(std::string_view text, std::size_t limit) const {
+        if (texts == ToolDetail::Texts::whole)
+            return std::string(text);
+        return graphemes::clipped(text, limit, "\n… truncated");
+    }
+};
 
 // The first of `keys` that holds a text (an empty text counts).
 const std::string* firstText(const json& input, std::initializer_list<const char*> keys) {
@@ -44,7 +50,7 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::optional<ToolDetail> multiEdit(const json& input) {
+std::optional<ToolDetail> multiEdit(const json& input, Clipper clip) {
     const std::string* path = payload::text(input, "file_path");
     const json* edits = payload::member(input, "edits");
     if (path == nullptr || !payload::isArrayOfObjects(edits))
@@ -63,12 +69,12 @@ std::optional<ToolDetail> multiEdit(const json& input) {
     return edit;
 }
 
-ToolDetail::Write write(const std::string& path, const std::string* content) {
+ToolDetail::Write write(const std::string& path, const std::string* content, Clipper clip) {
     std::string_view whole = content ? std::string_view(*content) : std::string_view();
     return ToolDetail::Write{path, clip(whole, kContentLimit), lineCount(whole)};
 }
 
-std::optional<ToolDetail> known(std::string_view name, const json& input) {
+std::optional<ToolDetail> known(std::string_view name, const json& input, Clipper clip) {
     if (isOneOf(name, {"Bash", "shell", "Shell", "run_shell_command", "bash"})) {
         const std::string* command = payload::text(input, "command");
         if (command == nullptr)
@@ -94,12 +100,12 @@ std::optional<ToolDetail> known(std::string_view name, const json& input) {
             *path, {EditHunk{clip(*oldText, kCommandLimit), clip(*newText, kCommandLimit)}}};
     }
     if (name == "MultiEdit")
-        return multiEdit(input);
+        return multiEdit(input, clip);
     if (isOneOf(name, {"Write", "write_file", "write"})) {
         const std::string* path = firstText(input, {"file_path", "filePath", "path"});
         if (path == nullptr)
             return std::nullopt;
-        return write(*path, payload::text(input, "content"));
+        return write(*path, payload::text(input, "content"), clip);
     }
     if (isOneOf(name, {"AskUserQuestion", "request_user_input", "question"})) {
         auto inquiry = AgentInquiry::parse(input);
@@ -124,7 +130,7 @@ std::optional<ToolDetail> known(std::string_view name, const json& input) {
         const std::string* path = firstText(input, {"notebook_path", "file_path"});
         if (path == nullptr)
             return std::nullopt;
-        return write(*path, firstText(input, {"new_source", "content"}));
+        return write(*path, firstText(input, {"new_source", "content"}), clip);
     }
     if (isOneOf(name, {"Grep", "Glob", "search_file_content", "glob", "grep"})) {
         const std::string* pattern = payload::text(input, "pattern");
@@ -163,10 +169,10 @@ std::optional<ToolDetail> known(std::string_view name, const json& input) {
 
 }  // namespace
 
-ToolDetail ToolDetail::parse(std::string_view toolName, const json& input) {
+ToolDetail ToolDetail::parse(std::string_view toolName, const json& input, Texts texts) {
     static const json kEmpty = json::object();
     const json& object = input.is_object() ? input : kEmpty;
-    if (auto detail = known(toolName, object))
+    if (auto detail = known(toolName, object, Clipper{texts}))
         return std::move(*detail);
     return ToolDetail::Other{std::string(toolName), ToolNaming::display(toolName),
                              ToolParameter::flatten(object)};

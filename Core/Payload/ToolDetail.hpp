@@ -94,9 +94,14 @@ struct ToolDetail {
         return std::get_if<Case>(&value);
     }
 
+    /// Whether long texts (commands, edits, written content, plans) are
+    /// clipped for showing or kept whole, for counting what they change.
+    enum class Texts { clipped, whole };
+
     /// Reads one tool call as an engine reports it. Never fails: an unknown
     /// tool or unusable input gives `Other`.
-    static ToolDetail parse(std::string_view toolName, const nlohmann::json& input);
+    static ToolDetail parse(std::string_view toolName, const nlohmann::json& input,
+                            Texts texts = Texts::clipped);
 
     /// One line saying what the call will do; empty only when the agent gave
     /// an empty text for the part shown.

@@ -2,6 +2,7 @@
 
 #include "Core/Coding/PayloadValue.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch::CursorTranscriptParser {
@@ -39,7 +40,8 @@ TranscriptItems parse(std::string_view line) {
                     const json* given = member(element, "input");
                     const json& input = given && given->is_object() ? *given : empty;
                     items.emplace_back(TranscriptItem::AssistantToolUse{
-                        *name, ToolActivity::describe(*name, input)});
+                        *name, ToolActivity::describe(*name, input),
+                        ToolCall::make(*name, input, std::nullopt).changedFile()});
                 }
             }
         }

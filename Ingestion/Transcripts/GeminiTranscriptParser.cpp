@@ -3,6 +3,7 @@
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch::GeminiTranscriptParser {
@@ -84,8 +85,10 @@ TranscriptItems modelMessage(const json& record, const std::optional<std::string
                 continue;
             }
             const json* args = member(call, "args");
+            const json& input = args && args->is_object() ? *args : empty;
             TranscriptItem use = TranscriptItem::AssistantToolUse{
-                *name, ToolActivity::describe(*name, args && args->is_object() ? *args : empty)};
+                *name, ToolActivity::describe(*name, input),
+                ToolCall::make(*name, input, std::nullopt).changedFile()};
             if (!id) {
                 items.push_back(std::move(use));
                 continue;

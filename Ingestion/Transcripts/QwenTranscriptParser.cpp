@@ -3,6 +3,7 @@
 #include "Core/Coding/PayloadValue.hpp"
 #include "Core/Text/Unicode.hpp"
 #include "Ingestion/Transcripts/ToolActivity.hpp"
+#include "Ingestion/Transcripts/ToolCall.hpp"
 #include "Ingestion/Transcripts/TranscriptRecord.hpp"
 
 namespace brimlatch::QwenTranscriptParser {
@@ -31,9 +32,10 @@ TranscriptItems assistantItems(const json& record) {
             }
             if (const std::string* name = text(*call, "name")) {
                 const json* args = member(*call, "args");
+                const json& input = args && args->is_object() ? *args : empty;
                 items.emplace_back(TranscriptItem::AssistantToolUse{
-                    *name,
-                    ToolActivity::describe(*name, args && args->is_object() ? *args : empty)});
+                    *name, ToolActivity::describe(*name, input),
+                    ToolCall::make(*name, input, std::nullopt).changedFile()});
             }
         }
     }

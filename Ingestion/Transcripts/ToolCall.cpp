@@ -1,6 +1,7 @@
 #include "Ingestion/Transcripts/ToolCall.hpp"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 
 #include "Core/Payload/ToolDetail.hpp"
@@ -22,6 +23,9 @@ constexpr std::string_view kindNames[] = {"read", "search", "list",   "edit", "w
 
 struct Filler {
     ToolCall& call;
+    // The edit as the agent wrote it: its lines are counted whole, while the
+    // detail shows the clipped texts.
+    const ToolDetail::Edit* wholeEdit = nullptr;
 
     void operator()(const ToolDetail::Bash& bash) const {
         call.kind = ToolCall::Kind::run;
@@ -37,7 +41,7 @@ struct Filler {
         call.fullTarget = edit.path;
         std::int64_t added = 0;
         std::int64_t removed = 0;
-        for (const EditHunk& hunk : edit.hunks) {
+        for (const EditHunk& hunk : wholeEdit ? wholeEdit->hunks : edit.hunks) {
             const LineDelta::Counts counts = LineDelta::count(hunk.oldString, hunk.newString);
             added = saturatingSum(added, counts.added);
             removed = saturatingSum(removed, counts.removed);
@@ -110,12 +114,23 @@ ToolCall ToolCall::make(std::string_view name, const nlohmann::json& input,
     call.id = id;
     call.name = std::string(name);
     call.planUpdate = TaskPlan::Update::parse(name, input, id);
-    std::visit(Filler{call}, detail.value);
+    std::optional<ToolDetail> whole;
+    if (detail.as<ToolDetail::Edit>() != nullptr) {
+        whole = ToolDetail::parse(name, input, ToolDetail::Texts::whole);
+    }
+    std::visit(Filler{call, whole ? whole->as<ToolDetail::Edit>() : nullptr}, detail.value);
     if (call.planUpdate || TaskPlan::Update::planTools().contains(name)) {
         call.kind = Kind::plan;
         call.target = "Updated the plan";
     }
     return call;
+}
+
+std::optional<FileChange> ToolCall::changedFile() const {
+    if ((kind != Kind::edit && kind != Kind::write) || !fullTarget) {
+        return std::nullopt;
+    }
+    return FileChange{*fullTarget, added.value_or(0), removed.value_or(0)};
 }
 
 std::string ToolCall::oneLine(std::string_view text) {

@@ -14,6 +14,7 @@
 #include "Core/Payload/EditHunk.hpp"
 #include "Core/Payload/TaskPlan.hpp"
 #include "Core/Payload/ToolParameter.hpp"
+#include "Core/Session/FileChange.hpp"
 
 namespace brimlatch {
 
@@ -90,6 +91,10 @@ struct ToolCall {
     /// input it cannot interpret still gives a call of kind `other` or `mcp`.
     static ToolCall make(std::string_view name, const nlohmann::json& input,
                          const std::optional<std::string>& id);
+
+    /// The file an edit or a write names, with the lines it adds and
+    /// removes; absent for any other call.
+    std::optional<FileChange> changedFile() const;
 
     /// The first non-empty line of `text`, spaces and tabs trimmed; `text`
     /// itself when it has no non-empty line.

@@ -28,6 +28,8 @@ struct TranscriptItem {
     struct AssistantToolUse {
         std::string name;
         std::string activity;
+        /// The file the call edits or writes, as its input names it.
+        std::optional<FileChange> file = std::nullopt;
         friend bool operator==(const AssistantToolUse&, const AssistantToolUse&) = default;
     };
     struct ToolResultIDs {

@@ -74,11 +74,9 @@ void appendToolUse(TranscriptItems& items, const json& block) {
     if (auto update = TaskPlan::Update::parse(*name, input, optionalText(block, "id"))) {
         items.emplace_back(TranscriptItem::PlanUpdate{*update});
     }
-    const ToolCall call = ToolCall::make(*name, input, std::nullopt);
-    if ((call.kind == ToolCall::Kind::edit || call.kind == ToolCall::Kind::write) &&
-        call.fullTarget) {
-        items.emplace_back(TranscriptItem::FileChanged{
-            FileChange{*call.fullTarget, call.added.value_or(0), call.removed.value_or(0)}});
+    if (std::optional<FileChange> change =
+            ToolCall::make(*name, input, std::nullopt).changedFile()) {
+        items.emplace_back(TranscriptItem::FileChanged{std::move(*change)});
     }
 }
 

@@ -8,7 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Conversation/Readers/ClaudeConversationReader.hpp"
 #include "Conversation/Readers/CodexConversationReader.hpp"
+#include "Ingestion/Transcripts/TranscriptParser.hpp"
+#include "Ingestion/Transcripts/TranscriptSnapshot.hpp"
 
 namespace brimlatch::testing {
 namespace {
@@ -267,6 +270,93 @@ TEST(ConversationBuilder, ChangedFilesOnlyFromPathsInTheInput) {
     };
     EXPECT_EQ(ConversationBuilder::changedFiles(calls),
               (std::vector<FileChange>{{"/p/t.ts", 2, 0}}));
+}
+
+// Lines of ten characters and a line feed, "L" and a number, up to exactly
+// `size` characters; the last line is cut short to fit.
+std::vector<std::string> linesOfSize(std::size_t size) {
+    std::vector<std::string> lines;
+    std::size_t length = 0;
+    for (int n = 0; length < size; ++n) {
+        std::string line = "L" + std::to_string(1'000'000'000 + n).substr(1);
+        const std::size_t room = size - length - (lines.empty() ? 0 : 1);
+        line.resize(std::min(line.size(), room));
+        length += line.size() + (lines.empty() ? 0 : 1);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : "\n") + lines[i];
+    }
+    return text;
+}
+
+// The card (the turn's files of the transcript snapshot) and the page (the
+// files-changed card) count an edit's lines from what the agent wrote, not
+// from the texts clipped for showing.
+TEST(ConversationBuilder, EditLinesAreCountedFromTheWholeTexts) {
+    struct Change {
+        const char* what;
+        std::int64_t added;
+        std::int64_t removed;
+        void (*apply)(std::vector<std::string>&);
+    };
+    const Change changes[] = {
+        {"the last two lines replaced", 2, 2,
+         [](std::vector<std::string>& lines) {
+             lines[lines.size() - 1] = "new last";
+             lines[lines.size() - 2] = "new before";
+         }},
+        {"fifty lines inserted in the middle", 50, 0,
+         [](std::vector<std::string>& lines) {
+             const std::vector<std::string> inserted(50, "inserted");
+             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lines.size() / 2),
+                          inserted.begin(), inserted.end());
+         }},
+    };
+    for (const std::size_t size : {std::size_t{4'000}, std::size_t{4'001}, std::size_t{200'000}}) {
+        for (const Change& change : changes) {
+            const std::vector<std::string> before = linesOfSize(size);
+            std::vector<std::string> after = before;
+            change.apply(after);
+            const std::string oldText = joinedLines(before);
+            ASSERT_EQ(oldText.size(), size);
+            const json line = {{"type", "assistant"},
+                               {"uuid", "a1"},
+                               {"message",
+                                {{"id", "msg_1"},
+                                 {"role", "assistant"},
+                                 {"content",
+                                  {{{"type", "tool_use"},
+                                    {"id", "t1"},
+                                    {"name", "Edit"},
+                                    {"input",
+                                     {{"file_path", "/p/big.txt"},
+                                      {"old_string", oldText},
+                                      {"new_string", joinedLines(after)}}}}}}}}};
+            const std::vector<FileChange> expected{{"/p/big.txt", change.added, change.removed}};
+            const std::string what = std::to_string(size) + " characters, " + change.what;
+
+            TranscriptSnapshot card;
+            for (const TranscriptItem& item : TranscriptParser::parse(line.dump())) {
+                card.apply(item);
+            }
+            EXPECT_EQ(card.turnFiles, expected) << "card: " << what;
+
+            std::vector<ToolCall> calls;
+            for (const Entry& entry :
+                 ClaudeConversationReader(false).read(line.dump(), 0).entries) {
+                if (const auto* use = std::get_if<Entry::Tool>(&entry.kind)) {
+                    calls.push_back(use->call);
+                }
+            }
+            EXPECT_EQ(ConversationBuilder::changedFiles(calls), expected) << "page: " << what;
+        }
+    }
 }
 
 // An older rollout writes an answer as an event and as a response item; the

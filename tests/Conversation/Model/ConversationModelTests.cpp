@@ -194,6 +194,25 @@ TEST_F(ConversationModelTest, TheTailWaitsAQuarterSecondAfterAWrite) {
     EXPECT_EQ(model->appended(), 2);
 }
 
+// 40 MiB written while the page was closed take several reads: they follow
+// one another without waiting for a write that a finished session never makes.
+TEST_F(ConversationModelTest, ABacklogIsReadToItsEndWithoutAnotherWrite) {
+    writeFixture(path, numberedLines(0, 3));
+    auto model = echoModel();
+    model->start();
+    actor.drainBackground();
+    model->stop();
+    const int last = 40 * 1024 + 8;
+    append(path, numberedLines(3, last + 1, 1023));
+    ASSERT_GT(fs::file_size(path), 40u << 20);
+
+    model->start();
+    actor.drainBackground();
+    ASSERT_FALSE(model->entries().empty());
+    EXPECT_EQ(numbers(*model).back(), last);
+    EXPECT_EQ(model->appended(), last - 2);
+}
+
 TEST_F(ConversationModelTest, APolledTranscriptIsReadEverySecond) {
     writeFixture(path, numberedLines(0, 1));
     auto model = echoModel(true);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Conversation/Model/ConversationBuilder.hpp"
 #include "Ingestion/Transcripts/AiderTranscriptParser.hpp"
 #include "Ingestion/Transcripts/CursorTranscriptParser.hpp"
 #include "Ingestion/Transcripts/GeminiTranscriptParser.hpp"
@@ -109,6 +110,60 @@ TEST(ItemConversationReader, AgentsThroughTheirLineParsers) {
         EXPECT_EQ(kinds(line), c.expected) << c.what;
         EXPECT_FALSE(line.uuid) << c.what;
         EXPECT_FALSE(line.isMessage) << c.what;
+    }
+}
+
+// Gemini CLI, Qwen Code and Cursor name the file an edit or a write changes:
+// the turn's files-changed card lists it, with the lines it changes.
+TEST(ItemConversationReader, EditsAndWritesKeepThePathTheyName) {
+    const json write = {{"file_path", "/w/notes.md"}, {"content", "a\nb\nc"}};
+    const json replace = {
+        {"file_path", "/w/main.go"}, {"old_string", "x\ny"}, {"new_string", "x\nz\nw"}};
+    struct Case {
+        const char* agent;
+        ItemConversationReader reader;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"Gemini CLI",
+         ItemConversationReader(GeminiTranscriptParser::parse,
+                                ItemConversationReader::geminiPrompt),
+         json{{"id", "m1"},
+              {"type", "gemini"},
+              {"toolCalls",
+               {{{"id", "c1"}, {"name", "write_file"}, {"args", write}},
+                {{"id", "c2"}, {"name", "replace"}, {"args", replace}}}}}
+             .dump()},
+        {"Qwen Code",
+         ItemConversationReader(QwenTranscriptParser::parse, ItemConversationReader::qwenPrompt),
+         json{{"type", "assistant"},
+              {"message",
+               {{"parts",
+                 {{{"functionCall", {{"name", "write_file"}, {"args", write}}}},
+                  {{"functionCall", {{"name", "replace"}, {"args", replace}}}}}}}}}
+             .dump()},
+        {"Cursor",
+         ItemConversationReader(CursorTranscriptParser::parse,
+                                ItemConversationReader::cursorPrompt),
+         json{{"role", "assistant"},
+              {"message",
+               {{"content",
+                 {{{"type", "tool_use"}, {"name", "Write"}, {"input", write}},
+                  {{"type", "tool_use"}, {"name", "Edit"}, {"input", replace}}}}}}}
+             .dump()},
+    };
+    for (const Case& c : cases) {
+        std::vector<ToolCall> calls;
+        for (const Entry& entry : c.reader.read(c.line, 0).entries) {
+            if (const auto* use = std::get_if<Entry::Tool>(&entry.kind)) {
+                calls.push_back(use->call);
+            }
+        }
+        ASSERT_EQ(calls.size(), 2u) << c.agent;
+        EXPECT_EQ(calls[0].fullTarget, "/w/notes.md") << c.agent;
+        EXPECT_EQ(ConversationBuilder::changedFiles(calls),
+                  (std::vector<FileChange>{{"/w/notes.md", 3, 0}, {"/w/main.go", 2, 1}}))
+            << c.agent;
     }
 }
 

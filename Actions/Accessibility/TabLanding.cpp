@@ -1,5 +1,7 @@
 #include "Actions/Accessibility/TabLanding.hpp"
 
+#include <algorithm>
+
 #include "Actions/Accessibility/AXTarget.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Session/Session.hpp"
@@ -63,6 +65,21 @@ std::optional<int> selectedIndex(const std::vector<AXElement>& tabs) {
         }
     }
     return std::nullopt;
+}
+
+/// The tab buttons of one window's tab bar; nothing without a tab bar.
+std::optional<std::vector<AXElement>> tabsOf(const AXElement& window) {
+    auto group = tabGroup(window);
+    if (!group) {
+        return std::nullopt;
+    }
+    std::vector<AXElement> tabs;
+    for (const AXElement& child : axChildren(*group)) {
+        if (axString(child, "AXSubrole") == "AXTabButton") {
+            tabs.push_back(child);
+        }
+    }
+    return tabs;
 }
 
 /// The surface path of the front window.
@@ -230,17 +247,7 @@ std::optional<std::vector<AXElement>> frontTabs(const RunningApplication& app) {
     if (!windows || windows->empty()) {
         return std::nullopt;
     }
-    auto group = tabGroup(windows->front());
-    if (!group) {
-        return std::nullopt;
-    }
-    std::vector<AXElement> tabs;
-    for (const AXElement& child : axChildren(*group)) {
-        if (axString(child, "AXSubrole") == "AXTabButton") {
-            tabs.push_back(child);
-        }
-    }
-    return tabs;
+    return tabsOf(windows->front());
 }
 
 std::optional<std::string> sessionIDKey(std::string_view id) {
@@ -341,15 +348,29 @@ std::optional<AXElement> uniqueWindowMatch(const std::vector<AXElement>& windows
 }
 
 MainTask<bool> focusTabByTitle(Session session, RunningApplication app) {
-    auto tabs = tree().isTrusted() ? frontTabs(app) : std::nullopt;
-    if (!tabs || tabs->size() < 2) {
-        auto windows = axWindows(app);
+    // Every window's tabs: the session's tab may be in a window behind.
+    struct Found {
+        std::size_t window;
+        AXElement tab;
+    };
+    auto windows = tree().isTrusted() ? axWindows(app) : std::nullopt;
+    std::vector<Found> tabs;
+    for (std::size_t w = 0; windows && w < windows->size(); ++w) {
+        for (const AXElement& tab : tabsOf((*windows)[w]).value_or(std::vector<AXElement>{})) {
+            tabs.push_back({w, tab});
+        }
+    }
+    if (tabs.size() < 2) {
         diagnostic("focus: no tab bar to search (windows=" +
                    std::to_string(windows ? static_cast<long>(windows->size()) : -1) +
-                   ", tabs=" + std::to_string(tabs ? static_cast<long>(tabs->size()) : -1) + ")");
+                   ", tabs=" + std::to_string(static_cast<long>(tabs.size())) + ")");
         co_return false;
     }
-    auto tabTitles = titles(*tabs);
+    std::vector<AXElement> elements;
+    for (const Found& found : tabs) {
+        elements.push_back(found.tab);
+    }
+    auto tabTitles = titles(elements);
     std::optional<int> target;
     std::string foundBy = "title";
     if (session.aiTitle) {
@@ -367,22 +388,33 @@ MainTask<bool> focusTabByTitle(Session session, RunningApplication app) {
                    ") among " + describe(tabTitles));
         co_return false;
     }
-    if (selectedIndex(*tabs) == target) {
+    const Found chosen = tabs[static_cast<std::size_t>(*target)];
+    const AXElement window = (*windows)[chosen.window];
+    if (chosen.window != 0) {
+        tree().perform(window, "AXRaise");
+        co_await sleepFor(std::chrono::milliseconds(200));
+        if (axFocusedWindow(app) != window) {
+            diagnostic("focus: the window of tab[" + std::to_string(*target) +
+                       "] did not come forward");
+            co_return false;
+        }
+    }
+    if (isSelectedTab(chosen.tab)) {
         co_return true;
     }
     diagnostic("focus: pressing tab[" + std::to_string(*target) + "] of " +
-               std::to_string(tabs->size()) + " (selected " +
-               describe(selectedIndex(*tabs), "none") + ", by " + foundBy + ")");
-    AXError error = tree().perform((*tabs)[static_cast<std::size_t>(*target)], "AXPress");
+               std::to_string(tabs.size()) + " in window " + std::to_string(chosen.window) +
+               " (by " + foundBy + ")");
+    AXError error = tree().perform(chosen.tab, "AXPress");
     for (int attempt = 0; attempt < confirmAttempts; ++attempt) {
         co_await sleepFor(confirmInterval);
-        auto now = frontTabs(app);
-        if (now && *target < static_cast<int>(now->size()) &&
-            isSelectedTab((*now)[static_cast<std::size_t>(*target)])) {
+        auto now = tabsOf(window);
+        if (now && std::find(now->begin(), now->end(), chosen.tab) != now->end() &&
+            isSelectedTab(chosen.tab)) {
             co_return true;
         }
     }
-    diagnostic("focus: tab[" + std::to_string(*target) + "] of " + std::to_string(tabs->size()) +
+    diagnostic("focus: tab[" + std::to_string(*target) + "] of " + std::to_string(tabs.size()) +
                " did not take the press (err=" + std::to_string(static_cast<int>(error)) +
                ", titles=" + describe(tabTitles) + ")");
     co_return false;
@@ -452,6 +484,14 @@ MainTask<bool> focusSurfaceByCwd(RunningApplication app, std::string cwd) {
     auto raising = raiseWindowByCwd(app, cwd);
     if (auto raised = co_await raising) {
         co_return *raised;
+    }
+    // A terminal that says in no window which folder it shows cannot be
+    // told one tab from another by pressing through them: each press would
+    // only flicker, and the walk would end where it began.
+    auto windows = axWindows(app).value_or(std::vector<AXElement>{});
+    if (std::none_of(windows.begin(), windows.end(),
+                     [](const AXElement& window) { return documentPath(window).has_value(); })) {
+        co_return false;
     }
     auto tabs = frontTabs(app);
     if (!tabs || tabs->size() < 2) {

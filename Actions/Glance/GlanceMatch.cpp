@@ -64,8 +64,15 @@ std::optional<std::string> onlyOne(const std::vector<const Session*>& found) {
     return found.size() == 1 ? std::optional<std::string>(found.front()->id) : std::nullopt;
 }
 
+/// The front window is known to show a single terminal: its tab bar holds
+/// fewer than two tabs or, with no tab bar read, the application runs one
+/// terminal. A tab count nobody could read is "cannot tell", never "few":
+/// a terminal whose tabs are not published may hide the session in one.
 bool fewTabs(const Observation& observation) {
-    return !observation.tabCount || *observation.tabCount < 2;
+    if (observation.tabCount) {
+        return *observation.tabCount < 2;
+    }
+    return observation.terminalCount == 1;
 }
 
 /// What Claude's desktop app shows: by the conversation's title, exactly

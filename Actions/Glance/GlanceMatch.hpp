@@ -33,8 +33,12 @@ struct Observation {
     /// The folder the focused window shows.
     std::optional<std::string> focusedDocument;
     std::optional<int> windowCount;
-    /// The front window's tabs; absent without a tab bar.
+    /// The front window's tabs; absent without a tab bar that could be read.
     std::optional<int> tabCount;
+    /// The terminals the application runs, one per tab or split, counted
+    /// from its processes; absent when they cannot be counted. Without a tab
+    /// bar, one terminal is what tells that the window shows nothing else.
+    std::optional<int> terminalCount;
     /// Present exactly when Claude's desktop app is in front.
     std::optional<ClaudeDesktopOpenConversation> openConversation;
     /// Present exactly when the ChatGPT desktop app is in front.

@@ -8,6 +8,7 @@
 #include "Actions/Multiplexers/MultiplexerView.hpp"
 #include "Core/Runtime/MainActor.hpp"
 #include "Core/Store/SessionStore.hpp"
+#include "Platform/Desktop/ScreenLock.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
 namespace brimlatch {
@@ -37,6 +38,7 @@ GlanceWatcher::Environment GlanceWatcher::Environment::live() {
         return MultiplexerView::read(std::move(hops), owner, std::move(sessionID));
     };
     environment.observe = GlanceMatch::Observation::read;
+    environment.screenLocked = [] { return ScreenLock::current().isLocked(); };
     environment.activations = ApplicationActivation::system();
     return environment;
 }
@@ -171,17 +173,21 @@ MainTask<void> GlanceWatcher::poll() {
                        std::to_string(found.direct.size() + found.multiplexed.size()) +
                        " unread finish(es)");
         }
-        auto reading = clientSurfaces(std::move(found.multiplexed));
-        auto clients = co_await reading;
-        if (co_await taskCancelled()) {
-            co_return;
-        }
         std::optional<std::string> match;
-        // Another application came to the front while the hosts were
-        // resolved: this look saw nothing.
-        if (environment_.frontmost() == found.app) {
-            auto observation = environment_.observe(*found.app, true, !clients.empty());
-            match = GlanceMatch::seenSession(found.direct, clients, observation);
+        // Nobody sees a locked screen, whatever window it keeps active: no
+        // look, and the dwell starts over once it is unlocked.
+        if (!environment_.screenLocked || !environment_.screenLocked()) {
+            auto reading = clientSurfaces(std::move(found.multiplexed));
+            auto clients = co_await reading;
+            if (co_await taskCancelled()) {
+                co_return;
+            }
+            // Another application came to the front while the hosts were
+            // resolved: this look saw nothing.
+            if (environment_.frontmost() == found.app) {
+                auto observation = environment_.observe(*found.app, true, !clients.empty());
+                match = GlanceMatch::seenSession(found.direct, clients, observation);
+            }
         }
         if (auto id = steady.observe(match, MainActor::current().now())) {
             diagnostic("glance: user visited " + *id + ", marking read");

@@ -59,6 +59,10 @@ class GlanceWatcher {
         /// One look at an application (allowing AppleScript, reading the
         /// screen). Main actor.
         std::function<GlanceMatch::Observation(const RunningApplication&, bool, bool)> observe;
+        /// Whether the screen is locked: X11 lockers leave the active window
+        /// as it was, so the application in front says nothing then. Main
+        /// actor.
+        std::function<bool()> screenLocked;
         std::shared_ptr<ApplicationActivation> activations;
 
         /// This desktop.

@@ -57,6 +57,12 @@ struct Message {
     std::string operator()(const JumpFailure::ServerClientUnknown&) const {
         return "Codex did not say which terminal shows this session";
     }
+    std::string operator()(const JumpFailure::NoApplicationForLink& c) const {
+        return "No application opens " + c.scheme + ": links";
+    }
+    std::string operator()(const JumpFailure::MultiplexerNotAnswering& c) const {
+        return multiplexerName(c.multiplexer) + " is not answering";
+    }
 };
 
 }  // namespace

@@ -50,10 +50,22 @@ struct JumpFailure {
     struct ServerClientUnknown {
         friend bool operator==(const ServerClientUnknown&, const ServerClientUnknown&) = default;
     };
+    /// A custom rule made a link that no application opens.
+    struct NoApplicationForLink {
+        std::string scheme;
+        friend bool operator==(const NoApplicationForLink&, const NoApplicationForLink&) = default;
+    };
+    /// The multiplexer server that holds the session's pane is stopped.
+    struct MultiplexerNotAnswering {
+        MultiplexerKind multiplexer = MultiplexerKind::tmux;
+        friend bool operator==(const MultiplexerNotAnswering&,
+                               const MultiplexerNotAnswering&) = default;
+    };
 
     using Case = std::variant<TerminalQuit, DidNotActivate, NeedsAccessibility, SurfaceNotFound,
                               PaneNotFound, NotShownInHerdr, RequestMovedToHost,
-                              RunsOnAnotherMachine, NoTerminalAttached, ServerClientUnknown>;
+                              RunsOnAnotherMachine, NoTerminalAttached, ServerClientUnknown,
+                              MultiplexerNotAnswering, NoApplicationForLink>;
     Case value;
 
     static JumpFailure requestMovedToHost(std::string app) {

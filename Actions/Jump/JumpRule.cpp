@@ -16,7 +16,9 @@ namespace {
 bool isAllowedInValue(unsigned char byte) {
     // The URL-path characters except the ones that separate a query: a
     // value may keep its slashes and colons but never start a new field.
-    static constexpr std::string_view punctuation = "!$'()*+,-./:;@_~";
+    // Those a shell gives a meaning to are encoded too, since the handler
+    // that opens the URL may hand it to one.
+    static constexpr std::string_view punctuation = "+,-./:@_~";
     return std::isalnum(byte) != 0 ||
            punctuation.find(static_cast<char>(byte)) != std::string_view::npos;
 }

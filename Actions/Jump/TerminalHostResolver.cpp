@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "Actions/Multiplexers/MultiplexerFocus.hpp"
@@ -116,8 +118,20 @@ TerminalHostResolver TerminalHostResolver::live(std::vector<RunningApplication> 
         }
         return std::nullopt;
     };
-    resolver.clients = [reach = std::move(reach)](const MultiplexerPane& pane) {
-        return reach.attachedClients(pane);
+    auto reaching = std::make_shared<const MultiplexerReach>(std::move(reach));
+    resolver.clients = [reach = reaching](const MultiplexerPane& pane) {
+        return reach->attachedClients(pane);
+    };
+    resolver.holders = [reach = reaching](const MultiplexerPane& pane) {
+        return reach->clientsHolding(pane);
+    };
+    resolver.stopped = [](const MultiplexerPane& pane) {
+        if (!fitsPID(pane.serverPID)) {
+            return false;
+        }
+        // A server stopped by a signal or a debugger: 'T' and 't'.
+        auto info = ProcessTree::info(static_cast<std::int32_t>(pane.serverPID));
+        return info && (info->state == 'T' || info->state == 't');
     };
     resolver.environment = [](std::int64_t pid) {
         std::map<std::string, std::string> environment;
@@ -180,6 +194,9 @@ HostResolution TerminalHostResolver::resolve(std::int64_t ownerPID,
         }
         const auto& server = std::get<MultiplexerHost>(*found);
         auto pane = paneFrom(server.kind, server.serverPID, surface.environment);
+        if (stopped && stopped(pane)) {
+            return HostResolution::notAnswering(pane);
+        }
         auto next = hop(pane, surface);
         if (!next) {
             return HostResolution::unattached(pane);
@@ -211,7 +228,18 @@ HostResolution TerminalHostResolver::resolve(const MultiplexerPane& detached,
 std::optional<TerminalHostResolver::Hop> TerminalHostResolver::hop(
     const MultiplexerPane& through, const TerminalSurface& from) const {
     auto listed = clients(through);
-    auto chosen = MultiplexerClient::mostRecentlyActive(listed);
+    // A client whose own session holds the pane shows it without switching
+    // sessions, and is the window the user keeps for it: the most recent of
+    // those, the server's most recent only when none holds it.
+    std::vector<MultiplexerClient> holding;
+    if (!listed.empty() && holders) {
+        auto pids = holders(through);
+        std::copy_if(listed.begin(), listed.end(), std::back_inserter(holding),
+                     [&](const MultiplexerClient& client) {
+                         return std::find(pids.begin(), pids.end(), client.pid) != pids.end();
+                     });
+    }
+    auto chosen = MultiplexerClient::mostRecentlyActive(holding.empty() ? listed : holding);
     if (!chosen) {
         return std::nullopt;
     }

@@ -45,9 +45,12 @@ struct TerminalHost {
 };
 
 struct HostResolution {
-    /// The session runs in a pane that no client shows in any application.
+    /// The session runs in a pane that no client shows in any application,
+    /// or whose server cannot say so.
     struct Unattached {
         MultiplexerPane pane;
+        /// The pane's server is stopped: it was not asked for its clients.
+        bool notAnswering = false;
         friend bool operator==(const Unattached&, const Unattached&) = default;
     };
     struct Unresolved {
@@ -57,6 +60,9 @@ struct HostResolution {
 
     static HostResolution host(TerminalHost host) { return {std::move(host)}; }
     static HostResolution unattached(MultiplexerPane pane) { return {Unattached{std::move(pane)}}; }
+    static HostResolution notAnswering(MultiplexerPane pane) {
+        return {Unattached{std::move(pane), true}};
+    }
     static HostResolution unresolved() { return {Unresolved{}}; }
     const TerminalHost* hostValue() const { return std::get_if<TerminalHost>(&value); }
     friend bool operator==(const HostResolution&, const HostResolution&) = default;
@@ -90,6 +96,12 @@ struct TerminalHostResolver {
     std::function<std::optional<RunningApplication>(std::int64_t pid)> application;
     /// The clients attached to a pane's server.
     std::function<std::vector<MultiplexerClient>(const MultiplexerPane& pane)> clients;
+    /// Whether the pane's server is stopped, so that asking it would only
+    /// wait out the time limit; unset counts as answering.
+    std::function<bool(const MultiplexerPane& pane)> stopped;
+    /// Those of them (by process) whose own multiplexer session holds the
+    /// pane; empty, or unset, when that cannot be told.
+    std::function<std::vector<std::int64_t>(const MultiplexerPane& pane)> holders;
     std::function<std::map<std::string, std::string>(std::int64_t pid)> environment;
     std::function<std::optional<std::string>(std::int64_t pid)> directory;
     /// How many process chains one resolution may examine.

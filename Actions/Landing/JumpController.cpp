@@ -1,5 +1,7 @@
 #include "Actions/Landing/JumpController.hpp"
 
+#include <unistd.h>
+
 #include <map>
 #include <set>
 #include <variant>
@@ -13,6 +15,7 @@
 #include "Core/Runtime/MainActor.hpp"
 #include "Platform/Desktop/AccessibilityTree.hpp"
 #include "Platform/Desktop/DesktopEntries.hpp"
+#include "Shared/Processes/HelperProcess.hpp"
 
 namespace brimlatch::JumpController {
 
@@ -72,6 +75,27 @@ MainTask<JumpOutcome> desktopRoute(Session session, RunningApplication app, std:
         co_return outcome;
     }
     co_return focused();
+}
+
+/// What the desktop's opener would hand a link of the scheme to; nothing
+/// said means nothing opens it. A desktop without the tool cannot tell, and
+/// the link is tried.
+bool schemeHasHandler(const std::string& scheme) {
+    constexpr const char* tool = "/usr/bin/xdg-mime";
+    if (::access(tool, X_OK) != 0)
+        return true;
+    auto answer = HelperProcess::run(tool, {"query", "default", "x-scheme-handler/" + scheme},
+                                     std::nullopt, std::chrono::seconds(2));
+    if (!answer)
+        return true;
+    auto text = answer->text();
+    return text && text->find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+MainTask<bool> askWhetherSchemeOpens(std::string scheme) {
+    auto asking = onBackground([scheme = std::move(scheme)] { return schemeHasHandler(scheme); });
+    auto opens = co_await asking;
+    co_return opens;
 }
 
 }  // namespace
@@ -165,6 +189,8 @@ MainTask<JumpOutcome> focus(Session session, std::shared_ptr<Environment> enviro
         co_return failed(JumpFailure::NoTerminalAttached{});
     }
     if (const auto* unattached = std::get_if<HostResolution::Unattached>(&resolution.value)) {
+        if (unattached->notAnswering)
+            co_return failed(JumpFailure::MultiplexerNotAnswering{unattached->pane.kind});
         if (unattached->pane.kind == MultiplexerKind::herdrCore)
             co_return failed(JumpFailure::NotShownInHerdr{unattached->pane.paneID});
         co_return failed(JumpFailure::NoTerminalAttached{});
@@ -224,6 +250,13 @@ MainTask<JumpOutcome> land(Session session, RunningApplication app, std::string 
     if (environment->rules) {
         if (auto rule = environment->rules->rule(bundleID)) {
             if (auto url = rule->url(session)) {
+                // The opener runs detached and never says it found nothing.
+                if (environment->opensScheme) {
+                    auto asking = environment->opensScheme(url->substr(0, url->find(':')));
+                    if (!co_await asking)
+                        co_return failed(
+                            JumpFailure::NoApplicationForLink{url->substr(0, url->find(':'))});
+                }
                 environment->workspace->openURL(*url);
                 co_return focused();
             }
@@ -262,8 +295,14 @@ MainTask<JumpOutcome> land(Session session, RunningApplication app, std::string 
     // in a surface it does not list: there is nothing to land on.
     if (windows->empty())
         co_return notFound;
-    if (windows->size() == 1)
+    if (windows->size() == 1) {
+        // A tab bar of two or more tabs that nothing above chose from: the
+        // window alone does not say that it shows the session.
+        auto tabs = frontTabs(app);
+        if (tabs && tabs->size() >= 2)
+            co_return notFound;
         co_return focused();
+    }
     if (multiplexed)
         co_return notFound;
     auto match = uniqueWindowMatch(*windows, {session.projectName(), "claude", "✳"});
@@ -305,6 +344,9 @@ Environment Environment::live(std::shared_ptr<JumpRuleStore> rules,
     };
     environment.workspace = DesktopWorkspace::system();
     environment.rules = std::move(rules);
+    environment.opensScheme = [](std::string scheme) {
+        return askWhetherSchemeOpens(std::move(scheme));
+    };
     environment.tools = TerminalFocusTools::live();
     environment.feedback = std::move(feedback);
     environment.offerAccessibility = std::move(offerAccessibility);

@@ -51,6 +51,9 @@ struct Environment {
     std::shared_ptr<DesktopWorkspace> workspace;
     /// The user's custom rules; none before start-up made them.
     std::shared_ptr<JumpRuleStore> rules;
+    /// Whether some application opens links of the scheme ("myterm"): the
+    /// opener gives no answer of its own. Unset counts as yes.
+    std::function<MainTask<bool>(std::string scheme)> opensScheme;
     TerminalFocusTools tools;
     /// Where failures are reported and landings clear them.
     std::shared_ptr<JumpFeedback> feedback;

@@ -65,6 +65,18 @@ std::vector<MultiplexerClient> MultiplexerReach::attachedClients(
     return TmuxControl{*executable, *socket}.clients();
 }
 
+std::vector<std::int64_t> MultiplexerReach::clientsHolding(const MultiplexerPane& pane) const {
+    if (pane.kind != MultiplexerKind::tmux || !pane.paneID) {
+        return {};
+    }
+    auto socket = tmuxSocket(pane);
+    auto executable = socket ? tmuxBinary() : std::nullopt;
+    if (!executable) {
+        return {};
+    }
+    return TmuxControl{*executable, *socket}.clientsHolding(*pane.paneID);
+}
+
 std::vector<std::int64_t> processChain(std::optional<std::int64_t> pid) {
     if (!pid || *pid < 2 || *pid > std::numeric_limits<std::int32_t>::max()) {
         return {};

@@ -30,6 +30,10 @@ struct MultiplexerReach {
     std::optional<std::string> tmuxSocket(const MultiplexerPane& pane) const;
     /// The clients attached to the pane's server; empty when it cannot be asked.
     std::vector<MultiplexerClient> attachedClients(const MultiplexerPane& pane) const;
+    /// The attached clients (by process) whose multiplexer session holds
+    /// the pane; empty when that cannot be told: no pane identifier, or a
+    /// multiplexer other than tmux.
+    std::vector<std::int64_t> clientsHolding(const MultiplexerPane& pane) const;
 };
 
 /// The process and at most 14 of its ancestors, nearest first: the

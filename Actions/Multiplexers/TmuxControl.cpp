@@ -129,6 +129,13 @@ std::vector<MultiplexerClient> TmuxControl::clients() const {
     return output ? parseClients(*output) : std::vector<MultiplexerClient>{};
 }
 
+std::vector<std::int64_t> TmuxControl::clientsHolding(const std::string& pane) const {
+    // One command line: the two listings describe the same moment.
+    auto output = run({"list-clients", "-F", "#{client_pid} #{session_id}", ";", "list-panes", "-a",
+                       "-F", "#{pane_id} #{session_id}"});
+    return output ? parseHolders(*output, pane) : std::vector<std::int64_t>{};
+}
+
 std::optional<std::string> TmuxControl::listPanes() const {
     return run({"list-panes", "-a", "-F", "#{pane_id} #{pane_pid}"});
 }
@@ -226,6 +233,31 @@ std::vector<MultiplexerClient> TmuxControl::parseClients(const std::string& outp
         clients.push_back(client);
     }
     return clients;
+}
+
+std::vector<std::int64_t> TmuxControl::parseHolders(const std::string& output,
+                                                    const std::string& pane) {
+    std::vector<std::pair<std::int64_t, std::string>> clientSessions;
+    std::vector<std::string> holdingSessions;
+    for (const std::string& line : lines(output)) {
+        auto parts = pieces(line);
+        if (parts.size() != 2 || parts[1].rfind('$', 0) != 0) {
+            continue;
+        }
+        if (parts[0] == pane) {
+            holdingSessions.push_back(parts[1]);
+        } else if (auto pid = integer(parts[0])) {
+            clientSessions.emplace_back(*pid, parts[1]);
+        }
+    }
+    std::vector<std::int64_t> holders;
+    for (const auto& [pid, session] : clientSessions) {
+        if (std::find(holdingSessions.begin(), holdingSessions.end(), session) !=
+            holdingSessions.end()) {
+            holders.push_back(pid);
+        }
+    }
+    return holders;
 }
 
 std::optional<TmuxControl::View> TmuxControl::parseView(const std::string& output) {

@@ -43,6 +43,9 @@ struct TmuxControl {
     std::optional<View> view(const std::string& clientTTY) const;
     /// The attached clients; empty on any failure.
     std::vector<MultiplexerClient> clients() const;
+    /// The attached clients whose session holds the pane (a window linked
+    /// into several sessions is held by each); empty on any failure.
+    std::vector<std::int64_t> clientsHolding(const std::string& pane) const;
     /// "#{pane_id} #{pane_pid}" of every pane of the server.
     std::optional<std::string> listPanes() const;
     /// The visible text of the pane.
@@ -63,6 +66,10 @@ struct TmuxControl {
     static std::optional<std::string> pane(const std::vector<std::int64_t>& containing,
                                            const std::string& listPanesOutput);
     static std::vector<MultiplexerClient> parseClients(const std::string& output);
+    /// From lines "<client pid> <session id>" and "<pane id> <session id>"
+    /// in one listing: the clients of the sessions that hold `pane`.
+    static std::vector<std::int64_t> parseHolders(const std::string& output,
+                                                  const std::string& pane);
     static std::optional<View> parseView(const std::string& output);
 
 #ifdef BRIMLATCH_TESTING

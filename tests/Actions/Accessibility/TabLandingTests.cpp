@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "Core/Session/Session.hpp"
 #include "tests/Support/ManualMainActor.hpp"
@@ -167,6 +168,67 @@ TEST_F(TabLandingTest, landingByTitle) {
         }
         EXPECT_EQ(presses(), c.presses);
     }
+}
+
+// The session's tab in a window behind the front one: that window is
+// raised, then its tab pressed.
+TEST_F(TabLandingTest, landingByTitleLooksInEveryWindow) {
+    json script = {
+        {"applications",
+         {{std::to_string(terminalPID), {{"AXWindows", {"w1", "w2"}}, {"AXFocusedWindow", "w1"}}}}},
+        {"elements",
+         {{"w1", {{"AXRole", "AXWindow"}, {"AXChildren", {"bar1"}}}},
+          {"bar1", {{"AXRole", "AXTabGroup"}, {"AXChildren", {"a", "b"}}}},
+          {"w2",
+           {{"AXRole", "AXWindow"},
+            {"AXChildren", {"bar2"}},
+            {"raise",
+             {{"set", {{"app:" + std::to_string(terminalPID), {{"AXFocusedWindow", "w2"}}}}}}}}},
+          {"bar2", {{"AXRole", "AXTabGroup"}, {"AXChildren", {"c", "d"}}}}}}};
+    for (auto [name, title, selected] :
+         {std::tuple{"a", "web", true}, std::tuple{"b", "docs", false},
+          std::tuple{"c", "shell", true}, std::tuple{"d", "api main", false}}) {
+        script["elements"][name] = {{"AXSubrole", "AXTabButton"},
+                                    {"AXTitle", title},
+                                    {"AXValue", selected},
+                                    {"press", {{"select", true}}}};
+    }
+    Session session;
+    session.id = "claude:x";
+    session.aiTitle = "api main";
+    use(script);
+    EXPECT_EQ(byTitle(session), true);
+    EXPECT_EQ(tree->actions(), (std::vector<std::string>{"w2:AXRaise", "d:AXPress"}));
+
+    // A window that will not come forward gets no press.
+    script["elements"]["w2"]["raise"] = {{"ignored", true}};
+    use(script);
+    EXPECT_EQ(byTitle(session), false);
+    EXPECT_EQ(tree->actions(), std::vector<std::string>{"w2:AXRaise"});
+
+    // One tab in each window still tells the windows apart.
+    script["elements"]["bar1"]["AXChildren"] = {"a"};
+    script["elements"]["bar2"]["AXChildren"] = {"d"};
+    script["elements"]["w2"]["raise"] = {
+        {"set", {{"app:" + std::to_string(terminalPID), {{"AXFocusedWindow", "w2"}}}}}};
+    script["elements"]["d"]["AXValue"] = true;
+    use(script);
+    EXPECT_EQ(byTitle(session), true);
+    EXPECT_EQ(tree->actions(), std::vector<std::string>{"w2:AXRaise"});
+}
+
+// Without a folder in any window the walk could compare nothing: no tab is
+// pressed at all.
+TEST_F(TabLandingTest, aFolderWalkNeedsAWindowThatShowsAFolder) {
+    json script = terminalWindow({{"a", "/x"}, {"b", "/home/me/proj"}, {"c", "/z"}}, 0);
+    script["elements"]["w"].erase("AXDocument");
+    for (const char* tab : {"t0", "t1", "t2"}) {
+        script["elements"][tab]["press"].erase("set");
+    }
+    use(script);
+    EXPECT_EQ(byFolder("/home/me/proj"), false);
+    EXPECT_EQ(presses(), 0u);
+    EXPECT_EQ(selectedTab(), 0);
 }
 
 TEST_F(TabLandingTest, anIgnoredPressFailsAfterTwelveConfirmations) {

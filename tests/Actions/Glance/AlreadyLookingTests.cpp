@@ -91,6 +91,7 @@ TEST(AlreadyLooking, keepsTheSessionsTheFrontmostApplicationHostsItself) {
 TEST(AlreadyLooking, neverAnswersASessionInAMultiplexerPane) {
     GlanceMatch::Observation oneWindow;
     oneWindow.windowCount = 1;
+    oneWindow.terminalCount = 1;
     EXPECT_EQ(AlreadyLooking::at({owned("claude:here", 5)}, oneWindow), "claude:here");
     EXPECT_EQ(AlreadyLooking::at({owned("claude:pane", 5, {{"TMUX_PANE", "%1"}})}, oneWindow),
               std::nullopt);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -189,6 +190,29 @@ TEST_F(GlanceOnADesktop, theAttentionCheckSeesTheSessionOfTheTerminalInFront) {
     EXPECT_EQ(AlreadyLooking::inView(sessions, *applications), std::nullopt) << "B is in front";
     activate(*a);
     EXPECT_EQ(AlreadyLooking::inView(sessions, *applications), "claude:a");
+}
+
+// kitty publishes no tab bar here: a session in a tab behind the one in
+// front must not count as seen just because kitty has one window.
+TEST_F(GlanceOnADesktop, aSessionInABackgroundKittyTabIsNotMarked) {
+    if (!std::filesystem::exists("/usr/bin/kitty")) {
+        GTEST_SKIP() << "kitty is not installed";
+    }
+    environment_.set("LIBGL_ALWAYS_SOFTWARE", "1");
+    const std::string address = "unix:" + (folder_ / "kitty").string();
+    testing::X11Peer kitty(
+        display_.name(), "kitty",
+        {"-o", "allow_remote_control=yes", "--listen-on", address, "sleep", "600"});
+    ASSERT_TRUE(testing::eventually([&] { return child(kitty.pid()) > 0; }, 60s));
+    const std::int32_t agent = child(kitty.pid());
+    ASSERT_TRUE(testing::eventually([&] { return activePID() == kitty.pid(); }, 60s));
+    auto launched = testing::runProgram(
+        "/usr/bin/kitty", {"@", "--to", address, "launch", "--type=tab", "sleep", "600"});
+    ASSERT_EQ(launched.exitCode, 0) << launched.err;
+    finish("claude:behind", agent);
+    startWatching();
+    runFor(5s, [&] { return isRead("claude:behind"); });
+    EXPECT_FALSE(isRead("claude:behind")) << "the tab in front shows another program";
 }
 
 TEST_F(GlanceOnADesktop, onlyThePaneTheTmuxClientShowsIsMarked) {

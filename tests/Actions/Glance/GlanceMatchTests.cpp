@@ -65,6 +65,14 @@ Observation oneWindow(std::optional<int> tabs = std::nullopt) {
     return made;
 }
 
+/// One window without a tab bar to read, of an application running
+/// `terminals` terminals.
+Observation untabbed(std::optional<int> terminals) {
+    Observation made = oneWindow();
+    made.terminalCount = terminals;
+    return made;
+}
+
 Observation claudeShowing(std::optional<std::string> title, std::optional<std::string> project,
                           std::optional<std::string> focusedTitle = {}) {
     Observation made;
@@ -121,7 +129,7 @@ TEST(GlanceMatchWithoutClients, picksExactlyOneOrNone) {
         {"no title match falls through to the folder",
          {a, b},
          [] {
-             auto o = inFolder("/work/web", std::nullopt, 2);
+             auto o = inFolder("/work/web", 1, 2);
              o.focusedTitle = "bash";
              return o;
          }(),
@@ -131,9 +139,34 @@ TEST(GlanceMatchWithoutClients, picksExactlyOneOrNone) {
          {a},
          inFolder("/work/api", 2),
          std::nullopt},
-        {"one window, no tabs, one candidate, nothing else readable", {a}, oneWindow(), "claude:a"},
+        {"one window whose tabs cannot be read: cannot tell", {a}, oneWindow(), std::nullopt},
+        {"nor can the folder tell without them",
+         {a},
+         inFolder("/work/api", std::nullopt),
+         std::nullopt},
+        {"one window without tabs, running one terminal", {a}, untabbed(1), "claude:a"},
+        {"the folder too, when the application runs one terminal",
+         {a, b},
+         [] {
+             auto o = untabbed(1);
+             o.focusedDocument = "/work/api";
+             return o;
+         }(),
+         "claude:a"},
+        {"one window without a tab bar running two terminals: a tab may hide it",
+         {a},
+         untabbed(2),
+         std::nullopt},
+        {"a tab bar read wins over the terminals counted",
+         {a},
+         [] {
+             auto o = untabbed(3);
+             o.tabCount = 1;
+             return o;
+         }(),
+         "claude:a"},
         {"one window with one tab still counts", {a}, oneWindow(1), "claude:a"},
-        {"the last resort wants one candidate", {a, b}, oneWindow(), std::nullopt},
+        {"the last resort wants one candidate", {a, b}, untabbed(1), std::nullopt},
         {"and one window",
          {a},
          [] {
@@ -216,7 +249,7 @@ TEST(GlanceMatchWithClients, weighsTerminalSessionsAgainstMultiplexerClients) {
     otherScreen.focusedScreen = "another program\nwith its own\noutput lines\nhere\n";
 
     const ClientCase cases[] = {
-        {"without clients the terminal rules answer", {a}, {}, oneWindow(), "claude:a"},
+        {"without clients the terminal rules answer", {a}, {}, untabbed(1), "claude:a"},
         {"a Herdr window showing one session beats a selected tty",
          {a},
          {client("pts/1", {"herdr:h"}, std::nullopt, true)},
@@ -271,20 +304,25 @@ TEST(GlanceMatchWithClients, weighsTerminalSessionsAgainstMultiplexerClients) {
              c.cwd = "/work/api";
              return c;
          }()},
-         inFolder("/work/api", std::nullopt, 2),
+         inFolder("/work/api", 1, 2),
          std::nullopt},
         {"the folder rule picks the session when no client is there",
          {a},
          {tmux},
-         inFolder("/work/api", std::nullopt, 2),
+         inFolder("/work/api", 1, 2),
          "claude:a"},
-        {"the last resort takes the one client's one pane", {}, {tmux}, oneWindow(), "tmux:one"},
+        {"the last resort takes the one client's one pane", {}, {tmux}, untabbed(1), "tmux:one"},
+        {"but not when the terminal's tabs cannot be counted",
+         {},
+         {tmux},
+         oneWindow(),
+         std::nullopt},
         {"the last resort refuses a client showing two panes",
          {},
          {both},
-         oneWindow(),
+         untabbed(1),
          std::nullopt},
-        {"the last resort refuses a session and a client", {a}, {tmux}, oneWindow(), std::nullopt},
+        {"the last resort refuses a session and a client", {a}, {tmux}, untabbed(1), std::nullopt},
         {"Claude's app in front: clients play no part",
          {a},
          {tmux},

@@ -101,6 +101,7 @@ class GlanceWatcherTest : public ::testing::Test {
             looks.push_back({app.pid, allowingAppleScript, readingScreen, actor.now()});
             return seen;
         };
+        made.screenLocked = [this] { return locked; };
         made.activations = activation;
         return made;
     }
@@ -167,14 +168,16 @@ class GlanceWatcherTest : public ::testing::Test {
     std::optional<std::shared_future<void>> gate;
     int readings = 0;
     std::vector<std::string> readSessionIDs;
-    /// What every look sees: one window and nothing else, so the one
-    /// candidate there is matches.
+    /// What every look sees: one window of an application running one
+    /// terminal and nothing else, so the one candidate there is matches.
     Observation seen = [] {
         Observation one;
         one.windowCount = 1;
+        one.terminalCount = 1;
         return one;
     }();
     std::vector<Look> looks;
+    bool locked = false;
     std::shared_ptr<FakeActivation> activation = std::make_shared<FakeActivation>();
     std::unique_ptr<GlanceWatcher> watcher;
 };
@@ -201,6 +204,30 @@ TEST_F(GlanceWatcherTest, marksTheSessionInFrontAfterTwoSecondsAndThenSleeps) {
     EXPECT_FALSE(watcher->isPolling()) << "nothing unread is left: the run ended";
     EXPECT_EQ(looks.size(), 3u);
     EXPECT_EQ(actor.activeTimerCount(), 0u);
+}
+
+TEST_F(GlanceWatcherTest, aLockedScreenIsNeverLookedAtAndItsTimeNeverCounts) {
+    makeWatcher();
+    watcher->start();
+    locked = true;
+    finish("claude:one", 500);
+    run(5s);
+    EXPECT_FALSE(isRead("claude:one"));
+    EXPECT_TRUE(looks.empty()) << "the window a locker leaves active shows nothing";
+    EXPECT_TRUE(watcher->isPolling()) << "the run waits for the screen to come back";
+
+    // Unlocked for 1.5 s, locked again, then unlocked: the two seconds count
+    // from the last unlocking.
+    locked = false;
+    run(1500ms);
+    locked = true;
+    run(1s);
+    EXPECT_FALSE(isRead("claude:one"));
+    locked = false;
+    run(1990ms);
+    EXPECT_FALSE(isRead("claude:one"));
+    run(1s);
+    EXPECT_TRUE(isRead("claude:one"));
 }
 
 TEST_F(GlanceWatcherTest, aTurnClosingQuestionIsAFinishToo) {

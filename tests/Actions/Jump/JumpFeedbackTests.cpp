@@ -36,6 +36,7 @@ TEST(JumpFailure, eachCaseSaysItsOwnSentence) {
          "This session runs on build-box; its terminal is there, not on this Mac"},
         {{F::NoTerminalAttached{}}, "No terminal window is showing this session"},
         {{F::ServerClientUnknown{}}, "Codex did not say which terminal shows this session"},
+        {{F::MultiplexerNotAnswering{MultiplexerKind::tmux}}, "tmux is not answering"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.failure.message(), c.message);

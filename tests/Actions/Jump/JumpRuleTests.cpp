@@ -12,6 +12,7 @@
 
 #include "Actions/Jump/JumpRule.hpp"
 #include "Actions/Jump/JumpRuleStore.hpp"
+#include "Actions/Landing/JumpController.hpp"
 #include "Core/Session/Session.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
@@ -48,6 +49,7 @@ TEST(JumpRuleURL, FillsPlaceholdersAndRefusesWhatCouldRedirectTheURL) {
     const auto unknownFolder = sessionIn("unknown");
     const auto tricky = sessionIn("/a/x&y=1#z?{tty}", "pts/1");
     const auto accented = sessionIn("/a/é");
+    const auto shelly = sessionIn("/a/$(x);'y'*!z,+@~");
     struct Case {
         const char* name;
         const Session& session;
@@ -67,6 +69,8 @@ TEST(JumpRuleURL, FillsPlaceholdersAndRefusesWhatCouldRedirectTheURL) {
          "myterm://f?dir=/a/x%26y%3D1%23z%3F%7Btty%7D&t=pts/1"},
         {"non-ASCII encoded byte by byte", accented, "myterm://f?dir={cwd}",
          "myterm://f?dir=/a/%C3%A9"},
+        {"what a shell reads encoded", shelly, "myterm://f?dir={cwd}",
+         "myterm://f?dir=/a/%24%28x%29%3B%27y%27%2A%21z,+@~"},
         {"repeated placeholder", proj, "myterm://{tty}/{tty}", "myterm://pts/4/pts/4"},
         {"folder alone as the URL", proj, "{cwd}", std::nullopt},
         {"placeholder in the scheme", proj, "my{tty}://x", std::nullopt},
@@ -231,6 +235,20 @@ TEST_F(JumpRuleOpeningTest, OpensExactlyTheFilledURL) {
     ASSERT_TRUE(url);
     DesktopWorkspace::system()->openURL(*url);
     EXPECT_EQ(waitForHandler(), "myterm://focus?tty=pts/4&dir=/home/a/my%20proj");
+}
+
+// The opener runs detached and never tells that nothing opened a link: the
+// jump asks the desktop's database first.
+TEST_F(JumpRuleOpeningTest, TheJumpTellsASchemeWithAHandlerFromOneWithout) {
+    auto jumps = JumpController::Environment::live(nullptr, nullptr, [](const Session&) {});
+    for (auto [scheme, opens] : {std::pair{"myterm", true}, std::pair{"nothingopens", false}}) {
+        std::optional<bool> answer;
+        auto handle =
+            startMainTask(jumps.opensScheme(scheme), [&](bool result) { answer = result; });
+        for (int i = 0; i < 200 && !answer; ++i)
+            actor.waitForPosted(std::chrono::milliseconds(50));
+        EXPECT_EQ(answer, opens) << scheme;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -177,7 +178,57 @@ TEST(NestedTmuxWithoutTerminal, AClientNoApplicationShowsLeavesTheLastHopsPaneUn
     EXPECT_EQ(unattached->pane.paneID, "%0");
 }
 
-TEST(StoppedTmux, AResolutionGivesUpAtTheTimeLimitWithoutHoldingUpTheMainActor) {
+// Two xterms attached to one server: the first to the agent's session, the
+// second, used more recently, to another one. The jump and the glance go
+// to the first, which shows the pane without switching anything.
+TEST(TwoTmuxClients, TheClientWhoseSessionHoldsThePaneIsChosenOverAMoreRecentOne) {
+    testing::ScopedEnvironment environment;
+    environment.unset("TMUX");
+    environment.unset("TMUX_PANE");
+    testing::TempFolder folder;
+    TmuxServer server(folder / "s", "main", "exec sleep 600");
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_EQ(server.command({"new-session", "-d", "-s", "play", "exec sleep 600"}).exitCode, 0);
+    testing::VirtualDisplay display("640x480x24");
+    if (display.name().empty()) {
+        GTEST_SKIP() << display.failure();
+    }
+    auto windowManager = testing::startWindowManager(display.name());
+    ASSERT_TRUE(windowManager);
+    auto attach = [&](const std::string& session) {
+        return std::make_unique<testing::X11Peer>(
+            display.name(), "xterm",
+            std::vector<std::string>{"-e", testing::tmuxProgram, "-S", server.socket(), "attach",
+                                     "-t", session});
+    };
+    auto mainTerminal = attach("main");
+    ASSERT_TRUE(testing::eventually([&] { return clientsOf(server).size() == 1; }, 30s));
+    const MultiplexerClient mainClient = clientsOf(server).at(0);
+    // tmux keeps activity in whole seconds: the second client is strictly later.
+    std::this_thread::sleep_for(1100ms);
+    auto playTerminal = attach("play");
+    ASSERT_TRUE(testing::eventually([&] { return clientsOf(server).size() == 2; }, 30s));
+    auto clients = clientsOf(server);
+    auto play = std::find_if(clients.begin(), clients.end(),
+                             [&](const MultiplexerClient& c) { return c.pid != mainClient.pid; });
+    ASSERT_NE(play, clients.end());
+    ASSERT_EQ(MultiplexerClient::mostRecentlyActive(clients)->pid, play->pid);
+
+    auto applications = X11RunningApplications::connect(display.name());
+    ASSERT_TRUE(applications);
+    ASSERT_TRUE(testing::eventually([&] { return applications->list().size() == 2; }, 30s));
+    auto resolution = TerminalBinder::resolveHost(agentSession(server.panePID("%0")),
+                                                  TerminalHostResolver::live(applications->list()));
+    const TerminalHost* host = resolution.hostValue();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->hops.size(), 1u);
+    EXPECT_EQ(host->hops[0].client.pid, mainClient.pid);
+    EXPECT_EQ(host->hops[0].clientCount, 2);
+    EXPECT_EQ(host->app.pid, mainTerminal->pid());
+    EXPECT_EQ(host->surface.tty, mainClient.tty);
+}
+
+TEST(StoppedTmux, AResolutionSaysTheServerIsNotAnsweringWithoutWaitingForIt) {
     testing::ScopedEnvironment environment;
     environment.unset("TMUX");
     testing::TempFolder folder;
@@ -212,9 +263,9 @@ TEST(StoppedTmux, AResolutionGivesUpAtTheTimeLimitWithoutHoldingUpTheMainActor) 
     ::kill(serverPID, SIGCONT);
 
     ASSERT_TRUE(resolved);
-    EXPECT_EQ(*resolved, HostResolution::unattached(MultiplexerPane{
+    EXPECT_EQ(*resolved, HostResolution::notAnswering(MultiplexerPane{
                              MultiplexerKind::tmux, serverPID, "%0", server.socket()}));
-    EXPECT_GE(took, 5s);  // tmux's time limit, not a quicker failure
+    EXPECT_LT(took, 2s) << "a stopped server is not waited for";
     EXPECT_LE(worstLateness, 100ms);
 }
 

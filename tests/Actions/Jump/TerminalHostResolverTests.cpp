@@ -28,6 +28,8 @@ struct Recorded {
     std::map<std::int64_t, std::vector<MultiplexerClient>> clients;
     std::map<std::int64_t, Environment> environments;
     std::map<std::int64_t, std::string> folders;
+    /// Clients whose session holds a pane, by pane identifier.
+    std::map<std::string, std::vector<std::int64_t>> holders;
     std::vector<MultiplexerPane> asked;
 
     TerminalHostResolver resolver() {
@@ -43,6 +45,9 @@ struct Recorded {
         resolver.clients = [this](const MultiplexerPane& pane) {
             asked.push_back(pane);
             return clients[pane.serverPID];
+        };
+        resolver.holders = [this](const MultiplexerPane& pane) {
+            return holders[pane.paneID.value_or("")];
         };
         resolver.environment = [this](std::int64_t pid) { return environments[pid]; };
         resolver.directory = [this](std::int64_t pid) -> std::optional<std::string> {
@@ -99,6 +104,50 @@ TEST(TerminalHostResolver, ATmuxServerHopsToItsMostRecentClientAndOnToItsTermina
     resolution = machine.resolver().resolve(100, "pts/3", tmuxAgent, "/work");
     ASSERT_TRUE(resolution.hostValue());
     EXPECT_EQ(resolution.hostValue()->surface.cwd, "/home/someone");
+}
+
+TEST(TerminalHostResolver, AClientWhoseSessionHoldsThePaneWinsOverMoreRecentOnes) {
+    Recorded machine;
+    machine.chains[100] = {{100, "claude", false}, {50, "tmux: server", false}};
+    // 200 and 202 are attached to sessions holding %3; 201, the server's
+    // most recent, to another session.
+    machine.clients[50] = {
+        {200, "pts/4", Date{10}}, {201, "pts/5", Date{30}}, {202, "pts/6", Date{20}}};
+    for (std::int64_t client : {200, 201, 202}) {
+        machine.chains[client] = {{client, "tmux: client", false}, {client - 120, "xterm", true}};
+        machine.applications[client - 120] = app(static_cast<std::int32_t>(client - 120), "xterm");
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> holding;
+        std::int64_t chosen;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the most recent of the holders", {200, 202}, 202},
+             {"a lone holder however long idle", {200}, 200},
+             {"none holds it: the server's most recent", {}, 201},
+             {"a holder no longer listed counts for nothing", {999}, 201},
+         }) {
+        machine.holders["%3"] = c.holding;
+        auto resolution = machine.resolver().resolve(100, "pts/3", tmuxAgent, "/work");
+        const TerminalHost* host = resolution.hostValue();
+        ASSERT_TRUE(host) << c.name;
+        ASSERT_EQ(host->hops.size(), 1u) << c.name;
+        EXPECT_EQ(host->hops[0].client.pid, c.chosen) << c.name;
+        EXPECT_EQ(host->hops[0].clientCount, 3) << c.name;
+        EXPECT_EQ(host->app.pid, c.chosen - 120) << c.name;
+    }
+}
+
+TEST(TerminalHostResolver, AStoppedServerIsNotAskedForItsClients) {
+    Recorded machine;
+    machine.chains[100] = {{100, "claude", false}, {50, "tmux: server", false}};
+    machine.clients[50] = {{201, "pts/5", Date{20}}};
+    TerminalHostResolver resolver = machine.resolver();
+    resolver.stopped = [](const MultiplexerPane& pane) { return pane.serverPID == 50; };
+    const MultiplexerPane pane{MultiplexerKind::tmux, 50, "%3", "/tmp/t/default"};
+    EXPECT_EQ(resolver.resolve(100, "pts/3", tmuxAgent, "/"), HostResolution::notAnswering(pane));
+    EXPECT_TRUE(machine.asked.empty());
 }
 
 TEST(TerminalHostResolver, ChainRowsNameTheServerOfEachKind) {

@@ -159,6 +159,11 @@ TEST_F(JumpControllerTest, SessionsWithoutAHostFailWithTheirReason) {
     core.kind = MultiplexerKind::herdrCore;
     resolution = HostResolution::unattached(core);
     EXPECT_EQ(jump(session()), failedWith(JumpFailure::NotShownInHerdr{std::nullopt}));
+    resolution = HostResolution::unattached(tmuxHop().pane);
+    EXPECT_EQ(jump(session()), failedWith(JumpFailure::NoTerminalAttached{}));
+    resolution = HostResolution::notAnswering(tmuxHop().pane);
+    EXPECT_EQ(jump(session()),
+              failedWith(JumpFailure::MultiplexerNotAnswering{MultiplexerKind::tmux}));
     EXPECT_TRUE(activations.empty());
 }
 
@@ -179,6 +184,48 @@ TEST_F(JumpControllerTest, ACustomRuleWinsWithoutAccessibilityButNeverForHerdr) 
     // Without a rule an untrusted desktop asks for access.
     hostedBy("Konsole");
     EXPECT_EQ(jump(session()), failedWith(JumpFailure::NeedsAccessibility{"Konsole"}));
+}
+
+MainTask<bool> answered(bool opens) {
+    co_return opens;
+}
+
+TEST_F(JumpControllerTest, ARuleWhoseLinkNothingOpensIsReportedNotLanded) {
+    trustedWindows(nlohmann::json::array(), nlohmann::json::object(), false);
+    rules->add(JumpRule{
+        .bundleID = "xterm", .urlTemplate = "myterm://focus?tty={tty}", .isEnabled = true});
+    hostedBy("XTerm");
+    std::vector<std::string> asked;
+    bool opens = false;
+    environment->opensScheme = [&](std::string scheme) {
+        asked.push_back(scheme);
+        return answered(opens);
+    };
+    EXPECT_EQ(jump(session()), failedWith(JumpFailure::NoApplicationForLink{"myterm"}));
+    EXPECT_TRUE(workspace->opened.empty());
+    EXPECT_EQ(asked, std::vector<std::string>{"myterm"});
+    EXPECT_EQ(JumpFailure{JumpFailure::NoApplicationForLink{"myterm"}}.message(),
+              "No application opens myterm: links");
+
+    opens = true;
+    EXPECT_EQ(jump(session()), landed);
+    EXPECT_EQ(workspace->opened, std::vector<std::string>{"myterm://focus?tty=pts/4"});
+}
+
+// One window whose tab bar of two tabs nothing chose from: the window being
+// in front says nothing about the session's tab.
+TEST_F(JumpControllerTest, AReadTabBarWithNoTabChosenIsAFailureNotALanding) {
+    hostedBy("Gnome-terminal");
+    trustedWindows({"only"},
+                   {{"only", {{"AXRole", "AXWindow"}, {"AXChildren", {"bar"}}}},
+                    {"bar", {{"AXRole", "AXTabGroup"}, {"AXChildren", {"t1", "t2"}}}},
+                    {"t1", {{"AXSubrole", "AXTabButton"}, {"AXTitle", "bash"}, {"AXValue", true}}},
+                    {"t2", {{"AXSubrole", "AXTabButton"}, {"AXTitle", "vim"}}}});
+    EXPECT_EQ(jump(session()), failedWith(JumpFailure::SurfaceNotFound{"Gnome-terminal"}));
+    EXPECT_TRUE(tree->actions().empty());
+
+    tree->script()["elements"]["bar"]["AXChildren"] = {"t1"};
+    EXPECT_EQ(jump(session()), landed) << "a single tab is the window";
 }
 
 TEST_F(JumpControllerTest, WindowLevelLandingNeverGuessesBetweenWindows) {

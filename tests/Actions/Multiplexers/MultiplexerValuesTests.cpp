@@ -93,6 +93,25 @@ TEST(TmuxParsing, ClientLinesGiveProcessTerminalAndLastActivity) {
     EXPECT_TRUE(TmuxControl::parseClients("").empty());
 }
 
+TEST(TmuxParsing, HoldersAreTheClientsOfEverySessionThePaneIsIn) {
+    // Clients 412 ($0), 413 ($1), 414 ($2); pane %3 sits in $0 and, linked,
+    // in $2; %4 only in $1.
+    const std::string listing =
+        "412 $0\n413 $1\n414 $2\n%3 $0\n%4 $1\n%3 $2\n415\n416 $9 extra\nx $0\n";
+    struct Case {
+        std::string pane;
+        std::vector<std::int64_t> expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"%3", {412, 414}},
+             {"%4", {413}},
+             {"%9", {}},
+         }) {
+        EXPECT_EQ(TmuxControl::parseHolders(listing, c.pane), c.expected) << c.pane;
+    }
+    EXPECT_TRUE(TmuxControl::parseHolders("", "%3").empty());
+}
+
 TEST(TmuxParsing, ThePaneHoldingAProcessOfTheChainIsFoundOnTwoPieceLinesOnly) {
     const std::string listing = "%1 100\n%2 200\n%3 300 extra\n%4 x\n%5 400\n";
     struct Case {

@@ -252,6 +252,12 @@ void SpriteLayer::render() {
     } else {
         show(false, main.isEmpty() ? -1 : 0);
     }
+    if (!sameToken) {
+        // Another clip shown at the same place in its strip is still another
+        // picture: a still thumbnail switching character never moves off
+        // frame 0.
+        update();
+    }
     if (effective) {
         arm();
     }

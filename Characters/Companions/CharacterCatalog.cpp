@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <sstream>
 
 #include "Shared/Paths/AppPaths.hpp"
 #include "Shared/Text/Diagnostics.hpp"
@@ -53,6 +55,47 @@ std::optional<std::string> readManifest(const fs::path& file, std::string& reaso
     return text;
 }
 
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+/// Holds the manifest's frame rates and scale within the limits; says
+/// what it changed, or nothing.
+std::string clamp(CharacterManifest& manifest) {
+    double fastest = 0;
+    const auto steps = [&fastest](std::map<std::string, MoodAnimation>& animations) {
+        for (auto& [key, animation] : animations) {
+            for (auto* list : {&animation.intro, &animation.steps}) {
+                for (auto& step : *list) {
+                    if (step.fps > fastestFps) {
+                        fastest = std::max(fastest, step.fps);
+                        step.fps = fastestFps;
+                    }
+                }
+            }
+        }
+    };
+    steps(manifest.animations);
+    if (manifest.large) {
+        steps(manifest.large->animations);
+    }
+    std::string changed;
+    if (fastest > 0) {
+        changed += " fps=" + number(fastest) + " played at " + number(fastestFps);
+    }
+    if (manifest.scale) {
+        const double scale = *manifest.scale;
+        const double held = std::clamp(scale, smallestScale, largestScale);
+        if (held != scale) {
+            manifest.scale = held;
+            changed += " scale=" + number(scale) + " drawn at " + number(held);
+        }
+    }
+    return changed;
+}
+
 std::optional<NotchCharacter> character(const fs::path& folder, std::string& reason) {
     const std::string id = folder.filename().string();
     if (id == "none" || id == "usage") {
@@ -70,6 +113,9 @@ std::optional<NotchCharacter> character(const fs::path& folder, std::string& rea
     if (!manifest->animations.count("resting")) {
         reason = "no \"resting\" animation";
         return std::nullopt;
+    }
+    if (const auto changed = clamp(*manifest); !changed.empty()) {
+        systemLog("character.limited folder=" + folder.string() + changed);
     }
     return NotchCharacter{id, std::move(*manifest), folder};
 }

@@ -21,6 +21,13 @@ inline constexpr std::array<std::string_view, 24> displayOrder{
 
 /// Manifests above this size are refused unread.
 inline constexpr std::uintmax_t manifestLimit = 1024 * 1024;
+/// The fastest frame rate a step plays at: a faster one only wakes the
+/// machine for frames no one can tell apart.
+inline constexpr double fastestFps = 30;
+/// The range of a manifest's "scale": beyond it the character is drawn over
+/// the bar around its box, or shrinks to nothing.
+inline constexpr double smallestScale = 0.5;
+inline constexpr double largestScale = 1.5;
 
 /// "Characters" in the bundle's resource folder; nothing without one.
 std::optional<std::filesystem::path> bundledDirectory();
@@ -28,7 +35,9 @@ std::optional<std::filesystem::path> bundledDirectory();
 const std::vector<NotchCharacter>& bundled();
 
 /// Every loadable character in `folder`, sorted. Never fails: a character
-/// that cannot be read is skipped with one diagnostic line naming it and why.
+/// that cannot be read is skipped with one diagnostic line naming it and why;
+/// one whose frame rates or scale go beyond the limits above is kept within
+/// them, with one line in the system log naming it.
 std::vector<NotchCharacter> load(const std::filesystem::path& folder);
 
 #ifdef BRIMLATCH_TESTING

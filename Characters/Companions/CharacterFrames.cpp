@@ -82,10 +82,16 @@ std::vector<QImage> cut(const AnimationStep& step, const fs::path& folder, const
     // than the cell, nor overflows the pixel arithmetic.
     const QRect area =
         content.intersected(QRectF(0, 0, frameWidth, sheet.height())).toAlignedRect();
+    long long total = 0;
     for (int i = 0; i < count; ++i) {
         const QRect crop = area.translated(i * frameWidth, 0).intersected(sheet.rect());
         if (crop.isEmpty()) {
             continue;
+        }
+        // No clip could hold more than this of one step.
+        total += static_cast<long long>(crop.width()) * crop.height() * 4;
+        if (total > clipLimit) {
+            break;
         }
         frames.push_back(sheet.copy(crop));
     }
@@ -99,27 +105,34 @@ QRectF measure(const NotchCharacter& character) {
     if (W < 1 || H < 1) {
         return whole;
     }
-    int left = W, top = H, right = -1, bottom = -1;
+    // Each sheet is read once, for the most frames any step takes from it:
+    // a sheet that many steps name is not decoded again for each.
+    std::map<std::string, int> sheets;
     for (const auto& [key, animation] : character.manifest.animations) {
-        std::vector<AnimationStep> steps = animation.intro;
-        steps.insert(steps.end(), animation.steps.begin(), animation.steps.end());
-        for (const auto& step : steps) {
-            const QImage sheet = readSheet(character.directory, step.file);
-            if (sheet.isNull()) {
-                continue;
+        for (const auto* steps : {&animation.intro, &animation.steps}) {
+            for (const auto& step : *steps) {
+                auto& most = sheets[step.file];
+                most = std::max(most, step.frames);
             }
-            const int frames = std::min(sheet.width() / W, step.frames);
-            for (int f = 0; f < frames; ++f) {
-                for (int y = 0; y < std::min(H, sheet.height()); ++y) {
-                    const uchar* row = sheet.constScanLine(y);
-                    for (int x = 0; x < W; ++x) {
-                        const int column = f * W + x;
-                        if (row[column * 4 + 3] > visibleAlpha) {
-                            left = std::min(left, x);
-                            right = std::max(right, x);
-                            top = std::min(top, y);
-                            bottom = std::max(bottom, y);
-                        }
+        }
+    }
+    int left = W, top = H, right = -1, bottom = -1;
+    for (const auto& [file, taken] : sheets) {
+        const QImage sheet = readSheet(character.directory, file);
+        if (sheet.isNull()) {
+            continue;
+        }
+        const int frames = std::min(sheet.width() / W, taken);
+        for (int f = 0; f < frames; ++f) {
+            for (int y = 0; y < std::min(H, sheet.height()); ++y) {
+                const uchar* row = sheet.constScanLine(y);
+                for (int x = 0; x < W; ++x) {
+                    const int column = f * W + x;
+                    if (row[column * 4 + 3] > visibleAlpha) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
                     }
                 }
             }
@@ -162,13 +175,13 @@ std::vector<QImage> load(const AnimationStep& step, const NotchCharacter& charac
         }
     }
     auto frames = cut(step, character.directory, content, width);
-    long long cost = 0;
+    long long total = 0;
     for (const auto& frame : frames) {
-        cost += static_cast<long long>(frame.bytesPerLine()) * frame.height();
+        total += cost(frame);
     }
     {
         std::lock_guard lock(shared.frameLock);
-        shared.frames.insert(key, new Cut{frames}, static_cast<qsizetype>(cost));
+        shared.frames.insert(key, new Cut{frames}, static_cast<qsizetype>(total));
     }
     return frames;
 }
@@ -189,6 +202,10 @@ QRectF contentBox(const NotchCharacter& character) {
     std::lock_guard lock(shared.boxLock);
     shared.boxes[path] = box;
     return box;
+}
+
+long long cost(const QImage& frame) {
+    return static_cast<long long>(frame.bytesPerLine()) * frame.height();
 }
 
 long long decodeCount() {

@@ -16,6 +16,10 @@ namespace brimlatch::CharacterFrames {
 
 /// The frame cache's total cost: bytes of pixels held.
 inline constexpr long long cacheLimit = 20 * 1024 * 1024;
+/// The most bytes of pixels one clip holds: each view also makes a texture
+/// of every frame it plays, so a clip and its textures together stay within
+/// the cache's size.
+inline constexpr long long clipLimit = cacheLimit / 2;
 /// A sheet whose decoded pixels would exceed this is not read.
 inline constexpr long long sheetLimit = 64 * 1024 * 1024;
 /// A pixel is visible when its alpha is above this.
@@ -39,6 +43,9 @@ QImage ownPixels(const QImage& image);
 /// The cache key of a cut.
 std::string cacheKey(const std::filesystem::path& sheet, int frameWidth, const QRectF& content,
                      int frames);
+
+/// The bytes of pixels `frame` holds.
+long long cost(const QImage& frame);
 
 /// How many sheets were decoded since the process started.
 long long decodeCount();

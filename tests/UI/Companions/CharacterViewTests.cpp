@@ -8,11 +8,20 @@
 #include <QProcess>
 #include <QSet>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "Characters/Companions/CharacterClip.hpp"
 #include "Characters/Companions/CharacterFrames.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "Shared/Text/Diagnostics.hpp"
 #include "UI/Companions/CharacterSource.hpp"
 #include "UI/Companions/CompanionSelection.hpp"
 #include "UI/Companions/SpriteLayer.hpp"
@@ -21,6 +30,7 @@
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/ItemTree.hpp"
 #include "tests/Support/ManualMainActor.hpp"
+#include "tests/Support/TempHome.hpp"
 #include "tests/UI/Companions/CharacterFixtures.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
 #include "tests/UI/Latch/QmlScene.hpp"
@@ -209,6 +219,89 @@ Rectangle {
     EXPECT_EQ(count("bit:question", alertFlame), 0);
     // Bit has no question art: it shows its alert frames instead.
     EXPECT_GT(count("bit:question", qRgb(240, 64, 64)), 0);
+}
+
+/// The process's resident memory, in bytes: what it holds, once the
+/// allocator has handed back what was freed (a decoded sheet passes through).
+long long residentBytes() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(CharacterViewTest, hostileCharacterFoldersStayWithinMemoryRateAndSizeWithOneLogLineEach) {
+    // A sheet of 2048 × 2048 pixels: 64 frames of 32 × 2048 (256 KiB each).
+    std::string sixtySteps;
+    for (int i = 0; i < 60; ++i) {
+        sixtySteps += std::string(i ? ", " : "") + R"({"file": "tall.png", "frames": )" +
+                      std::to_string(5 + i) + R"(, "fps": 8})";
+    }
+    struct Case {
+        const char* name;
+        std::string manifest;
+        int frameWidth;
+        int frameHeight;
+        int frames;
+    };
+    const auto head = [](int width, int height) {
+        return R"({"name": "H", "credit": "t", "frameWidth": )" + std::to_string(width) +
+               R"(, "frameHeight": )" + std::to_string(height);
+    };
+    const Case cases[] = {
+        {"sixty steps",
+         head(32, 2048) + R"(, "animations": {"resting": {"sequence": [)" + sixtySteps + "]}}}", 32,
+         2048, 64},
+        {"fps 1e300", head(8, 8) + R"(, "animations": {"resting":
+            {"file": "tall.png", "frames": 4, "fps": 1e300}}})",
+         8, 8, 4},
+        {"scale 50", head(8, 8) + R"(, "scale": 50, "animations": {"resting":
+            {"file": "tall.png", "frames": 4, "fps": 4}}})",
+         8, 8, 4},
+    };
+    std::vector<std::string> logged;
+    setSystemLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterFrames::clearCaches();
+        logged.clear();
+        testing::TempFolder folder;
+        testing::writeText(folder / "hostile" / "manifest.json", c.manifest);
+        testing::writeSheet(folder / "hostile" / "tall.png", c.frames, c.frameWidth, c.frameHeight);
+        const auto characters = CharacterCatalog::load(folder.path());
+        ASSERT_EQ(characters.size(), 1u);
+        CharacterCatalog::replaceBundled(characters);
+
+        const long long before = residentBytes();
+        const long long firesBefore = SpriteLayer::timerFires();
+        {
+            QmlScene scene("Brimlatch.Companions", R"(
+Item { width: 100; height: 100
+    CharacterView { objectName: "view"; x: 34; y: 34; characterId: "hostile"; box: 32 }
+})");
+            ASSERT_TRUE(scene.root());
+            auto* sprite = qobject_cast<SpriteLayer*>(find(scene.root(), "sprite"));
+            ASSERT_TRUE(sprite && sprite->isLive());
+            for (int i = 0; i < 20; ++i) {
+                actor.advance(std::chrono::milliseconds(100));
+                scene.window().grabWindow();
+            }
+            EXPECT_LE(residentBytes() - before, 30LL * 1024 * 1024) << "memory grew";
+            EXPECT_LE(SpriteLayer::timerFires() - firesBefore, 2 * CharacterCatalog::fastestFps + 1)
+                << "woken in 2 s";
+            const QRectF drawn =
+                sprite->mapRectToScene(QRectF(0, 0, sprite->width(), sprite->height()));
+            EXPECT_LE(drawn.width(), 32 * CharacterCatalog::largestScale + 1e-9);
+        }
+        const auto mentions = std::count_if(logged.begin(), logged.end(), [&](const auto& line) {
+            return line.find((folder / "hostile").string()) != std::string::npos;
+        });
+        EXPECT_EQ(mentions, 1) << (logged.empty() ? "" : logged.front());
+    }
+    setSystemLogSink({});
+    CharacterFrames::clearCaches();
+    testing::useBundledArt();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -106,6 +107,39 @@ TEST_F(CompanionPickerTest, thePickerReadsTheStoredChoiceAndFallsBackWithoutRewr
     QmlScene::settle();
     EXPECT_EQ(value(), "-");
     EXPECT_EQ(selectedInGrid(), "other");
+}
+
+TEST_F(CompanionPickerTest, theThumbnailRedrawsTheNewlyChosenCharacter) {
+    // The thumbnail's pixels, as the window draws them.
+    const auto thumbnail = [](QmlScene& scene) {
+        auto* item = find(scene.root(), "thumbnail");
+        EXPECT_TRUE(item);
+        const QRect area =
+            item ? item->mapRectToScene(QRectF(0, 0, 14, 14)).toAlignedRect() : QRect();
+        return scene.window().grabWindow().copy(area).convertToFormat(QImage::Format_RGB32);
+    };
+    const QByteArray body =
+        "Rectangle { width: 200; height: 40; color: \"black\"\n"
+        " CompanionPicker { } }";
+    auto& defaults = UserDefaults::standard();
+    // Each character drawn by a picker made after it was chosen.
+    std::map<std::string, QImage> fresh;
+    for (const char* id : {"wick", "bit", "glim"}) {
+        defaults.setString(CompanionPicking::settingKey, id);
+        QmlScene made("Brimlatch.Companions", body);
+        fresh[id] = thumbnail(made);
+    }
+    ASSERT_NE(fresh["wick"], fresh["bit"]);
+    ASSERT_NE(fresh["bit"], fresh["glim"]);
+
+    defaults.setString(CompanionPicking::settingKey, "wick");
+    load(body);
+    EXPECT_EQ(thumbnail(*scene), fresh["wick"]);
+    for (const char* id : {"bit", "glim", "wick"}) {
+        defaults.setString(CompanionPicking::settingKey, id);
+        QmlScene::settle();
+        EXPECT_EQ(thumbnail(*scene), fresh[id]) << "after choosing " << id;
+    }
 }
 
 TEST_F(CompanionPickerTest, committingTheStoredIdWritesNothingAndAnotherWritesOnce) {

@@ -113,6 +113,8 @@ void SessionStore::store(Session session) {
         it->second = std::move(session);
     } else {
         sessions_.emplace(id, std::move(session));
+        if (!unreadable_.empty())
+            forgetUnreadableSupersededBy({id});
     }
     tellSessionsChanged({{std::move(id)}});
 }

@@ -155,8 +155,15 @@ class SessionStore {
     bool admitIfProven(Session& session, bool quietly);
     void announce(const std::string& id, const Session& before, const Session& after);
     void fire(const AlertSignal& signal);
+    /// A saved element this build cannot read, kept to be written back as it
+    /// was, so that the build that wrote it can still read it.
+    struct UnreadableElement {
+        std::optional<std::string> id;
+        std::string text;
+    };
     struct SavedSessions {
         std::optional<std::vector<Session>> sessions;
+        std::vector<UnreadableElement> unreadable;
         /// The bytes were not one clean JSON array: kept aside before a save.
         bool isDamaged = false;
     };
@@ -166,6 +173,11 @@ class SessionStore {
     /// Renames a file that restoring could not read to
     /// "sessions.json.unreadable"; false when it is still in the way.
     bool keepUnreadableFileAside();
+    /// After a failed write through a link at the file's place, saves the
+    /// sessions in a regular file that replaces the link, with a line that
+    /// names both; false when the file is no link.
+    bool replaceLinkAfterFailure(std::string_view data, const std::string& reason);
+    void forgetUnreadableSupersededBy(const std::set<std::string>& ids);
     /// Logs a failed save, once until the cause changes or a save succeeds.
     void reportSaveFailure(const std::string& cause);
     bool isHidden(const Session& session) const;
@@ -218,6 +230,7 @@ class SessionStore {
     // first save replaces it, so the user's sessions can still be recovered.
     bool keepsAsideBeforeSave_ = false;
     std::optional<std::string> reportedSaveFailure_;
+    std::vector<UnreadableElement> unreadable_;
     Signal<Property> changed_;
     Signal<const SessionsChange&> sessionsChanged_;
     // Connected before any observer, so the cache is forgotten before anyone

@@ -1,6 +1,7 @@
 // Keeping the admitted sessions in "sessions.json": the debounced save, the
 // forced save at termination, switching saving off, and restoring at launch.
 #include <signal.h>
+#include <stdio.h>
 
 #include <array>
 #include <cerrno>
@@ -134,12 +135,29 @@ std::optional<std::vector<std::string_view>> arrayElements(std::string_view data
     return elements;
 }
 
+/// The text of each element of a file that parsed whole, exactly as it is
+/// written there; nothing when the count differs from the parsed one.
+std::vector<std::string> elementTexts(std::string_view data, std::size_t count) {
+    std::vector<std::string> texts;
+    auto pieces = arrayElements(data);
+    if (!pieces || pieces->size() != count)
+        return texts;
+    for (auto piece : *pieces) {
+        while (!piece.empty() && isWhite(piece.back()))
+            piece.remove_suffix(1);
+        texts.emplace_back(piece);
+    }
+    return texts;
+}
+
 }  // namespace
 
 SessionStore::SavedSessions SessionStore::readSavedSessions(std::string_view data) {
     SavedSessions saved;
     json whole = json::parse(data, nullptr, false);
     std::vector<json> elements;
+    // Each element's own text, read only once an element turns out unreadable.
+    std::vector<std::string> texts;
     std::size_t unparsed = 0;
     if (!whole.is_discarded()) {
         if (!whole.is_array()) {
@@ -156,21 +174,36 @@ SessionStore::SavedSessions SessionStore::readSavedSessions(std::string_view dat
         if (!pieces)
             return saved;
         for (auto piece : *pieces) {
-            json element = json::parse(repairingUTF8(piece), nullptr, false);
-            if (element.is_discarded())
+            std::string repaired = repairingUTF8(piece);
+            json element = json::parse(repaired, nullptr, false);
+            if (element.is_discarded()) {
                 ++unparsed;
-            else
+            } else {
                 elements.push_back(std::move(element));
+                texts.push_back(std::move(repaired));
+            }
         }
     }
     std::vector<Session> sessions;
     sessions.reserve(elements.size());
-    for (auto& element : elements) {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        auto& element = elements[i];
+        std::optional<std::string> id;
+        if (element.is_object()) {
+            if (auto found = element.find("id"); found != element.end() && found->is_string())
+                id = found->get<std::string>();
+        }
         clipTexts(element);
         try {
             sessions.push_back(element.get<Session>());
         } catch (const std::exception&) {
-            // One element this build cannot read never costs the others.
+            // One element this build cannot read never costs the others, and
+            // is not lost either: most often a newer build wrote a case this
+            // one does not know, and that build can still read it.
+            if (texts.empty())
+                texts = elementTexts(data, elements.size());
+            saved.unreadable.push_back(
+                {std::move(id), i < texts.size() ? texts[i] : elements[i].dump()});
         }
     }
     const std::size_t skipped = elements.size() - sessions.size() + unparsed;
@@ -208,6 +241,15 @@ void SessionStore::saveNow() {
         // slipped through must not stop every later save: it is written as
         // U+FFFD instead of failing the whole file.
         data = array.dump(-1, ' ', false, json::error_handler_t::replace);
+        if (!unreadable_.empty()) {
+            data.pop_back();
+            for (const auto& element : unreadable_) {
+                if (data.size() > 1)
+                    data += ',';
+                data += element.text;
+            }
+            data += ']';
+        }
     } catch (const std::exception& failure) {
         reportSaveFailure(std::string("could not encode the sessions: ") + failure.what());
         return;
@@ -224,11 +266,52 @@ void SessionStore::saveNow() {
     } catch (const std::system_error& failure) {
         // The reason alone, not the temporary file's name, which differs
         // from one attempt to the next.
-        reportSaveFailure("could not write " + persistenceURL_.string() + ": " +
-                          failure.code().message());
+        if (!replaceLinkAfterFailure(data, failure.code().message())) {
+            reportSaveFailure("could not write " + persistenceURL_.string() + ": " +
+                              failure.code().message());
+        }
     } catch (const std::exception& failure) {
         reportSaveFailure("could not write " + persistenceURL_.string() + ": " + failure.what());
     }
+}
+
+bool SessionStore::replaceLinkAfterFailure(std::string_view data, const std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(persistenceURL_, error)))
+        return false;
+    fs::path target = fs::weakly_canonical(persistenceURL_, error);
+    if (error) {
+        target = fs::read_symlink(persistenceURL_, error);
+        if (!target.is_absolute())
+            target = (persistenceURL_.parent_path() / target).lexically_normal();
+    }
+    const std::string named = persistenceURL_.string() + " (a link to " + target.string() + ")";
+    // Where the link leads cannot be written (a read-only dotfile folder, a
+    // disk that is not there): the sessions are worth more than the link, so
+    // the link gives way to a regular file of our own, replaced at once so a
+    // crash leaves either the link or the whole file.
+    auto staged = persistenceURL_;
+    staged += ".new";
+    try {
+        fs::remove(staged, error);
+        writeFileAtomicallyWithMode(staged, data, 0600);
+        if (::rename(staged.c_str(), persistenceURL_.c_str()) != 0) {
+            const std::error_code renamed(errno, std::generic_category());
+            fs::remove(staged, error);
+            throw std::system_error(renamed);
+        }
+        syncFolder(persistenceURL_.parent_path());
+    } catch (const std::system_error& failure) {
+        reportSaveFailure("could not write " + named + ": " + reason +
+                          ", nor put a file in place of the link: " + failure.code().message());
+        return true;
+    }
+    ownsPersistedFile_ = true;
+    reportedSaveFailure_.reset();
+    systemLog("store: could not write " + named + ": " + reason +
+              "; the sessions are saved in a regular file in its place");
+    return true;
 }
 
 bool SessionStore::keepUnreadableFileAside() {
@@ -248,6 +331,14 @@ bool SessionStore::keepUnreadableFileAside() {
     }
     keepsAsideBeforeSave_ = false;
     return true;
+}
+
+void SessionStore::forgetUnreadableSupersededBy(const std::set<std::string>& ids) {
+    // A session this build holds under the same identifier is newer than
+    // the element it could not read: writing both would leave two.
+    std::erase_if(unreadable_, [&](const UnreadableElement& element) {
+        return element.id && ids.contains(*element.id);
+    });
 }
 
 void SessionStore::reportSaveFailure(const std::string& cause) {
@@ -286,6 +377,12 @@ void SessionStore::restoreSessions() {
     }
     auto saved = readSavedSessions(*data);
     keepsAsideBeforeSave_ = saved.isDamaged;
+    unreadable_ = std::move(saved.unreadable);
+    if (!unreadable_.empty()) {
+        systemLog("store: " + std::to_string(unreadable_.size()) + " saved session(s) in " +
+                  persistenceURL_.string() +
+                  " cannot be read by this build; they are kept in the file as they are");
+    }
     auto& decoded = saved.sessions;
     if (!decoded)
         return;
@@ -321,6 +418,7 @@ void SessionStore::restoreSessions() {
         restored.ids.insert(session.id);
         sessions_[session.id] = std::move(session);
     }
+    forgetUnreadableSupersededBy(restored.ids);
     if (!restored.ids.empty())
         tellSessionsChanged(std::move(restored));
 }

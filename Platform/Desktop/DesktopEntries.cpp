@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "Shared/Paths/HomeDirectory.hpp"
 
 namespace brimlatch::DesktopEntries {
 
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 struct Entry {
     std::optional<std::string> name;
@@ -67,11 +65,40 @@ std::vector<std::filesystem::path> applicationFolders() {
     return folders;
 }
 
-std::optional<std::string> applicationName(const std::string& wmClass,
-                                           const std::vector<std::filesystem::path>& folders) {
-    if (wmClass.empty())
-        return std::nullopt;
-    std::optional<std::string> byFileName;
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// Every entry's name by its window class and by its file name, the first
+/// claim of each winning, and when each folder last changed.
+struct Index {
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::optional<std::filesystem::file_time_type>> changed;
+    std::filesystem::file_time_type builtAt;
+    std::unordered_map<std::string, std::string> byClass;
+    std::unordered_map<std::string, std::string> byFileName;
+};
+
+std::vector<std::optional<std::filesystem::file_time_type>> folderTimes(
+    const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::optional<std::filesystem::file_time_type>> times;
+    for (const auto& folder : folders) {
+        std::error_code error;
+        auto time = std::filesystem::last_write_time(folder, error);
+        times.push_back(error ? std::nullopt : std::optional(time));
+    }
+    return times;
+}
+
+Index build(const std::vector<std::filesystem::path>& folders) {
+    Index index;
+    index.folders = folders;
+    index.builtAt = std::filesystem::file_time_type::clock::now();
+    index.changed = folderTimes(folders);
     for (const auto& folder : folders) {
         std::error_code error;
         std::vector<std::filesystem::path> files;
@@ -84,13 +111,47 @@ std::optional<std::string> applicationName(const std::string& wmClass,
             auto entry = read(file);
             if (!entry.name || entry.name->empty())
                 continue;
-            if (entry.wmClass && equalIgnoringCase(*entry.wmClass, wmClass))
-                return entry.name;
-            if (!byFileName && equalIgnoringCase(file.stem().string(), wmClass))
-                byFileName = entry.name;
+            if (entry.wmClass && !entry.wmClass->empty())
+                index.byClass.emplace(lowered(*entry.wmClass), *entry.name);
+            index.byFileName.emplace(lowered(file.stem().string()), *entry.name);
         }
     }
-    return byFileName;
+    return index;
+}
+
+/// Whether the index still tells what its folders hold: none has changed
+/// since, and none changed so close before the reading that a change in the
+/// same tick of the file system's clock would not show.
+bool isCurrent(const Index& index, const std::vector<std::filesystem::path>& folders) {
+    if (index.folders != folders)
+        return false;
+    const auto times = folderTimes(folders);
+    if (times != index.changed)
+        return false;
+    return std::ranges::all_of(times, [&](const auto& time) {
+        return !time || index.builtAt - *time > std::chrono::seconds(1);
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> applicationName(const std::string& wmClass,
+                                           const std::vector<std::filesystem::path>& folders) {
+    if (wmClass.empty())
+        return std::nullopt;
+    // Read once and kept: a jump or a card names its terminal again and
+    // again, and the folders hold hundreds of entries.
+    static std::mutex lock;
+    static std::optional<Index> index;
+    std::lock_guard guard(lock);
+    if (!index || !isCurrent(*index, folders))
+        index = build(folders);
+    const auto key = lowered(wmClass);
+    if (auto found = index->byClass.find(key); found != index->byClass.end())
+        return found->second;
+    if (auto found = index->byFileName.find(key); found != index->byFileName.end())
+        return found->second;
+    return std::nullopt;
 }
 
 }  // namespace brimlatch::DesktopEntries

@@ -17,6 +17,8 @@ std::vector<std::filesystem::path> applicationFolders();
 
 /// The "Name" of the first entry whose StartupWMClass is `wmClass`, else of
 /// the first whose file name (without ".desktop") is; letter case ignored.
+/// The entries are read once into an index, read again when one of the
+/// folders changes (an entry added, removed or replaced). Any thread.
 std::optional<std::string> applicationName(
     const std::string& wmClass,
     const std::vector<std::filesystem::path>& folders = applicationFolders());

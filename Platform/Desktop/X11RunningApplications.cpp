@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "Platform/Display/X11Connection.hpp"
 #include "Shared/Text/UTF8.hpp"
 
 namespace brimlatch {
@@ -110,53 +111,71 @@ xcb_atom_t intern(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
 
 std::shared_ptr<X11RunningApplications> X11RunningApplications::connect(
     const std::string& display) {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    auto connection = X11Connection::open(display);
+    if (!connection) {
         return nullptr;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem <= 0) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    return std::shared_ptr<X11RunningApplications>(
-        new X11RunningApplications(connection, screens.data->root));
+    std::shared_ptr<X11RunningApplications> applications(
+        new X11RunningApplications(std::move(connection)));
+    auto* self = applications.get();
+    // Our own connection's selection, asked before the first reading so that
+    // no change after it goes unseen; the window manager's stays as it is.
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(self->connection_->get(), self->connection_->root(),
+                                 XCB_CW_EVENT_MASK, &mask);
+    self->readClientList();
+    self->readActiveWindow();
+    // The handler asks the display for what changed and waits for the
+    // answers there, on the reader thread: whoever asks for the list never
+    // waits on the display.
+    self->connection_->startReading([self](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            self->propertyChanged(change.window, change.atom);
+        }
+    });
+    return applications;
 }
 
-X11RunningApplications::X11RunningApplications(xcb_connection_t* connection, std::uint32_t root)
-    : connection_(connection), root_(root) {
+X11RunningApplications::X11RunningApplications(std::unique_ptr<X11Connection> connection)
+    : connection_(std::move(connection)) {
+    xcb_connection_t* c = connection_->get();
     // Asked together: one round trip for all five.
-    auto ask = [connection](std::string_view name) {
-        return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    auto ask = [c](std::string_view name) {
+        return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
     };
     auto clientList = ask("_NET_CLIENT_LIST");
     auto activeWindow = ask("_NET_ACTIVE_WINDOW");
     auto processID = ask("_NET_WM_PID");
     auto name = ask("_NET_WM_NAME");
     auto utf8String = ask("UTF8_STRING");
-    atoms_.clientList = intern(connection, clientList);
-    atoms_.activeWindow = intern(connection, activeWindow);
-    atoms_.processID = intern(connection, processID);
-    atoms_.name = intern(connection, name);
-    atoms_.utf8String = intern(connection, utf8String);
+    atoms_.clientList = intern(c, clientList);
+    atoms_.activeWindow = intern(c, activeWindow);
+    atoms_.processID = intern(c, processID);
+    atoms_.name = intern(c, name);
+    atoms_.utf8String = intern(c, utf8String);
 }
 
 X11RunningApplications::~X11RunningApplications() {
-    xcb_disconnect(connection_);
+    // The reader touches the kept state: it stops before any of it goes.
+    connection_->stopReading();
+}
+
+bool X11RunningApplications::hasFailed() const {
+    return connection_->hasFailed();
+}
+
+std::uint64_t X11RunningApplications::bytesWritten() const {
+    return xcb_total_written(connection_->get());
 }
 
 std::vector<std::uint32_t> X11RunningApplications::windows(std::uint32_t property,
                                                            std::uint32_t limit) {
-    if (xcb_connection_has_error(connection_) || property == XCB_ATOM_NONE) {
+    xcb_connection_t* c = connection_->get();
+    if (xcb_connection_has_error(c) || property == XCB_ATOM_NONE) {
         return {};
     }
-    auto answer =
-        reply(connection_, request(connection_, root_, property, XCB_ATOM_WINDOW, limit * 4));
+    auto answer = reply(c, request(c, connection_->root(), property, XCB_ATOM_WINDOW, limit * 4));
     if (!answer || answer->format != 32 || answer->type != XCB_ATOM_WINDOW) {
         return {};
     }
@@ -173,6 +192,7 @@ std::vector<std::uint32_t> X11RunningApplications::windows(std::uint32_t propert
 
 std::vector<std::optional<RunningApplication>> X11RunningApplications::applications(
     const std::vector<std::uint32_t>& windows) {
+    xcb_connection_t* c = connection_->get();
     struct Asked {
         xcb_get_property_cookie_t processID, windowClass, name, legacyName;
     };
@@ -181,19 +201,19 @@ std::vector<std::optional<RunningApplication>> X11RunningApplications::applicati
     asked.reserve(windows.size());
     for (xcb_window_t window : windows) {
         asked.push_back({
-            request(connection_, window, atoms_.processID, XCB_ATOM_CARDINAL, 4),
-            request(connection_, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, textLimit),
-            request(connection_, window, atoms_.name, atoms_.utf8String, textLimit),
-            request(connection_, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, textLimit),
+            request(c, window, atoms_.processID, XCB_ATOM_CARDINAL, 4),
+            request(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, textLimit),
+            request(c, window, atoms_.name, atoms_.utf8String, textLimit),
+            request(c, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, textLimit),
         });
     }
     std::vector<std::optional<RunningApplication>> found;
     found.reserve(windows.size());
     for (const Asked& cookies : asked) {
-        auto pid = processID(reply(connection_, cookies.processID));
-        auto bundle = windowClass(reply(connection_, cookies.windowClass));
-        auto name = text(reply(connection_, cookies.name));
-        auto legacyName = text(reply(connection_, cookies.legacyName));
+        auto pid = processID(reply(c, cookies.processID));
+        auto bundle = windowClass(reply(c, cookies.windowClass));
+        auto name = text(reply(c, cookies.name));
+        auto legacyName = text(reply(c, cookies.legacyName));
         if (!pid) {
             found.emplace_back();
             continue;
@@ -205,24 +225,121 @@ std::vector<std::optional<RunningApplication>> X11RunningApplications::applicati
     return found;
 }
 
+void X11RunningApplications::watch(const std::vector<std::uint32_t>& windows) {
+    // A window that closed meanwhile answers with an error event, which the
+    // reader passes over.
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    for (xcb_window_t window : windows) {
+        xcb_change_window_attributes(connection_->get(), window, XCB_CW_EVENT_MASK, &mask);
+    }
+}
+
+void X11RunningApplications::propertyChanged(std::uint32_t window, std::uint32_t atom) {
+    if (window == connection_->root()) {
+        if (atom == atoms_.clientList) {
+            readClientList();
+        } else if (atom == atoms_.activeWindow) {
+            readActiveWindow();
+        }
+        return;
+    }
+    if (atom == atoms_.processID || atom == XCB_ATOM_WM_CLASS || atom == atoms_.name ||
+        atom == XCB_ATOM_WM_NAME) {
+        readWindow(window);
+    }
+}
+
+void X11RunningApplications::readClientList() {
+    auto listed = windows(atoms_.clientList, windowLimit);
+    std::vector<std::uint32_t> fresh;
+    {
+        std::lock_guard guard(lock_);
+        for (std::uint32_t window : listed) {
+            if (!applications_.contains(window)) {
+                fresh.push_back(window);
+            }
+        }
+    }
+    // Watched before it is read, so that no change after the reading is missed.
+    watch(fresh);
+    auto read = applications(fresh);
+    std::lock_guard guard(lock_);
+    clients_ = std::move(listed);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        applications_[fresh[i]] = std::move(read[i]);
+    }
+    forgetUnused();
+}
+
+void X11RunningApplications::readActiveWindow() {
+    auto active = windows(atoms_.activeWindow, 1);
+    const std::uint32_t window = active.empty() ? 0 : active.front();
+    bool known = false;
+    {
+        std::lock_guard guard(lock_);
+        known = window == 0 || applications_.contains(window);
+    }
+    std::optional<RunningApplication> application;
+    if (!known) {
+        watch({window});
+        application = std::move(applications({window}).front());
+    }
+    std::lock_guard guard(lock_);
+    if (!known) {
+        applications_[window] = std::move(application);
+    }
+    active_ = window;
+    forgetUnused();
+}
+
+void X11RunningApplications::readWindow(std::uint32_t window) {
+    {
+        std::lock_guard guard(lock_);
+        if (!applications_.contains(window)) {
+            return;  // once listed, no longer
+        }
+    }
+    auto application = std::move(applications({window}).front());
+    std::lock_guard guard(lock_);
+    if (auto kept = applications_.find(window); kept != applications_.end()) {
+        kept->second = std::move(application);
+    }
+}
+
+void X11RunningApplications::forgetUnused() {
+    const std::set<std::uint32_t> listed(clients_.begin(), clients_.end());
+    std::erase_if(applications_, [&](const auto& entry) {
+        return entry.first != active_ && !listed.contains(entry.first);
+    });
+}
+
 std::vector<RunningApplication> X11RunningApplications::list() {
+    if (hasFailed()) {
+        return {};
+    }
     std::vector<RunningApplication> found;
     std::set<std::int32_t> seen;
+    std::lock_guard guard(lock_);
     // A process with several windows is one application: its first window's.
-    for (auto& application : applications(windows(atoms_.clientList, windowLimit))) {
-        if (application && seen.insert(application->pid).second) {
-            found.push_back(std::move(*application));
+    for (std::uint32_t window : clients_) {
+        auto kept = applications_.find(window);
+        if (kept != applications_.end() && kept->second && seen.insert(kept->second->pid).second) {
+            found.push_back(*kept->second);
         }
     }
     return found;
 }
 
 std::optional<RunningApplication> X11RunningApplications::frontmost() {
-    auto active = windows(atoms_.activeWindow, 1);
-    if (active.empty()) {
+    if (hasFailed()) {
         return std::nullopt;
     }
-    return std::move(applications(active).front());
+    std::lock_guard guard(lock_);
+    auto kept = applications_.find(active_);
+    if (active_ == 0 || kept == applications_.end()) {
+        return std::nullopt;
+    }
+    return kept->second;
 }
 
 }  // namespace brimlatch

@@ -206,6 +206,50 @@ TEST_F(SessionStoreSavingTest, AFailedSaveIsLoggedOncePerCause) {
     EXPECT_EQ(logged.size(), 2u) << "a failure after a success is news again";
 }
 
+TEST_F(SessionStoreSavingTest, ALinkIntoAFolderThatIsNotOursToWriteKeepsItsSessions) {
+    namespace fs = std::filesystem;
+    const fs::path link = folder / "own/sessions.json";
+    const fs::path target = folder / "readonly/sessions.json";
+    fs::create_directories(link.parent_path());
+    fs::create_directories(target.parent_path());
+    Session earlier = session("claude:earlier");
+    earlier.terminal.ownerPID = ::getpid();
+    earlier.admittedAt = Date{1};
+    brimlatch::testing::writeFixture(target, json::array({json(earlier)}).dump());
+    fs::create_symlink(target, link);
+    brimlatch::testing::openToEveryone(link.parent_path());
+    fs::permissions(target, fs::perms(0644));
+    fs::permissions(target.parent_path(), fs::perms(0555));
+    enum Outcome { saved = 0, stillALink, lost, unnamed };
+    auto outcome = brimlatch::testing::runUnprivileged([&] {
+        std::vector<std::string> logged;
+        setSystemLogSink([&](std::string_view line) { logged.emplace_back(line); });
+        SessionStore own(link, silence);
+        own.restoreSessions();
+        own.upsert(session("claude:new"), true, SessionStore::Admission::immediate);
+        own.saveImmediately();
+        if (!fs::is_regular_file(fs::symlink_status(link)))
+            return int(stillALink);
+        auto saved = readFile(link);
+        if (!saved || saved->find("claude:earlier") == std::string::npos ||
+            saved->find("claude:new") == std::string::npos)
+            return int(lost);
+        const std::string expected = "store: could not write " + link.string() + " (a link to " +
+                                     target.string() +
+                                     "): Permission denied; the sessions are saved in a regular "
+                                     "file in its place";
+        if (logged != std::vector<std::string>{expected})
+            return int(unnamed);
+        return int(Outcome::saved);
+    });
+    fs::permissions(target.parent_path(), fs::perms(0755));
+    if (!outcome)
+        GTEST_SKIP() << "could not drop privileges";
+    EXPECT_EQ(*outcome, saved);
+    EXPECT_EQ(json::parse(brimlatch::testing::readFixture(target)).size(), 1u)
+        << "the target is left as it was";
+}
+
 TEST(SessionStoreDecoding, SkipsUnreadableElementsAndRejectsNonArrays) {
     brimlatch::testing::ManualMainActor actor;
     Session one;
@@ -423,6 +467,88 @@ TEST_F(SessionStoreRestoreTest, ADamagedElementCostsOnlyItselfAndTheFileIsKeptAs
         EXPECT_EQ(savedIDs(), c.restored);
     }
     EXPECT_EQ(stored("claude:middle").cwd, "/work/project");
+}
+
+TEST_F(SessionStoreRestoreTest, ElementsThisBuildCannotReadAreWrittenBackAsTheyWere) {
+    const std::int64_t me = ::getpid();
+    // As a newer build may write them: a case this build lacks, a key order
+    // and spacing of its own, a value that is no session at all.
+    json newer = element("claude:newer", me);
+    newer["agent"] = "claudeCodf";
+    const std::string unknownAgent = "{ \"zeta\": 1,\n  " + newer.dump().substr(1);
+    json resting = element("claude:resting", me);
+    resting["status"] = json{{"hibernating", json::object()}};
+    const std::string unknownStatus = resting.dump(2);
+    const std::string text = "[\n" + element("claude:known", me).dump() + " ,\n" + unknownAgent +
+                             ",\n" + unknownStatus + " , 42 ]";
+    brimlatch::testing::writeFixture(file(), text);
+    std::vector<std::string> logged;
+    auto previous = setSystemLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    store->restoreSessions();
+    setSystemLogSink(previous);
+    EXPECT_EQ(restoredIDs(), std::set<std::string>{"claude:known"});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0],
+              "store: 3 saved session(s) in " + file().string() +
+                  " cannot be read by this build; they are kept in the file as they are");
+
+    add(session("claude:new"));
+    for (int save = 0; save < 2; ++save) {
+        store->saveImmediately();
+        const std::string written = brimlatch::testing::readFixture(file());
+        EXPECT_NE(written.find(unknownAgent), std::string::npos) << written;
+        EXPECT_NE(written.find(unknownStatus), std::string::npos) << written;
+        const json array = json::parse(written);
+        ASSERT_EQ(array.size(), 5u);
+        EXPECT_EQ(array[4], 42);
+        std::multiset<std::string> ids;
+        for (const auto& saved : array) {
+            if (saved.is_object())
+                ids.insert(saved["id"].get<std::string>());
+        }
+        EXPECT_EQ(ids, (std::multiset<std::string>{"claude:known", "claude:new", "claude:newer",
+                                                   "claude:resting"}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(aside()));
+
+    // A store that had nothing of its own still writes them back.
+    SessionStore bare(folder / "only-unreadable.json", silence);
+    brimlatch::testing::writeFixture(folder / "only-unreadable.json", "[" + unknownStatus + "]");
+    bare.restoreSessions();
+    bare.saveImmediately();
+    EXPECT_EQ(brimlatch::testing::readFixture(folder / "only-unreadable.json"),
+              "[" + unknownStatus + "]");
+}
+
+TEST_F(SessionStoreRestoreTest, ASessionOfTheSameIdentifierReplacesTheUnreadableElement) {
+    const std::int64_t me = ::getpid();
+    json resting = element("claude:again", me);
+    resting["status"] = json{{"hibernating", json::object()}};
+    json other = element("claude:other", me);
+    other["status"] = json{{"hibernating", json::object()}};
+    writeFile(json::array({resting, other}));
+    store->restoreSessions();
+    EXPECT_TRUE(restoredIDs().empty());
+    add(session("claude:again"));
+    store->remove("claude:again");
+    store->saveImmediately();
+    const json array = savedArray();
+    ASSERT_EQ(array.size(), 1u) << array.dump();
+    EXPECT_EQ(array[0]["id"], "claude:other");
+}
+
+TEST_F(SessionStoreRestoreTest, AnUnreadableElementOfADamagedFileIsKeptBesideTheAsideCopy) {
+    const std::int64_t me = ::getpid();
+    json resting = element("claude:resting", me);
+    resting["status"] = json{{"hibernating", json::object()}};
+    const std::string text = "[" + element("claude:fine", me).dump() + "," + resting.dump() +
+                             ",{\"id\" \"claude:cut\"}]";
+    brimlatch::testing::writeFixture(file(), text);
+    store->restoreSessions();
+    store->saveImmediately();
+    EXPECT_EQ(brimlatch::testing::readFixture(aside()), text);
+    EXPECT_EQ(savedIDs(), (std::set<std::string>{"claude:fine", "claude:resting"}));
+    EXPECT_NE(brimlatch::testing::readFixture(file()).find(resting.dump()), std::string::npos);
 }
 
 TEST_F(SessionStoreRestoreTest, AnIntactFileIsNeverKeptAside) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +45,30 @@ TEST(DesktopEntries, NamesAnApplicationByTheEntryClaimingItsWindowClass) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DesktopEntries::applicationName(c.wmClass, folders), c.name) << c.wmClass;
+}
+
+TEST(DesktopEntries, ReadsTheEntriesOnceUntilAFolderChanges) {
+    brimlatch::testing::TempFolder folder;
+    auto applications = folder / "applications";
+    writeEntry(applications / "term.desktop", "[Desktop Entry]\nName=Term\n");
+    const std::vector<std::filesystem::path> folders{applications};
+    // A folder that changed long enough ago to be trusted as read.
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::filesystem::last_write_time(applications, settled);
+    EXPECT_EQ(DesktopEntries::applicationName("term", folders), "Term");
+
+    // Rewritten in place, as nothing but a careless editor does: the folder
+    // says nothing changed, and the index is not read again.
+    writeEntry(applications / "term.desktop", "[Desktop Entry]\nName=Renamed\n");
+    std::filesystem::last_write_time(applications, settled);
+    EXPECT_EQ(DesktopEntries::applicationName("term", folders), "Term");
+
+    // Entries added, replaced or removed change their folder.
+    writeEntry(applications / "zed.desktop", "[Desktop Entry]\nName=Zed\nStartupWMClass=dev.zed\n");
+    EXPECT_EQ(DesktopEntries::applicationName("dev.zed", folders), "Zed");
+    EXPECT_EQ(DesktopEntries::applicationName("term", folders), "Renamed");
+    std::filesystem::remove(applications / "zed.desktop");
+    EXPECT_EQ(DesktopEntries::applicationName("dev.zed", folders), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The running applications read from a real X server: the test plays both the
 // applications (windows with their class, name and process) and the window
-// manager (the root's client list and active window).
+// manager (the root's client list and active window). The reader keeps the
+// list from the display's events, so what changed shows a moment later.
 #include "Platform/Desktop/X11RunningApplications.hpp"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,14 @@
 #include "Shared/Text/UTF8.hpp"
 #include "tests/Support/ScopedEnvironment.hpp"
 #include "tests/Support/VirtualDisplay.hpp"
+#include "tests/Support/X11Peers.hpp"
 
 namespace brimlatch {
 namespace {
 
 using Policy = RunningApplication::ActivationPolicy;
+using namespace std::chrono_literals;
+using testing::eventually;
 
 /// An X client of its own, creating windows and setting properties.
 class Desktop {
@@ -127,6 +131,7 @@ TEST_F(X11Applications, clientListGivesOneApplicationPerProcessInItsOrder) {
         {4243, "Zed", "Caf\xC3\xA9", Policy::regular},
         {4244, std::nullopt, std::nullopt, Policy::regular},
     };
+    EXPECT_TRUE(eventually([&] { return reader->list() == expected; }, 10s));
     EXPECT_EQ(reader->list(), expected);
 }
 
@@ -156,6 +161,7 @@ TEST_F(X11Applications, outsideValuesNeverBreakTheList) {
     d.setClientList(windows);
     d.sync();
 
+    EXPECT_TRUE(eventually([&] { return !reader->list().empty(); }, 10s));
     auto list = reader->list();
     ASSERT_EQ(list.size(), 1u) << "only the window with a usable process id";
     EXPECT_EQ(list[0].pid, 99);
@@ -173,11 +179,20 @@ TEST_F(X11Applications, frontmostIsTheActiveWindowsApplication) {
     d.setClass(editor, "zed", "Zed");
     d.setActive(editor);
     d.sync();
-    EXPECT_EQ(reader->frontmost(),
-              (RunningApplication{4243, "Zed", std::nullopt, Policy::regular}));
+    const RunningApplication zed{4243, "Zed", std::nullopt, Policy::regular};
+    EXPECT_TRUE(eventually([&] { return reader->frontmost() == zed; }, 10s));
+    // The active window's own changes are kept too, listed or not.
+    d.setUTF8Name(editor, "main.rs");
+    d.sync();
+    EXPECT_TRUE(eventually(
+        [&] {
+            auto front = reader->frontmost();
+            return front && front->localizedName == "main.rs";
+        },
+        10s));
     d.setActive(XCB_WINDOW_NONE);
     d.sync();
-    EXPECT_EQ(reader->frontmost(), std::nullopt);
+    EXPECT_TRUE(eventually([&] { return reader->frontmost() == std::nullopt; }, 10s));
 }
 
 TEST_F(X11Applications, aDisplayThatGoesAwayListsNothing) {
@@ -185,11 +200,12 @@ TEST_F(X11Applications, aDisplayThatGoesAwayListsNothing) {
     auto editor = d.window();
     d.setPID(editor, 4243);
     d.setClientList({editor});
+    d.setActive(editor);
     d.sync();
-    ASSERT_EQ(reader->list().size(), 1u);
+    ASSERT_TRUE(eventually([&] { return reader->list().size() == 1 && reader->frontmost(); }, 10s));
     desktop.reset();
     display.stop();
-    EXPECT_TRUE(reader->list().empty());
+    EXPECT_TRUE(eventually([&] { return reader->list().empty(); }, 10s));
     EXPECT_EQ(reader->frontmost(), std::nullopt);
 }
 
@@ -201,11 +217,57 @@ TEST_F(X11Applications, systemListReadsTheDisplayNamedByDISPLAY) {
     d.sync();
     testing::ScopedEnvironment environment;
     environment.set("DISPLAY", display.name());
-    EXPECT_EQ(RunningApplications::system()->list().size(), 1u);
+    auto shared = RunningApplications::system();
+    EXPECT_EQ(shared->list().size(), 1u);
+    EXPECT_EQ(RunningApplications::system(), shared) << "one reader while one is held";
     // A display that does not answer leaves the truthful empty stand-in.
     environment.set("DISPLAY", ":65000");
     EXPECT_EQ(X11RunningApplications::connect(":65000"), nullptr);
     EXPECT_TRUE(RunningApplications::system()->list().empty());
+}
+
+TEST_F(X11Applications, theListFollowsTheDisplayWithoutAskingIt) {
+    Desktop& d = *desktop;
+    auto terminal = d.window();
+    d.setPID(terminal, 4242);
+    d.setClass(terminal, "term", "Brim.Term");
+    d.setUTF8Name(terminal, "~/project");
+    d.setClientList({terminal});
+    d.setActive(terminal);
+    d.sync();
+    ASSERT_TRUE(eventually([&] { return reader->list().size() == 1 && reader->frontmost(); }, 10s));
+
+    // What a hook event asks, over and over while nothing changes: nothing
+    // goes to the display.
+    const auto sent = reader->bytesWritten();
+    for (int event = 0; event < 1000; ++event) {
+        EXPECT_EQ(reader->list().size(), 1u);
+        EXPECT_EQ(reader->frontmost()->pid, 4242);
+    }
+    EXPECT_EQ(reader->bytesWritten(), sent) << "requests sent for a list that did not change";
+
+    // Changes show by themselves: a new window, a process, a class, a title
+    // and a closed window.
+    auto editor = d.window();
+    d.setPID(editor, 4243);
+    d.setClientList({terminal, editor});
+    d.sync();
+    EXPECT_TRUE(eventually([&] { return reader->list().size() == 2; }, 10s));
+    d.setClass(editor, "zed", "Zed");
+    d.setUTF8Name(terminal, "\xE2\x9C\xB3 Claude Code");
+    d.sync();
+    const std::vector<RunningApplication> renamed = {
+        {4242, "Brim.Term", "\xE2\x9C\xB3 Claude Code", Policy::regular},
+        {4243, "Zed", std::nullopt, Policy::regular},
+    };
+    EXPECT_TRUE(eventually([&] { return reader->list() == renamed; }, 10s));
+    d.setPID(editor, 5000);
+    d.sync();
+    EXPECT_TRUE(eventually([&] { return reader->list().back().pid == 5000; }, 10s));
+    d.destroy(editor);
+    d.setClientList({terminal});
+    d.sync();
+    EXPECT_TRUE(eventually([&] { return reader->list().size() == 1; }, 10s));
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ X11AccessibilityTree::X11AccessibilityTree(std::unique_ptr<X11Connection> connec
     atoms_.utf8String = connection_->atom("UTF8_STRING");
     atoms_.windowType = connection_->atom("_NET_WM_WINDOW_TYPE");
     atoms_.normalType = connection_->atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    atoms_.currentDesktop = connection_->atom("_NET_CURRENT_DESKTOP");
+    atoms_.windowDesktop = connection_->atom("_NET_WM_DESKTOP");
 }
 
 X11AccessibilityTree::~X11AccessibilityTree() = default;
@@ -264,20 +266,39 @@ AXError X11AccessibilityTree::perform(const AXElement& element, std::string_view
     if (owner(*window) != element.pid) {
         return AXError::invalidUIElement;
     }
+    // A window on another desktop is only marked as wanting attention by
+    // window managers that will not switch desktops for an activation
+    // (openbox): as a pager does, go to its desktop first. The window
+    // manager handles the two requests in order.
+    auto onDesktop =
+        words(property(connection_->get(), *window, atoms_.windowDesktop, XCB_ATOM_CARDINAL, 4),
+              XCB_ATOM_CARDINAL);
+    auto current = words(property(connection_->get(), connection_->root(), atoms_.currentDesktop,
+                                  XCB_ATOM_CARDINAL, 4),
+                         XCB_ATOM_CARDINAL);
+    constexpr std::uint32_t everyDesktop = 0xFFFFFFFF;
+    if (!onDesktop.empty() && !current.empty() && onDesktop.front() != everyDesktop &&
+        onDesktop.front() != current.front()) {
+        sendToRoot(connection_->root(), atoms_.currentDesktop, {onDesktop.front(), 0});
+    }
     // Source indication 2 says a pager asks on the user's behalf, which
     // window managers honour without focus-stealing prevention.
+    sendToRoot(*window, atoms_.activeWindow, {2, XCB_CURRENT_TIME});
+    xcb_flush(connection_->get());
+    return AXError::success;
+}
+
+void X11AccessibilityTree::sendToRoot(std::uint32_t window, std::uint32_t type,
+                                      std::initializer_list<std::uint32_t> data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = *window;
-    message.type = atoms_.activeWindow;
-    message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
     xcb_send_event(connection_->get(), 0, connection_->root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_->get());
-    return AXError::success;
 }
 
 AXError X11AccessibilityTree::set(const AXElement&, std::string_view attribute, const AXValue&) {

@@ -4,13 +4,15 @@
 // process, front first; a window's title is its _NET_WM_NAME (else WM_NAME);
 // its application's focused and main window is the root's
 // _NET_ACTIVE_WINDOW when that window is the application's. Raising a window
-// asks the window manager to activate it, as a pager does.
+// asks the window manager to activate it, as a pager does, after switching
+// to the window's desktop when it is on another one.
 //
 // No X11 property says which folder a terminal window shows, so "AXDocument"
 // is never there; tabs and text are not published at this level either.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,8 @@ class X11AccessibilityTree : public AccessibilityTree {
         std::uint32_t utf8String = 0;
         std::uint32_t windowType = 0;
         std::uint32_t normalType = 0;
+        std::uint32_t currentDesktop = 0;
+        std::uint32_t windowDesktop = 0;
     };
 
     explicit X11AccessibilityTree(std::unique_ptr<X11Connection> connection);
@@ -69,6 +73,9 @@ class X11AccessibilityTree : public AccessibilityTree {
     std::optional<std::int32_t> owner(std::uint32_t window);
     AXReply windowAttribute(const AXElement& element, std::uint32_t window,
                             std::string_view attribute);
+    /// A request to the window manager about `window` (EWMH client message).
+    void sendToRoot(std::uint32_t window, std::uint32_t type,
+                    std::initializer_list<std::uint32_t> data);
 
     std::unique_ptr<X11Connection> connection_;
     Atoms atoms_;

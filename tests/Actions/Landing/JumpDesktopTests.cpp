@@ -88,6 +88,30 @@ class TmuxInXtermJump : public ::testing::Test {
         return session;
     }
 
+    /// Jumps to the agent's session, the main actor's clock following real
+    /// time so that its polls wait for the window manager as long as they
+    /// would in the application; the failure left, if any.
+    std::optional<JumpFailure> jump(testing::ManualMainActor& actor) {
+        auto feedback = std::make_shared<JumpFeedback>();
+        auto environment = std::make_shared<JumpController::Environment>(
+            JumpController::Environment::live(nullptr, feedback, [](const Session&) {}));
+        const auto session = agentSession();
+        EXPECT_TRUE(JumpController::jump(session, environment, [environment](Session s) {
+            return JumpController::focus(std::move(s), environment);
+        }));
+        for (int step = 0; step < 500 && JumpController::isInFlight(session.id); ++step) {
+            std::this_thread::sleep_for(10ms);
+            actor.drainBackground();
+            actor.advance(10ms);
+        }
+        EXPECT_FALSE(JumpController::isInFlight(session.id));
+        return feedback->failure(session.id);
+    }
+    std::string onDisplay(const std::vector<std::string>& arguments) {
+        auto out = testing::runOnDisplay(display_.name(), "xdotool", arguments).out;
+        return out.substr(0, out.find('\n'));
+    }
+
     testing::ScopedEnvironment environment_;
     testing::TempFolder folder_;
     TmuxServer server_{folder_ / "s", "main", "exec sleep 600"};
@@ -121,6 +145,26 @@ TEST_F(TmuxInXtermJump, LeavesThePaneSelectedAndItsTerminalInFront) {
         << feedback->failure(session.id)->message();
     EXPECT_EQ(server_.command({"display-message", "-p", "-t", "main", "#{pane_id}"}).out, "%2\n");
     EXPECT_EQ(activePID(), shows_->pid());
+}
+
+// openbox only marks a window on another desktop as wanting attention when
+// asked to activate it: the jump goes to that desktop first.
+TEST_F(TmuxInXtermJump, BringsForwardATerminalOnAnotherDesktop) {
+    auto window = onDisplay({"search", "--pid", std::to_string(shows_->pid())});
+    ASSERT_FALSE(window.empty());
+    onDisplay({"set_desktop_for_window", window, "2"});
+    onDisplay({"set_desktop", "0"});
+    ASSERT_TRUE(testing::eventually([&] {
+        return onDisplay({"get_desktop_for_window", window}) == "2" &&
+               onDisplay({"get_desktop"}) == "0" && activePID() == covers_->pid();
+    }));
+
+    testing::ManualMainActor actor;
+    auto failure = jump(actor);
+    EXPECT_EQ(failure, std::nullopt) << failure->message();
+    EXPECT_EQ(onDisplay({"get_desktop"}), "2");
+    EXPECT_EQ(activePID(), shows_->pid());
+    EXPECT_EQ(server_.command({"display-message", "-p", "-t", "main", "#{pane_id}"}).out, "%2\n");
 }
 
 }  // namespace

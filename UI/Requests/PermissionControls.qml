@@ -91,6 +91,8 @@ Column {
         visible: active
         width: root.width
 
+        // The list is made in this file and reads its controls by id.
+        // qmllint disable unqualified
         sourceComponent: BulkCoverList {
             objectName: "bulkCoverList"
             width: root.width
@@ -99,6 +101,7 @@ Column {
             onConfirm: root.coverConfirmed()
             onCancel: root.coverCancelled()
         }
+        // qmllint enable unqualified
     }
 
     DenyNoteField {

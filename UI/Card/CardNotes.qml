@@ -98,9 +98,10 @@ Column {
         spacing: 12
         visible: root.notes.showsHostLinkNote || opacity > 0
         opacity: root.notes.showsHostLinkNote ? 1 : 0
-        ToolTip.visible: linkHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: root.notes.hostLinkHelp !== "" ? root.notes.hostLinkHelp : root.lastLinkHelp
+        LatchToolTip {
+            visible: linkHover.hovered
+            text: root.notes.hostLinkHelp !== "" ? root.notes.hostLinkHelp : root.lastLinkHelp
+        }
 
         Behavior on opacity  {
             NumberAnimation {

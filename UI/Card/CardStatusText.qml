@@ -7,10 +7,11 @@ import Brimlatch.Requests
 StatusText {
     id: root
 
-    // { key, handsOver, richText, lineLimit, primary, card }
+    // { key, handsOver, richText, words, lineLimit, primary, card }
     property var value: null
 
     richText: value ? value.richText : ""
+    words: value ? value.words : ""
     lineLimit: value ? value.lineLimit : 0
     color: value && value.primary === false ? Latch.text2 : Latch.text1
     onLinkActivated: link => {

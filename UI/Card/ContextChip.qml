@@ -28,9 +28,10 @@ Item {
 
     implicitWidth: capsule.implicitWidth
     implicitHeight: capsule.implicitHeight
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 800
-    ToolTip.text: help
+    LatchToolTip {
+        visible: hover.hovered
+        text: root.help
+    }
 
     ContextChipModel {
         id: model

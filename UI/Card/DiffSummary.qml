@@ -15,9 +15,10 @@ Row {
     spacing: 5
     Accessible.role: Accessible.StaticText
     Accessible.name: summary.label
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 800
-    ToolTip.text: summary.tooltip
+    LatchToolTip {
+        visible: hover.hovered
+        text: root.summary.tooltip
+    }
 
     HoverHandler {
         id: hover
@@ -29,7 +30,8 @@ Row {
         visible: text.length > 0
         text: root.summary.added
         textStyle: TextStyle.Figure
-        color: Latch.signalInk(LatchPalette.green)
+        Latch.signalColour: LatchPalette.green
+        color: Latch.signalInk
     }
 
     LatchText {
@@ -38,7 +40,8 @@ Row {
         visible: text.length > 0
         text: root.summary.removed
         textStyle: TextStyle.Figure
-        color: Latch.signalInk(LatchPalette.red)
+        Latch.signalColour: LatchPalette.red
+        color: Latch.signalInk
     }
 
     LatchText {

@@ -105,7 +105,8 @@ ColumnLayout {
         styledText: root.statusStyled
         textStyle: TextStyle.Callout
         weight: 600
-        color: Latch.signalInk(LatchPalette.red)
+        Latch.signalColour: LatchPalette.red
+        color: Latch.signalInk
         maximumLineCount: 2
     }
 

@@ -10,6 +10,7 @@
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Card/SessionStateWords.hpp"
 #include "UI/Card/WorkContentModel.hpp"
+#include "UI/Requests/VisibleText.hpp"
 
 namespace brimlatch::card {
 
@@ -23,14 +24,16 @@ std::string FinishedContentModel::statusLine(const Session& session, const Sessi
             return status.as<SessionStatus::Working>()->activity.value_or("Working…");
         }
         case Case::needsPermission:
-            return status.as<SessionStatus::NeedsPermission>()->request.summary;
+            return requests::visibleText(
+                status.as<SessionStatus::NeedsPermission>()->request.summary);
         case Case::waitingForInput: {
             const auto& questions = status.as<SessionStatus::WaitingForInput>()->inquiry.questions;
             return questions.empty() ? std::string("Waiting for your input")
-                                     : questions.front().question;
+                                     : requests::visibleText(questions.front().question);
         }
         case Case::waitingInHost:
-            return status.as<SessionStatus::WaitingInHost>()->prompt.summary();
+            return requests::visibleText(
+                status.as<SessionStatus::WaitingInHost>()->prompt.summary());
         case Case::failed:
             return status.as<SessionStatus::Failed>()->failure.summary();
         case Case::done:

@@ -21,9 +21,10 @@ Item {
     Accessible.name: "Folder " + folder
     Accessible.description: "Copies the full path"
     Accessible.onPressAction: copier.copy()
-    ToolTip.visible: mouse.containsMouse
-    ToolTip.delay: 800
-    ToolTip.text: "Copy path"
+    LatchToolTip {
+        visible: mouse.containsMouse
+        text: "Copy path"
+    }
 
     FolderCopy {
         id: copier

@@ -11,9 +11,6 @@ Column {
 
     property AskCardState card: null
     property color signalColour: LatchPalette.amber
-    // What shows the request's tool call, given its line as `summary`; a
-    // plain line when none is given.
-    property Component detail: null
     readonly property HostPromptModel model: HostPromptModel {
         card: root.card
     }
@@ -21,25 +18,12 @@ Column {
     spacing: 6
     visible: model.isHandedBack
 
-    Loader {
-        objectName: "handedBackDetailSlot"
-        active: root.model.handedBackDetail !== "" && root.detail !== null
-        visible: active
-        width: root.width
-        sourceComponent: root.detail
-        onLoaded: item.summary = Qt.binding(() => root.model.handedBackDetail)
-    }
-
-    LatchText {
+    // What was asked, as the request showed it while it waited here.
+    ToolDetailView {
         objectName: "handedBackDetail"
-        visible: root.model.handedBackDetail !== "" && root.detail === null
+        visible: !root.model.handedBackDetail.isEmpty
         width: root.width
-        text: root.model.handedBackDetail
-        textStyle: TextStyle.Code
-        color: Latch.text2
-        wrapMode: Text.Wrap
-        maximumLineCount: 4
-        elide: Text.ElideRight
+        detail: root.model.handedBackDetail
     }
 
     PrimaryButton {

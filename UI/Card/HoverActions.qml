@@ -37,27 +37,35 @@ Item {
         spacing: root.labelled ? 9 : 2
 
         QuietButton {
+            id: hideButton
+
             objectName: "hideButton"
             visible: root.actions.offersHide
             compact: true
             showsLabel: root.labelled
             label: root.actions.isSilenced ? "Unhide" : "Hide"
             icon: root.actions.isSilenced ? "eye" : "eye.slash"
-            ToolTip.visible: hovered
-            ToolTip.delay: 800
-            ToolTip.text: root.actions.isSilenced ? "Show this session in the list again" : "Hide this session from the panel"
+            LatchToolTip {
+                visible: hideButton.hovered
+                text: root.actions.isSilenced ? "Show this session in the list again" : "Hide this session from the panel"
+            }
+
             onClicked: root.actions.isSilenced ? root.actions.unhide() : root.actions.hide()
         }
 
         QuietButton {
+            id: jumpButton
+
             objectName: "jumpButton"
             compact: true
             showsLabel: root.labelled
             label: "Jump"
             icon: "arrow.up.forward"
-            ToolTip.visible: hovered
-            ToolTip.delay: 800
-            ToolTip.text: root.actions.jumpHelp
+            LatchToolTip {
+                visible: jumpButton.hovered
+                text: root.actions.jumpHelp
+            }
+
             onClicked: root.actions.jump("Jump")
         }
     }

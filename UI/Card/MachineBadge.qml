@@ -15,9 +15,10 @@ Item {
     implicitHeight: Math.max(symbol.height, label.implicitHeight) + 4
     Accessible.role: Accessible.StaticText
     Accessible.name: RemoteCardWords.badgeAccessibleName(name)
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 800
-    ToolTip.text: help
+    LatchToolTip {
+        visible: hover.hovered
+        text: root.help
+    }
 
     HoverHandler {
         id: hover

@@ -26,9 +26,10 @@ ChipFlowLayout {
         colour: Latch.text3
         Accessible.role: Accessible.StaticText
         Accessible.name: "Auto-approving this session"
-        ToolTip.visible: autoHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: "Auto-approving this session"
+        LatchToolTip {
+            visible: autoHover.hovered
+            text: "Auto-approving this session"
+        }
 
         HoverHandler {
             id: autoHover
@@ -73,9 +74,10 @@ ChipFlowLayout {
         color: Latch.text3
         maximumLineCount: 1
         Accessible.name: root.header.modelAccessibleName
-        ToolTip.visible: modelHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: root.header.modelHelp
+        LatchToolTip {
+            visible: modelHover.hovered
+            text: root.header.modelHelp
+        }
 
         HoverHandler {
             id: modelHover

@@ -5,19 +5,21 @@
 #include "UI/Card/RowState.hpp"
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Card/SessionStateWords.hpp"
+#include "UI/Requests/VisibleText.hpp"
 
 namespace brimlatch {
 
 QString PeekContent::headlineOf(const Session& session) {
     const auto& status = session.status.value;
     if (const auto* asking = std::get_if<SessionStatus::NeedsPermission>(&status))
-        return QString::fromStdString(asking->request.summary);
+        return QString::fromStdString(requests::visibleText(asking->request.summary));
     if (const auto* question = std::get_if<SessionStatus::WaitingForInput>(&status)) {
         if (!question->inquiry.questions.empty())
-            return QString::fromStdString(question->inquiry.questions.front().question);
+            return QString::fromStdString(
+                requests::visibleText(question->inquiry.questions.front().question));
     }
     if (const auto* host = std::get_if<SessionStatus::WaitingInHost>(&status))
-        return QString::fromStdString(host->prompt.summary());
+        return QString::fromStdString(requests::visibleText(host->prompt.summary()));
     return QStringLiteral("Needs you");
 }
 

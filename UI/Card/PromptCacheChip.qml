@@ -25,9 +25,10 @@ Item {
     implicitHeight: capsule.implicitHeight
     Accessible.role: Accessible.StaticText
     Accessible.name: model.message
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 800
-    ToolTip.text: help
+    LatchToolTip {
+        visible: hover.hovered
+        text: root.help
+    }
 
     PromptCacheChipModel {
         id: model

@@ -16,9 +16,10 @@ Item {
     implicitHeight: Math.max(symbol.height, label.implicitHeight)
     Accessible.role: Accessible.StaticText
     Accessible.name: label.text
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 800
-    ToolTip.text: help
+    LatchToolTip {
+        visible: hover.hovered
+        text: root.help
+    }
 
     HoverHandler {
         id: hover
@@ -32,7 +33,8 @@ Item {
         size: 11
         weight: 600
         // Readable on the ask tile lit in this very colour.
-        colour: Latch.signalInk(root.signal)
+        Latch.signalColour: root.signal
+        colour: Latch.signalInk
         Accessible.ignored: true
     }
 
@@ -46,7 +48,8 @@ Item {
         text: RemoteCardWords.noteText(root.machine)
         textStyle: TextStyle.Callout
         weight: 500
-        color: Latch.signalInk(root.signal)
+        Latch.signalColour: root.signal
+        color: Latch.signalInk
         maximumLineCount: 1
         elide: Text.ElideRight
         Accessible.ignored: true

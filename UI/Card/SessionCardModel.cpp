@@ -17,6 +17,7 @@
 #include "UI/Card/SessionSignal.hpp"
 #include "UI/Card/SessionStateWords.hpp"
 #include "UI/Card/TileSurfaceLook.hpp"
+#include "UI/Requests/VisibleText.hpp"
 
 namespace brimlatch::card {
 namespace {
@@ -54,7 +55,7 @@ std::optional<std::string> riskNoteOf(const ToolDetail& detail, const Session& s
 /// The first question's text, else the words for an inquiry without one.
 std::string firstQuestion(const AgentInquiry& inquiry) {
     return inquiry.questions.empty() ? "Waiting for your input"
-                                     : inquiry.questions.front().question;
+                                     : requests::visibleText(inquiry.questions.front().question);
 }
 
 bool isWrapUp(const HostPrompt& prompt) {
@@ -81,13 +82,13 @@ std::string oneLine(const PendingAsk& ask) {
     if (const auto* permission = ask.status.as<SessionStatus::NeedsPermission>()) {
         const auto& tool = permission->request.tool;
         if (!tool) {
-            return permission->request.summary;
+            return requests::visibleText(permission->request.summary);
         }
         if (const auto* write = tool->as<ToolDetail::Write>()) {
-            return "Write " + write->path;
+            return "Write " + requests::visibleText(write->path);
         }
         if (const auto* edit = tool->as<ToolDetail::Edit>()) {
-            return "Edit " + edit->path;
+            return "Edit " + requests::visibleText(edit->path);
         }
         if (const auto* bash = tool->as<ToolDetail::Bash>()) {
             std::vector<std::string> pieces;
@@ -107,9 +108,10 @@ std::string oneLine(const PendingAsk& ask) {
             if (pieces.empty()) {
                 return "";
             }
-            return pieces.size() == 1 ? pieces.front() : pieces.front() + " …";
+            const auto first = requests::visibleText(pieces.front());
+            return pieces.size() == 1 ? first : first + " …";
         }
-        return tool->title();
+        return requests::visibleText(tool->title());
     }
     return "the request";
 }
@@ -418,7 +420,7 @@ void SessionCardModel::showDetail() {
     const int lines = previewLines();
     toolDetail_->show(now ? toolDetail() : std::nullopt,
                       lines > 0 ? std::optional(lines) : std::nullopt, now && runsElsewhere(*now),
-                      askKeyText(), handsOver());
+                      askKeyText(), handsOver(), showsAnsweredRequest());
 }
 
 // Arming and the cache clock.
@@ -559,6 +561,8 @@ QVariantMap SessionCardModel::statusView() const {
     return {{QStringLiteral("key"), askKey()},
             {QStringLiteral("handsOver"), handsOver()},
             {QStringLiteral("richText"), statusRich()},
+            {QStringLiteral("words"), statusWords()},
+            {QStringLiteral("strength"), showsAnsweredRequest() ? 0.38 : 1.0},
             {QStringLiteral("lineLimit"), statusLineLimit()},
             {QStringLiteral("primary"), statusIsPrimary()},
             {QStringLiteral("card"), QVariant::fromValue(const_cast<SessionCardModel*>(this))}};
@@ -791,7 +795,7 @@ std::string SessionCardModel::statusLine(const SessionStatus& status) const {
         return working->activity ? *working->activity : "Working…";
     }
     if (const auto* permission = status.as<S::NeedsPermission>()) {
-        return permission->request.summary;
+        return requests::visibleText(permission->request.summary);
     }
     if (const auto* input = status.as<S::WaitingForInput>()) {
         return firstQuestion(input->inquiry);
@@ -800,7 +804,7 @@ std::string SessionCardModel::statusLine(const SessionStatus& status) const {
         if (isWrapUp(host->prompt) && now && now->nextStep) {
             return SummaryLine::make(now->nextStep->recap, 400);
         }
-        return host->prompt.summary();
+        return requests::visibleText(host->prompt.summary());
     }
     if (const auto* failed = status.as<S::Failed>()) {
         return failed->failure.summary();
@@ -873,6 +877,25 @@ bool SessionCardModel::statusIsPrimary() const {
         default:
             return false;
     }
+}
+
+QString SessionCardModel::statusWords() const {
+    const Session* now = session();
+    const auto status = describedStatus();
+    if (!now || !status) {
+        return {};
+    }
+    std::string words;
+    std::optional<AnswerReceipt> held;
+    if (const PendingAsk* ask = currentAskRef(held)) {
+        if (const auto label = now->helperLabel(*ask)) {
+            words += *label + " · ";
+        }
+    }
+    for (const auto& run : PlanMarkdown::inlineStyled(statusLine(*status)).runs) {
+        words += run.text;
+    }
+    return text(words);
 }
 
 int SessionCardModel::statusLineLimit() const {

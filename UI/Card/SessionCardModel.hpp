@@ -270,6 +270,9 @@ class SessionCardModel : public QObject {
     /// escaped, inline styling as tags, links as anchors. No image tag can
     /// come out of it.
     QString statusRich() const;
+    /// The words the styled status text shows, without its markup: what a
+    /// screen reader says for it.
+    QString statusWords() const;
     /// The status text reads in the text1 ink (else text2).
     bool statusIsPrimary() const;
     /// 0 for no limit.

@@ -366,7 +366,7 @@ Item {
                             width: parent.width
                             text: root.entry.title || ""
                             textStyle: header.compact ? TextStyle.WorkTitle : root.textStyle
-                            color: LatchPalette.text1
+                            color: Latch.text1
                             maximumLineCount: 1
                             elide: Text.ElideRight
                         }
@@ -557,7 +557,6 @@ Item {
                 objectName: "statusText"
                 y: statusRow.textTop
                 width: parent.width - (!root.docked && clusterSlot.width > 0 ? clusterSlot.width + 8 : 0)
-                opacity: model.showsAnsweredRequest ? 0.38 : 1
                 value: model.statusView
 
                 content: CardStatusText {

@@ -18,6 +18,7 @@ Item {
     property color signal: "white"
 
     visible: !model.isEmpty
+    Latch.signalColour: signal
     implicitWidth: visible ? column.implicitWidth : 0
     implicitHeight: visible ? column.implicitHeight : 0
 
@@ -28,7 +29,7 @@ Item {
         done: root.done
         asking: root.asking
         lit: root.lit
-        signalInk: root.Latch.signalInk(root.signal)
+        signalInk: root.Latch.signalInk
     }
 
     Column {

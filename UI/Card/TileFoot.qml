@@ -12,9 +12,10 @@ Row {
     property string help
 
     spacing: 6
-    ToolTip.visible: help !== "" && hover.hovered
-    ToolTip.delay: 800
-    ToolTip.text: help
+    LatchToolTip {
+        visible: root.help !== "" && hover.hovered
+        text: root.help
+    }
 
     HoverHandler {
         id: hover

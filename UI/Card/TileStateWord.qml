@@ -9,6 +9,7 @@ LatchText {
     text: word
     textStyle: TextStyle.Callout
     weight: Font.Bold
-    color: Latch.signalInk(colour)
+    Latch.signalColour: colour
+    color: Latch.signalInk
     maximumLineCount: 1
 }

@@ -48,9 +48,10 @@ Item {
         color: Latch.text3
         maximumLineCount: 1
         elide: Text.ElideMiddle
-        ToolTip.visible: footHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: root.header.footnoteHelp
+        LatchToolTip {
+            visible: footHover.hovered
+            text: root.header.footnoteHelp
+        }
 
         HoverHandler {
             id: footHover
@@ -70,9 +71,10 @@ Item {
         color: Latch.text3
         maximumLineCount: 1
         Accessible.name: root.header.modelAccessibleName
-        ToolTip.visible: modelHover.hovered
-        ToolTip.delay: 800
-        ToolTip.text: root.header.modelHelp
+        LatchToolTip {
+            visible: modelHover.hovered
+            text: root.header.modelHelp
+        }
 
         HoverHandler {
             id: modelHover

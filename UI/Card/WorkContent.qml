@@ -135,7 +135,8 @@ ColumnLayout {
         styledText: workModel.liveStyled
         textStyle: TextStyle.Callout
         weight: 600
-        color: Latch.signalInk(LatchPalette.azure)
+        Latch.signalColour: LatchPalette.azure
+        color: Latch.signalInk
         maximumLineCount: 1
     }
 

@@ -91,6 +91,14 @@ QColor LatchEnvironment::litInk() const {
     return tile ? tile->ink : QColor();
 }
 
+void LatchEnvironment::setSignalColour(const QColor& colour) {
+    if (colour == signalColour_) {
+        return;
+    }
+    signalColour_ = colour;
+    Q_EMIT signalInkChanged();
+}
+
 void LatchEnvironment::set(Key key, const QVariant& value) {
     local_[key] = value;
     refresh();
@@ -157,6 +165,7 @@ void LatchEnvironment::notify(Key key) {
     switch (key) {
         case LitKey:
             Q_EMIT litTileChanged();
+            Q_EMIT signalInkChanged();
             break;
         case ScaleKey:
             Q_EMIT textScaleChanged();

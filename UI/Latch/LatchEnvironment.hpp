@@ -47,6 +47,12 @@ class LatchEnvironment : public QObject {
     Q_PROPERTY(QColor raised READ raised NOTIFY litTileChanged)
     Q_PROPERTY(QColor raised2 READ raised2 NOTIFY litTileChanged)
     Q_PROPERTY(QColor sunken READ sunken NOTIFY litTileChanged)
+    // A signal-coloured mark drawn by this item: `signalColour` is its colour
+    // (this item's alone, not passed to the items below), `signalInk` what to
+    // draw it in: that colour on the dark panel, the tile's ink inside a lit
+    // tile, following the tile as it lights and goes out.
+    Q_PROPERTY(QColor signalColour READ signalColour WRITE setSignalColour NOTIFY signalInkChanged)
+    Q_PROPERTY(QColor signalInk READ signalInk NOTIFY signalInkChanged)
 
     Q_PROPERTY(double textScale READ textScale WRITE setTextScale RESET resetTextScale NOTIFY
                    textScaleChanged)
@@ -98,10 +104,9 @@ class LatchEnvironment : public QObject {
     QColor raised() const { return ink(Ink::Role::Raised); }
     QColor raised2() const { return ink(Ink::Role::Raised2); }
     QColor sunken() const { return ink(Ink::Role::Sunken); }
-    /// A signal-coloured mark drawn here.
-    Q_INVOKABLE QColor signalInk(const QColor& colour) const {
-        return Ink::signalInk(colour, lit());
-    }
+    QColor signalColour() const { return signalColour_; }
+    void setSignalColour(const QColor& colour);
+    QColor signalInk() const { return Ink::signalInk(signalColour_, lit()); }
 
     double textScale() const { return effective_[ScaleKey].toDouble(); }
     void setTextScale(double scale) { set(ScaleKey, scale); }
@@ -143,6 +148,7 @@ class LatchEnvironment : public QObject {
 
   Q_SIGNALS:
     void litTileChanged();
+    void signalInkChanged();
     void textScaleChanged();
     void panelGlassChanged();
     void glassSolidityChanged();
@@ -183,6 +189,7 @@ class LatchEnvironment : public QObject {
     QPointer<QQuickItem> item_;
     std::array<std::optional<QVariant>, KeyCount> local_;
     std::array<QVariant, KeyCount> effective_;
+    QColor signalColour_ = Qt::white;
 };
 
 }  // namespace brimlatch::latch

@@ -156,7 +156,8 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "hand.raised.fill"
                         size: 14
-                        colour: Latch.signalInk(LatchPalette.red)
+                        Latch.signalColour: LatchPalette.red
+                        colour: Latch.signalInk
                     }
                 }
             }

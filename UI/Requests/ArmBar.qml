@@ -34,7 +34,8 @@ Item {
         width: root.width
         height: 2
         radius: 1
-        color: Latch.signalInk(root.color)
+        Latch.signalColour: root.color
+        color: Latch.signalInk
         opacity: 0.7
 
         transform: Scale {

@@ -14,6 +14,7 @@ Row {
 
     spacing: 4
     Accessible.ignored: true
+    Latch.signalColour: root.color
 
     // Each dot's entry carries all it draws with: a delegate reads nothing
     // from outside itself.
@@ -22,7 +23,7 @@ Row {
                 "length": RequestMarks.pipCount(root.count)
             }, (_, dot) => ({
                         "filled": RequestMarks.pipFilled(dot, root.index, root.count),
-                        "ink": Latch.signalInk(root.color)
+                        "ink": root.Latch.signalInk
                     }))
 
         Rectangle {

@@ -9,7 +9,9 @@ import Brimlatch.Requests
 // right; otherwise the new view simply takes the old one's place.
 // The key travels in the value so that a view is never shown the next
 // request's words: the old view keeps the value it last had, whatever order
-// the card's bindings are updated in.
+// the card's bindings are updated in. So does the strength a view is drawn
+// at (`strength`, 1 when absent; an answered request is dimmed): an answered
+// view leaves as dim as it stood, never lit up again for its way out.
 Item {
     id: root
 
@@ -26,6 +28,10 @@ Item {
 
     function keyOf(value: var): var {
         return value === undefined || value === null ? undefined : value.key;
+    }
+
+    function strengthOf(value: var): real {
+        return value === undefined || value === null || value.strength === undefined ? 1 : value.strength;
     }
 
     function stopEntering() {
@@ -62,13 +68,16 @@ Item {
         }
         if (old && root.keyOf(old.value) === root.keyOf(value)) {
             old.value = value;
+            // An entering view takes its strength when it has come in.
+            if (!shown.entering)
+                old.opacity = root.strengthOf(value);
             return;
         }
         const handsOver = old !== null && value.handsOver === true;
         const next = root.content.createObject(root, {
                 "value": value,
                 "x": handsOver ? RequestMarks.handOverShift : 0,
-                "opacity": handsOver ? 0 : 1
+                "opacity": handsOver ? 0 : root.strengthOf(value)
             });
         if (!next)
             return;
@@ -104,13 +113,16 @@ Item {
         leave.start();
         shown.item = next;
         const enter = entering.createObject(root, {
-                "item": next
+                "item": next,
+                "strength": root.strengthOf(value)
             });
         enter.finished.connect(() => {
                 if (!shown || !shown.ready)
                     return;
                 if (shown.entering === enter)
                     shown.entering = null;
+                if (next && shown.item === next)
+                    next.opacity = root.strengthOf(next.value);
                 if (enter)
                     enter.destroy();
             });
@@ -148,6 +160,7 @@ Item {
             id: enter
 
             property Item item
+            property real strength: 1
 
             // The wait is an animation that holds the view where it starts
             // rather than a pause: Qt times a stretch of nothing but pauses
@@ -174,7 +187,7 @@ Item {
                 NumberAnimation {
                     target: enter.item
                     property: "opacity"
-                    to: 1
+                    to: enter.strength
                     duration: RequestMarks.handOverInDuration
                     easing.type: Easing.BezierSpline
                     easing.bezierCurve: RequestMarks.easeOut

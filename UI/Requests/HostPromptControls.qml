@@ -13,9 +13,6 @@ Item {
     property AskCardState card: null
     // The session's signal colour.
     property color signalColour: LatchPalette.amber
-    // What shows the command, given it as `command`; a plain code line when
-    // none is given.
-    property Component detail: null
     // The held next-step box, in place of the host's buttons; given the
     // session when loaded.
     property Component nextStepCard: Component {
@@ -94,25 +91,13 @@ Item {
             }
         }
 
-        Loader {
-            objectName: "hostDetail"
-            active: root.model.mode === HostPromptModel.Approval && root.model.command !== "" && root.detail !== null
-            visible: active
-            width: parent.width
-            sourceComponent: root.detail
-            onLoaded: item.command = Qt.binding(() => root.model.command)
-        }
-
-        LatchText {
+        // The command as the tool-call detail shows it, with a format
+        // character that could hide what runs spelled out.
+        ToolDetailView {
             objectName: "hostCommand"
-            visible: root.model.mode === HostPromptModel.Approval && root.model.command !== "" && root.detail === null
+            visible: root.model.mode === HostPromptModel.Approval && !root.model.commandDetail.isEmpty
             width: parent.width
-            text: root.model.command
-            textStyle: TextStyle.Code
-            color: Latch.text2
-            wrapMode: Text.Wrap
-            maximumLineCount: 4
-            elide: Text.ElideRight
+            detail: root.model.commandDetail
         }
 
         Item {

@@ -34,9 +34,29 @@ void HostPromptModel::setCard(AskCardState* card) {
     disconnect(cardChanged_);
     card_ = card;
     if (card_) {
-        cardChanged_ = connect(card_, &AskCardState::changed, this, &HostPromptModel::changed);
+        cardChanged_ = connect(card_, &AskCardState::changed, this, [this] {
+            showDetails();
+            Q_EMIT changed();
+        });
     }
+    showDetails();
     Q_EMIT changed();
+}
+
+void HostPromptModel::showDetails() {
+    const auto asked = approval();
+    std::optional<ToolDetail> command;
+    if (asked && asked->command && mode() == Mode::Approval) {
+        command = ToolDetail{ToolDetail::Bash{*asked->command, std::nullopt, false}};
+    }
+    commandDetail_->show(command, std::nullopt, false);
+    std::optional<ToolDetail> tool;
+    if (const auto status = handedBackStatus()) {
+        if (const auto* permission = status->as<SessionStatus::NeedsPermission>()) {
+            tool = permission->request.tool;
+        }
+    }
+    handedBackDetail_->show(tool, std::nullopt, tool && isRemote());
 }
 
 std::optional<HostPrompt> HostPromptModel::prompt() const {
@@ -136,18 +156,6 @@ std::optional<SessionStatus> HostPromptModel::handedBackStatus() const {
         return quiet->status;
     }
     return std::nullopt;
-}
-
-QString HostPromptModel::handedBackDetail() const {
-    const auto status = handedBackStatus();
-    if (!status) {
-        return {};
-    }
-    const auto* permission = status->as<SessionStatus::NeedsPermission>();
-    if (!permission || !permission->request.tool) {
-        return {};
-    }
-    return QString::fromStdString(permission->request.summary);
 }
 
 bool HostPromptModel::isRemote() const {

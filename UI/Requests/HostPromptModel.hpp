@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "UI/Requests/AskCardState.hpp"
+#include "UI/Requests/ToolDetailModel.hpp"
 
 namespace brimlatch::requests {
 
@@ -26,8 +27,10 @@ class HostPromptModel : public QObject {
     Q_PROPERTY(brimlatch::requests::AskCardState* card READ card WRITE setCard NOTIFY changed)
     Q_PROPERTY(Mode mode READ mode NOTIFY changed)
     Q_PROPERTY(bool isNextStepHold READ isNextStepHold NOTIFY changed)
-    // The shell command the host asks to run; empty for none.
+    // The shell command the host asks to run; empty for none. `commandDetail`
+    // shows it as the tool-call detail does.
     Q_PROPERTY(QString command READ command NOTIFY changed)
+    Q_PROPERTY(brimlatch::requests::ToolDetailModel* commandDetail READ commandDetail CONSTANT)
     // The approval's buttons in their order, each a map of kind ("allowMenu",
     // "allow", "allowForSession", "deny", "open"), label and primary.
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
@@ -43,8 +46,10 @@ class HostPromptModel : public QObject {
 
     // The handed-back content of the shown status.
     Q_PROPERTY(bool isHandedBack READ isHandedBack NOTIFY changed)
-    // The permission's tool call, as one line; empty without one.
-    Q_PROPERTY(QString handedBackDetail READ handedBackDetail NOTIFY changed)
+    // What the handed-back permission asked: its tool call (the command, the
+    // file, ...), as the tool-call detail shows it; empty without one.
+    Q_PROPERTY(
+        brimlatch::requests::ToolDetailModel* handedBackDetail READ handedBackDetail CONSTANT)
     Q_PROPERTY(bool isRemote READ isRemote NOTIFY changed)
     Q_PROPERTY(QString answerLabel READ answerLabel NOTIFY changed)
     Q_PROPERTY(QString machine READ machine NOTIFY changed)
@@ -70,6 +75,7 @@ class HostPromptModel : public QObject {
     Mode mode() const;
     bool isNextStepHold() const;
     QString command() const;
+    ToolDetailModel* commandDetail() const { return commandDetail_; }
     QVariantList buttons() const;
     QString openLabel() const;
     QString allowControl() const;
@@ -83,7 +89,7 @@ class HostPromptModel : public QObject {
     bool isHandedBack() const { return handedBackStatus().has_value(); }
     /// The status whose request went back to the agent's own window.
     std::optional<SessionStatus> handedBackStatus() const;
-    QString handedBackDetail() const;
+    ToolDetailModel* handedBackDetail() const { return handedBackDetail_; }
     bool isRemote() const;
     /// "Answer in <host>" or "Answer on <machine>".
     QString answerLabel() const;
@@ -104,9 +110,13 @@ class HostPromptModel : public QObject {
     /// The first request's approval of the shown host prompt.
     std::optional<HostApproval> approval() const;
     std::optional<HostPrompt> prompt() const;
+    /// Shows what the card now asks in the two details.
+    void showDetails();
 
     QPointer<AskCardState> card_;
     QMetaObject::Connection cardChanged_;
+    ToolDetailModel* commandDetail_ = new ToolDetailModel(this);
+    ToolDetailModel* handedBackDetail_ = new ToolDetailModel(this);
 };
 
 }  // namespace brimlatch::requests

@@ -17,6 +17,7 @@ Item {
     readonly property color signalColour: stepModel.signalColour
 
     visible: !stepModel.isEmpty
+    Latch.signalColour: signalColour
     implicitHeight: stepModel.isEmpty ? 0 : column.implicitHeight
 
     NextStepCardModel {
@@ -45,7 +46,7 @@ Item {
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 wrapMode: TextEdit.Wrap
-                color: root.Latch.signalInk(root.signalColour)
+                color: root.Latch.signalInk
                 selectionColor: LatchPalette.azure
             }
 

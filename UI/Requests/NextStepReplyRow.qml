@@ -14,7 +14,9 @@ Item {
     property string text
     property color signalColour: LatchPalette.iris
     property bool sends: false
-    readonly property color signalInk: Latch.signalInk(signalColour)
+    readonly property color signalInk: Latch.signalInk
+
+    Latch.signalColour: signalColour
 
     signal chosen
 

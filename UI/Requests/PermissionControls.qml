@@ -58,7 +58,6 @@ Column {
         visible: root.showsDetail
         width: root.width
         height: visible ? implicitHeight : 0
-        opacity: root.answered ? 0.38 : 1
         value: root.detail ? root.detail.view : null
 
         content: ToolDetailView {
@@ -84,15 +83,25 @@ Column {
         }
     }
 
-    BulkCoverList {
-        objectName: "bulkCoverList"
-        visible: root.controls === 1
+    // Made only while a bulk allow waits for its confirm, so that no
+    // "Allow these" control stands in the accessibility tree before then.
+    Loader {
+        objectName: "bulkCoverListSlot"
+        active: root.controls === 1
+        visible: active
         width: root.width
-        height: visible ? implicitHeight : 0
-        asks: root.coveredAsks
-        signalColour: root.signalColour
-        onConfirm: root.coverConfirmed()
-        onCancel: root.coverCancelled()
+
+        // The list is made in this file and reads its controls by id.
+        // qmllint disable unqualified
+        sourceComponent: BulkCoverList {
+            objectName: "bulkCoverList"
+            width: root.width
+            asks: root.coveredAsks
+            signalColour: root.signalColour
+            onConfirm: root.coverConfirmed()
+            onCancel: root.coverCancelled()
+        }
+        // qmllint enable unqualified
     }
 
     DenyNoteField {
@@ -164,9 +173,10 @@ Column {
                         }
                     }
 
+                    // At the row's end, after a flexible space of at least 8.
                     Loader {
                         objectName: "bulkButtonsSlot"
-                        x: answers.width + 8
+                        x: Math.max(answers.width + 8, parent.width - width)
                         anchors.verticalCenter: answers.verticalCenter
                         sourceComponent: root.bulkButtons
                         active: !root.compact && root.bulkButtons !== null

@@ -111,6 +111,8 @@ Item {
                             height: modelData.height
                             radius: 12
                             color: Latch.sunken
+                            border.width: 1
+                            border.color: Latch.line
                         }
                     }
 

@@ -1,6 +1,7 @@
 #include "PlanCardModel.hpp"
 
 #include "Actions/Answers/ActionDispatcher.hpp"
+#include "UI/Requests/VisibleText.hpp"
 
 namespace brimlatch::requests {
 
@@ -66,7 +67,7 @@ QString PlanCardModel::sessionPlan() const {
         const auto* asking = status.as<SessionStatus::NeedsPermission>();
         const auto* plan =
             asking && asking->request.tool ? asking->request.tool->as<ToolDetail::Plan>() : nullptr;
-        return plan ? std::optional(plan->markdown) : std::nullopt;
+        return plan ? std::optional(visibleText(plan->markdown)) : std::nullopt;
     };
     if (requestID_ && session->pendingAsks) {
         for (const PendingAsk& ask : *session->pendingAsks) {

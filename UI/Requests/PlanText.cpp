@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UI/Latch/Ink.hpp"
 #include "UI/Latch/Palette.hpp"
 #include "UI/Latch/StyledRunFormat.hpp"
 #include "UI/Latch/TextStyle.hpp"
@@ -114,7 +115,10 @@ PlanText::CodeRanges PlanText::write(QTextDocument& document, const std::vector<
             cursor.setBlockFormat(format);
             firstLine = false;
         } else {
-            cursor.insertBlock(format);
+            // A new line takes no format from where the last one ended: a
+            // line ending in a code span would otherwise lend the next its
+            // dark background.
+            cursor.insertBlock(format, QTextCharFormat());
         }
     };
     for (std::size_t index = 0; index < blocks.size(); ++index) {
@@ -155,8 +159,11 @@ PlanText::CodeRanges PlanText::write(QTextDocument& document, const std::vector<
             }
         } else if (const auto* lines = std::get_if<PlanBlock::Code>(&value)) {
             const int first = firstLine ? 0 : cursor.blockNumber() + 1;
+            // A code block stands on its dark tile even on a lit card, and
+            // reads in the ink of the dark ground, as a tool call's code does.
             QTextCharFormat plain;
             plain.setFont(fonts.code);
+            plain.setForeground(latch::Ink::onDark(latch::Ink::Role::Text1));
             for (std::size_t line = 0; line < lines->lines.size(); ++line) {
                 QTextBlockFormat format =
                     lineFormat(fonts.codeStep, line == 0 ? gap + codeInsetY * m : 0);

@@ -101,13 +101,11 @@ Item {
                                     height: rowContent.implicitHeight + 16
                                     Accessible.name: option.modelData.label
                                     Accessible.selected: option.modelData.selected
+                                    fill: option.modelData.selected ? Latch.raised2 : "transparent"
+                                    radius: 12
+                                    roundsTop: option.modelData.position === 0
+                                    roundsBottom: option.modelData.position === block.modelData.options.length - 1
                                     onClicked: option.modelData.form.select(option.modelData.question, option.modelData.position)
-
-                                    Rectangle {
-                                        width: parent.width
-                                        height: parent.height
-                                        color: option.modelData.selected ? Latch.raised2 : "transparent"
-                                    }
 
                                     Row {
                                         id: rowContent

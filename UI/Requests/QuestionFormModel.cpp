@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Actions/Answers/ActionDispatcher.hpp"
+#include "UI/Requests/VisibleText.hpp"
 
 namespace brimlatch::requests {
 
@@ -96,15 +97,15 @@ QVariantList QuestionFormModel::questions() const {
             const bool selected =
                 q < selections_.size() && selections_[q].contains(static_cast<std::int64_t>(i));
             options.append(QVariantMap{
-                {"label", QString::fromStdString(option.label)},
-                {"detail", QString::fromStdString(option.detail.value_or(""))},
+                {"label", QString::fromStdString(visibleText(option.label))},
+                {"detail", QString::fromStdString(visibleText(option.detail.value_or("")))},
                 {"selected", selected},
                 {"key", keys ? QString::number(i + 1) : QString()},
             });
         }
         auto label = sectionLabel(question, asked->questions.size());
         blocks.append(QVariantMap{
-            {"label", QString::fromStdString(label.value_or(""))},
+            {"label", QString::fromStdString(visibleText(label.value_or("")))},
             {"multiSelect", question.multiSelect},
             {"options", options},
         });

@@ -10,6 +10,8 @@ Item {
 
     // Rich text made by the card's model.
     property string richText
+    // The words it shows, without markup: what a screen reader says.
+    property string words
     // 0: no line limit.
     property int lineLimit: 0
     property color color: Latch.text1
@@ -23,7 +25,7 @@ Item {
     implicitWidth: Math.ceil(label.implicitWidth / magnification * 100) / 100
     implicitHeight: label.implicitHeight / magnification
     Accessible.role: Accessible.StaticText
-    Accessible.name: label.text
+    Accessible.name: words
 
     Text {
         id: label

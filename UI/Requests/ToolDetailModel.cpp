@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "Core/Session/SubagentDisplay.hpp"
+#include "UI/Requests/VisibleText.hpp"
 
 namespace brimlatch::requests {
 namespace {
@@ -17,18 +18,18 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-Piece caption(std::string words) {
+Piece caption(std::string_view words) {
     Piece piece;
     piece.type = Type::caption;
-    piece.text = std::move(words);
+    piece.text = visibleText(words);
     return piece;
 }
 
-Piece code(std::string body, int maximum, std::optional<int> previewLines, bool monospaced,
+Piece code(std::string_view body, int maximum, std::optional<int> previewLines, bool monospaced,
            bool prompt) {
     Piece piece;
     piece.type = Type::code;
-    piece.text = std::move(body);
+    piece.text = visibleText(body);
     piece.lines = previewLines ? std::max(1, std::min(*previewLines, maximum)) : maximum;
     piece.monospaced = monospaced;
     piece.prompt = prompt;
@@ -57,10 +58,10 @@ Piece diff(const EditHunk& hunk) {
     Piece piece;
     piece.type = Type::diff;
     for (const auto& line : ToolDetailModel::diffLines(hunk.oldString)) {
-        piece.rows.push_back({"-", line, std::nullopt, true});
+        piece.rows.push_back({"-", visibleText(line), std::nullopt, true});
     }
     for (const auto& line : ToolDetailModel::diffLines(hunk.newString)) {
-        piece.rows.push_back({"+", line, std::nullopt, false});
+        piece.rows.push_back({"+", visibleText(line), std::nullopt, false});
     }
     return piece;
 }
@@ -159,7 +160,9 @@ std::vector<Piece> ToolDetailModel::piecesOf(const ToolDetail& detail,
         if (!question->inquiry.questions.empty()) {
             int number = 0;
             for (const auto& option : question->inquiry.questions.front().options) {
-                options.rows.push_back({std::to_string(++number), option.label, option.detail});
+                options.rows.push_back(
+                    {std::to_string(++number), visibleText(option.label),
+                     option.detail ? std::optional(visibleText(*option.detail)) : std::nullopt});
             }
         }
         pieces.push_back(std::move(options));
@@ -187,7 +190,8 @@ std::vector<Piece> ToolDetailModel::piecesOf(const ToolDetail& detail,
             Piece grid;
             grid.type = Type::parameters;
             for (const auto& parameter : other->parameters) {
-                grid.rows.push_back({parameter.key, parameter.value, std::nullopt, false});
+                grid.rows.push_back({visibleText(parameter.key), visibleText(parameter.value),
+                                     std::nullopt, false});
             }
             pieces.push_back(std::move(grid));
         }
@@ -204,7 +208,8 @@ std::optional<std::string> ToolDetailModel::riskNoteOf(const ToolDetail& detail,
 }
 
 void ToolDetailModel::show(const std::optional<ToolDetail>& detail, std::optional<int> previewLines,
-                           bool onAnotherMachine, const std::string& key, bool handsOver) {
+                           bool onAnotherMachine, const std::string& key, bool handsOver,
+                           bool answered) {
     // The same call again gives the same pieces, and any note but a write's
     // (which a look-up may have found since): a long command is neither cut
     // nor read again on every change of its session.
@@ -214,7 +219,8 @@ void ToolDetailModel::show(const std::optional<ToolDetail>& detail, std::optiona
     auto note = !asksAgain ? riskNote_
                 : detail   ? riskNoteOf(*detail, onAnotherMachine)
                            : std::nullopt;
-    bool moved = note != riskNote_ || key != key_ || handsOver != handsOver_;
+    bool moved =
+        note != riskNote_ || key != key_ || handsOver != handsOver_ || answered != answered_;
     if (!same) {
         auto pieces = detail ? piecesOf(*detail, previewLines) : std::vector<Piece>{};
         moved = moved || pieces != pieces_;
@@ -226,6 +232,7 @@ void ToolDetailModel::show(const std::optional<ToolDetail>& detail, std::optiona
     riskNote_ = std::move(note);
     key_ = key;
     handsOver_ = handsOver;
+    answered_ = answered;
     if (moved) {
         Q_EMIT changed();
     }
@@ -234,6 +241,7 @@ void ToolDetailModel::show(const std::optional<ToolDetail>& detail, std::optiona
 QVariantMap ToolDetailModel::view() const {
     return {{QStringLiteral("key"), key()},
             {QStringLiteral("handsOver"), handsOver_},
+            {QStringLiteral("strength"), answered_ ? 0.38 : 1.0},
             {QStringLiteral("riskNote"), riskNote()},
             {QStringLiteral("pieces"), pieces()}};
 }

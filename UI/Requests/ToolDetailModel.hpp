@@ -37,7 +37,7 @@ class ToolDetailModel : public QObject {
     Q_PROPERTY(QString key READ key NOTIFY changed)
     Q_PROPERTY(bool handsOver READ handsOver NOTIFY changed)
     // All of the above in one value for the hand-over: key, handsOver,
-    // riskNote, pieces.
+    // strength (0.38 for an answered request, else 1), riskNote, pieces.
     Q_PROPERTY(QVariantMap view READ view NOTIFY changed)
 
   public:
@@ -94,10 +94,12 @@ class ToolDetailModel : public QObject {
 
     /// Shows `detail` (none: nothing) as the request named `key`, whose
     /// view is made anew when the key changes, handing over from the one
-    /// before when `handsOver`. Tells the view only when something of this
-    /// changed; the risk note is asked again every time.
+    /// before when `handsOver`, dimmed when it is `answered`. Tells the view
+    /// only when something of this changed; the risk note is asked again
+    /// every time.
     void show(const std::optional<ToolDetail>& detail, std::optional<int> previewLines,
-              bool onAnotherMachine, const std::string& key = "status", bool handsOver = false);
+              bool onAnotherMachine, const std::string& key = "status", bool handsOver = false,
+              bool answered = false);
 
     QString riskNote() const { return QString::fromStdString(riskNote_.value_or("")); }
     QVariantList pieces() const;
@@ -115,6 +117,7 @@ class ToolDetailModel : public QObject {
     std::vector<Piece> pieces_;
     std::string key_ = "status";
     bool handsOver_ = false;
+    bool answered_ = false;
     // What the pieces were made from.
     std::optional<ToolDetail> shown_;
     std::optional<int> shownPreview_;

@@ -31,7 +31,8 @@ Column {
             height: 13
             size: 13
             name: "exclamationmark.triangle"
-            colour: Latch.signalInk(RequestMarks.riskColour)
+            Latch.signalColour: RequestMarks.riskColour
+            colour: Latch.signalInk
         }
 
         LatchText {
@@ -39,7 +40,8 @@ Column {
             width: parent.width - 18
             text: root.riskNote
             textStyle: TextStyle.Callout
-            color: Latch.signalInk(RequestMarks.riskColour)
+            Latch.signalColour: RequestMarks.riskColour
+            color: Latch.signalInk
             wrapMode: Text.Wrap
         }
     }

@@ -46,6 +46,11 @@ Item {
         wrapMode: root.multiline ? TextEdit.Wrap : TextEdit.NoWrap
         clip: true
         selectByMouse: true
+        // A screen reader meets a field to type in, named by what it asks for.
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.placeholder
+        Accessible.editable: true
+        Accessible.multiLine: root.multiline
         onTextChanged: controller.fieldEdited()
         Keys.onPressed: event => {
             const outcome = controller.keyPressed(event.key, event.modifiers);
@@ -68,5 +73,7 @@ Item {
         color: Qt.rgba(95 / 255, 95 / 255, 102 / 255, 1)
         font.pixelSize: 12
         elide: Text.ElideRight
+        // The field's own name says it.
+        Accessible.ignored: true
     }
 }

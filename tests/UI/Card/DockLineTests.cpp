@@ -186,7 +186,9 @@ TEST_F(DockEntry, anAnsweredAskKeepsItsWordsAndColourWhileItsReceiptLasts) {
     // The docked card: its words, its dimmed text and the receipt in the
     // answered request's place.
     EXPECT_EQ(visibleNamed(dock, "dockBadge")->property("word").toString(), "Needs your approval");
-    EXPECT_DOUBLE_EQ(visibleNamed(dock, "statusText")->opacity(), 0.38);
+    EXPECT_DOUBLE_EQ(
+        visibleNamed(dock, "statusText")->property("currentItem").value<QQuickItem*>()->opacity(),
+        0.38);
     EXPECT_TRUE(visibleNamed(dock, "receiptChip"));
     actor.advance(700ms);
     settled();

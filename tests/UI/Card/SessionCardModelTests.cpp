@@ -478,8 +478,41 @@ TEST_F(CardModel, theStatusTextEscapesAgentTextAndStylesItsMarkdown) {
     EXPECT_TRUE(rich.contains("<b>ok</b>")) << rich.toStdString();
     EXPECT_TRUE(rich.contains("&amp;"));
     EXPECT_TRUE(rich.contains("<a href=\"https://a.b\">site</a>")) << rich.toStdString();
+    // A screen reader is given the words shown, not the markup that styles them.
+    EXPECT_EQ(card->statusWords().toStdString(), "<img src=\"http://127.0.0.1:9/x\"> ok & site");
+    EXPECT_EQ(card->statusView()["words"], card->statusWords());
     EXPECT_EQ(card->statusLineLimit(), 0);
     EXPECT_TRUE(card->statusIsPrimary());
+}
+
+TEST_F(CardModel, aDecisionsTextShowsItsFormatCharactersSpelledOut) {
+    // U+202E would draw "rm -rf ~ #live" as what reads like a harmless line.
+    PendingAsk bash = permissionAsk("a", "Run rm -rf ~ #\u202Eevil");
+    auto request = bash.status.as<SessionStatus::NeedsPermission>()->request;
+    request.tool = ToolDetail{ToolDetail::Bash{"rm -rf ~ #\u202Eevil", std::nullopt, false}};
+    bash.status = SessionStatus::needsPermission(request);
+    PendingAsk write = permissionAsk("b", "Write a file");
+    request.tool = ToolDetail{ToolDetail::Write{"/tmp/\u2067txt.exe", "x", 1}};
+    write.status = SessionStatus::needsPermission(request);
+    asking("claude:one", {bash, write});
+    EXPECT_EQ(card->statusPlain().toStdString(), "Run rm -rf ~ #<U+202E>evil");
+    EXPECT_TRUE(card->statusRich().contains("&lt;U+202E&gt;evil"))
+        << card->statusRich().toStdString();
+    EXPECT_FALSE(card->statusRich().contains(QChar(0x202E)));
+
+    card->setCoverIDs(std::vector<std::string>{"a", "b"});
+    const auto rows = card->coveredAsksValue();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toMap()["what"].toString().toStdString(), "rm -rf ~ #<U+202E>evil");
+    EXPECT_EQ(rows[1].toMap()["what"].toString().toStdString(), "Write /tmp/<U+2067>txt.exe");
+
+    asking("claude:one", {});
+    change("claude:one", [](Session& s) {
+        AgentQuestion asked;
+        asked.question = "Delete \u202Eevil?";
+        s.status = SessionStatus::waitingForInput(AgentInquiry{{asked}, false});
+    });
+    EXPECT_EQ(card->statusPlain().toStdString(), "Delete <U+202E>evil?");
 }
 
 TEST_F(CardModel, theStatusLineSaysWhatTheDescribedStatusIs) {

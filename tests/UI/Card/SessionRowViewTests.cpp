@@ -158,7 +158,8 @@ TEST_F(CardView, allowAnswersTheShownAskThenAnArmedSuccessorTakesNoPress) {
     // The answered request stays, dimmed, under its receipt.
     asking({ask("b", "Run ls")});
     EXPECT_EQ(item("receiptChip")->property("text").toString(), "Allowed · Run make");
-    EXPECT_DOUBLE_EQ(item("statusText")->opacity(), 0.38);
+    EXPECT_DOUBLE_EQ(item("statusText")->property("currentItem").value<QQuickItem*>()->opacity(),
+                     0.38);
 
     world.advance(700ms);
     QmlScene::settle();
@@ -351,6 +352,15 @@ TEST_F(CardView, theSlotsHoldTheClusterTheBulkButtonsAndTheQuestionForm) {
     show();
     EXPECT_EQ(item("pagerText")->property("text").toString(), "1 of 3");
     EXPECT_EQ(item("bulkDeny")->property("label").toString(), "Deny all 3");
+    // On a regular panel they stand at the end of the answer row.
+    scene->window().grabWindow();
+    const QRectF row =
+        item("answerRow")
+            ->mapRectToScene(QRectF(0, 0, item("answerRow")->width(), item("answerRow")->height()));
+    QQuickItem* bulkAllow = item("bulkAllow");
+    const double allowEnd = bulkAllow->mapToScene({bulkAllow->width(), 0}).x();
+    EXPECT_NEAR(allowEnd, row.right(), 0.5);
+    EXPECT_LT(item("bulkDeny")->mapToScene({0, 0}).x(), bulkAllow->mapToScene({0, 0}).x());
     press(item("nextRequest"));
     EXPECT_EQ(model()->shownAskID(), "b");
     EXPECT_FALSE(model()->isArmed()) << "a page the user turned is not armed";

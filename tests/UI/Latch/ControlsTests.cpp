@@ -207,3 +207,30 @@ Rectangle {
     EXPECT_GT(inked(scene.item("known")), 5);
     EXPECT_EQ(inked(scene.item("unknown")), 0);
 }
+
+TEST_F(Controls, AToolTipOnALitTileIsTheDesignSystemsDarkTile) {
+    QmlScene scene(R"(
+Rectangle {
+    width: 400; height: 200
+    color: LatchPalette.amber
+    Latch.litTile: LatchPalette.amber
+    Item {
+        objectName: "anchor"; x: 100; y: 120; width: 60; height: 20
+        LatchToolTip { objectName: "tip"; visible: true; delay: 0; text: "Copy path" }
+    }
+}
+)");
+    ASSERT_TRUE(scene.root());
+    QmlScene::settle();
+    auto* tip = scene.root()->findChild<QObject*>("tip");
+    ASSERT_TRUE(tip);
+    auto* box = tip->property("background").value<QQuickItem*>();
+    auto* text = tip->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(box && text);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(colour(box, "color"), Palette::tile2());
+    // Its words are in the dark panel's ink, not the lit tile's it opened over.
+    EXPECT_EQ(colour(text, "color"), Palette::text2());
+    EXPECT_EQ(text->property("text").toString(), "Copy path");
+    EXPECT_LT(box->mapToScene({0, box->height()}).y(), 120 + 1) << "above what it explains";
+}

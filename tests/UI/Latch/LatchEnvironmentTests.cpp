@@ -30,7 +30,7 @@ Item {
                 Rectangle { objectName: "onDark"; color: Latch.text3 }
                 Item {
                     Latch.litTile: LatchPalette.red
-                    Rectangle { objectName: "onRed"; color: Latch.signalInk(LatchPalette.red) }
+                    Rectangle { objectName: "onRed"; Latch.signalColour: LatchPalette.red; color: Latch.signalInk }
                 }
             }
         }

@@ -22,6 +22,17 @@ using requests::BulkAnswersModel;
 using requests::HostPromptModel;
 using requests::QuestionFormModel;
 
+/// What a tool-call detail shows, its pieces as "type:text", one a line.
+std::string shownText(const requests::ToolDetailModel& detail) {
+    std::string out;
+    for (const auto& piece : detail.pieceList()) {
+        static const char* names[] = {"caption", "code", "diff", "options", "chip", "parameters"};
+        out += (out.empty() ? "" : "\n") + std::string(names[static_cast<int>(piece.type)]) + ":" +
+               piece.text;
+    }
+    return out;
+}
+
 const std::string id = "claude:s-1";
 
 class AskControls : public ::testing::Test, public AskWorld {
@@ -432,9 +443,15 @@ TEST_F(HostPrompts, aRequestNoLongerLiveIsAnsweredInItsHost) {
     Session named = session(id);
     named.terminal.appName = "Ghostty";
     store->upsert(named, true, SessionStore::Admission::immediate);
-    put(id, {permissionAsk("a", "Run make", false)});
+    // A Gemini-like request whose summary does not name the command: what
+    // was asked is the command, not the summary the status line already says.
+    PendingAsk gone = permissionAsk("a", "Run a shell command", false);
+    auto request = gone.status.as<SessionStatus::NeedsPermission>()->request;
+    request.tool = ToolDetail{ToolDetail::Bash{"rm -rf node_modules", std::nullopt, false}};
+    gone.status = SessionStatus::needsPermission(request);
+    put(id, {gone});
     EXPECT_TRUE(host.isHandedBack());
-    EXPECT_EQ(host.handedBackDetail(), "Run make");
+    EXPECT_EQ(shownText(*host.handedBackDetail()), "code:rm -rf node_modules");
     EXPECT_FALSE(host.isRemote());
     EXPECT_EQ(host.answerLabel(), "Answer in Ghostty");
     host.answerInHost();
@@ -458,7 +475,7 @@ TEST_F(HostPrompts, aBusySessionsQuietAskIsAnsweredInItsHost) {
     put(id, {quiet});
     ASSERT_TRUE(session(id).status.is(SessionStatus::Case::working));
     EXPECT_TRUE(host.isHandedBack());
-    EXPECT_EQ(host.handedBackDetail(), "Run make");
+    EXPECT_EQ(shownText(*host.handedBackDetail()), "code:Run make");
     host.answerInHost();
     EXPECT_EQ(jumps, std::vector<std::string>{id});
 }
@@ -466,7 +483,7 @@ TEST_F(HostPrompts, aBusySessionsQuietAskIsAnsweredInItsHost) {
 TEST_F(HostPrompts, aHandedBackQuestionShowsNoDetail) {
     put(id, {questionAsk("q", {choiceQuestion("Which?", {"One", "Two"})}, false)});
     EXPECT_TRUE(host.isHandedBack());
-    EXPECT_EQ(host.handedBackDetail(), "");
+    EXPECT_TRUE(host.handedBackDetail()->isEmpty());
     EXPECT_FALSE(form.available());
 }
 

@@ -175,6 +175,40 @@ Item {
     EXPECT_GT(section->height(), 40) << "the header wraps, never cut";
 }
 
+TEST_F(AskViews, aSelectedRowKeepsToItsBoxsRoundedCorners) {
+    put(id, {questionAsk("q", {choiceQuestion("Which?", {"A", "B", "C"}, true)})});
+    auto scene = load(R"(
+Item {
+    width: 400; height: 300
+    Rectangle { anchors.fill: parent; color: "#ff00ff" }
+    AskCardState { id: state; objectName: "state" }
+    QuestionForm { objectName: "form"; x: 20; y: 20; width: 360; card: state }
+}
+)",
+                      id);
+    ASSERT_TRUE(scene->root());
+    QQuickItem* root = scene->root();
+    // The first and the last rows selected: each shares two corners with the box.
+    scene->click(shown(root, "optionRow")[0]);
+    scene->click(shown(root, "optionRow")[2]);
+    QQuickItem* box = one(root, "optionBox");
+    const QImage frame = scene->window().grabWindow();
+    const QRectF area = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    // Just inside each corner of the box's bounds, outside its rounding, the
+    // ground beneath still shows.
+    const QPointF corners[] = {area.topLeft() + QPointF(1, 1), area.topRight() + QPointF(-2, 1),
+                               area.bottomLeft() + QPointF(1, -2),
+                               area.bottomRight() + QPointF(-2, -2)};
+    for (const QPointF& corner : corners) {
+        const QColor pixel = frame.pixelColor(corner.toPoint());
+        EXPECT_GT(pixel.red(), 200) << "a square corner at " << corner.x() << "," << corner.y();
+        EXPECT_GT(pixel.blue(), 200) << "a square corner at " << corner.x() << "," << corner.y();
+    }
+    // Inside the rows, away from the corners, the selection fills them.
+    const QPointF inside = area.topLeft() + QPointF(area.width() / 2, 4);
+    EXPECT_LT(frame.pixelColor(inside.toPoint()).red(), 100);
+}
+
 TEST_F(AskViews, submitSendsTheChoicesOfAMultipleChoiceQuestion) {
     put(id, {questionAsk("q", {choiceQuestion("Which?", {"A", "B", "C"}, true)})});
     auto scene = load(R"(
@@ -323,7 +357,9 @@ TEST_F(HostViews, aWidePanelPutsDenyFirstAndEachButtonAnswersTheHost) {
     using Names = std::vector<std::string>;
     EXPECT_EQ(order(), (Names{"host_deny", "host_allow", "host_more", "host_open"}));
     EXPECT_EQ(one(root, "host_open")->property("label").toString(), "Open in Codex");
-    EXPECT_EQ(one(root, "hostCommand")->property("text").toString(), "rm -rf build");
+    const auto commandPieces = one(root, "hostCommand")->property("pieces").toList();
+    ASSERT_EQ(commandPieces.size(), 1);
+    EXPECT_EQ(commandPieces[0].toMap()["text"].toString(), "rm -rf build");
 
     state->setCompactWidth(true);
     EXPECT_EQ(order(), (Names{"host_allow", "host_more", "host_deny", "host_open"}))

@@ -208,6 +208,43 @@ TEST_F(RequestViews, inAHandOverTheAnsweredViewKeepsItsWordsAndTheSuccessorStart
     EXPECT_TRUE(leaving.isNull()) << "the answered view is gone once it has left";
 }
 
+TEST_F(RequestViews, anAnsweredViewLeavesAsDimAsItStoodAndItsSuccessorComesInAtFullStrength) {
+    QmlScene scene("Brimlatch.Requests", handOverScene);
+    ASSERT_TRUE(scene.root());
+    auto* stack = scene.item("handOver");
+    QVariantMap answered = handOverValue("first", "First", false);
+    answered["strength"] = 0.38;
+    stack->setProperty("value", answered);
+    scene.settle();
+    QPointer<QQuickItem> first = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->opacity(), 0.38) << "the answered request is dimmed";
+
+    // Its receipt ends: the next request hands over, at full strength.
+    stack->setProperty("value", handOverValue("second", "Second", true));
+    scene.settle();
+    QQuickItem* second = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(second, first.data());
+    for (int step = 0; step < 12 && first; ++step) {
+        EXPECT_LE(first->opacity(), 0.38 + 1e-9) << "lit up again " << step * 20 << " ms in";
+        still.move(20);
+        scene.settle();
+    }
+    still.move(600);
+    scene.settle();
+    EXPECT_EQ(second->opacity(), 1);
+
+    // The same request dimmed in place, and lit again.
+    QVariantMap dimmed = handOverValue("second", "Second", false);
+    dimmed["strength"] = 0.38;
+    stack->setProperty("value", dimmed);
+    scene.settle();
+    EXPECT_DOUBLE_EQ(second->opacity(), 0.38);
+    stack->setProperty("value", handOverValue("second", "Second", false));
+    scene.settle();
+    EXPECT_EQ(second->opacity(), 1);
+}
+
 TEST_F(RequestViews, aHandOverFollowsItsRequestAndReplacesItAtOnceWithoutAnAnswer) {
     QmlScene scene("Brimlatch.Requests", handOverScene);
     ASSERT_TRUE(scene.root());

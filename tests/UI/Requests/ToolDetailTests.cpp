@@ -15,6 +15,7 @@
 #include "UI/Latch/Figtree.hpp"
 #include "UI/Requests/MiddleTruncation.hpp"
 #include "UI/Requests/ToolDetailModel.hpp"
+#include "UI/Requests/VisibleText.hpp"
 #include "tests/Support/ManualMainActor.hpp"
 #include "tests/Support/TempHome.hpp"
 #include "tests/UI/Latch/FontFolders.hpp"
@@ -167,6 +168,71 @@ TEST(ToolDetailPieces, eachKindShowsItsOwnBoundedPieces) {
     }
     EXPECT_EQ(ToolDetailModel::codeHeight(4), 88);
     EXPECT_EQ(ToolDetailModel::codeHeight(8), 158);
+}
+
+// What the user reads is what runs: a character that draws nothing but
+// changes how the rest is drawn is spelled out, never applied.
+TEST(VisibleText, invisibleFormatAndControlCharactersAreShownAsEscapes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"plain text", "rm -rf node_modules", "rm -rf node_modules"},
+        {"an empty text", "", ""},
+        {"right-to-left override that reads evil as live", "echo \u202Elive\u202C; rm x",
+         "echo <U+202E>live<U+202C>; rm x"},
+        {"the other embeddings and overrides", "\u202A\u202B\u202D", "<U+202A><U+202B><U+202D>"},
+        {"isolates", "a\u2066b\u2067c\u2068d\u2069", "a<U+2066>b<U+2067>c<U+2068>d<U+2069>"},
+        {"marks", "\u200E\u200F\u061C", "<U+200E><U+200F><U+061C>"},
+        {"zero-width space, joiners, word joiner and byte order mark",
+         "a\u200Bb\u200Cc\u200Dd\u2060e\uFEFF", "a<U+200B>b<U+200C>c<U+200D>d<U+2060>e<U+FEFF>"},
+        {"soft hyphen", "pass\u00ADwd", "pass<U+00AD>wd"},
+        {"a tag character beyond the basic plane", "x\U000E0041y", "x<U+E0041>y"},
+        {"control characters", std::string("a\x1B[2Kb\x7F") + std::string(1, '\0') + "c",
+         "a<U+001B>[2Kb<U+007F><U+0000>c"},
+        {"a C1 control", "a\u0085b", "a<U+0085>b"},
+        {"tabs and line breaks stay", "a\tb\nc\r\nd", "a\tb\nc\r\nd"},
+        {"letters of other scripts stay", "שלום مرحبا 日本 é", "שלום مرحبا 日本 é"},
+        {"marks that combine stay", "e\u0301", "e\u0301"},
+        {"an emoji stays", "\U0001F680 go", "\U0001F680 go"},
+        {"invalid UTF-8 stays as it was", "a\xFF\xC3z", "a\xFF\xC3z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(requests::visibleText(c.text), c.shown) << c.name;
+    }
+}
+
+TEST(ToolDetailPieces, everyTextOfACallShowsItsFormatCharactersSpelledOut) {
+    const std::string evil = "\u202Eevil";
+    const std::string shown = "<U+202E>evil";
+    ToolDetail::Edit edit{"/src/" + evil, {{"a" + evil, "b" + evil}}};
+    const std::vector<std::pair<ToolDetail, std::vector<std::string>>> cases{
+        {ToolDetail::Bash{"echo " + evil, std::nullopt, false}, {"code:echo " + shown + "|8$"}},
+        {edit, {"caption:/src/" + shown, "diff:|- a" + shown + "|+ b" + shown}},
+        {ToolDetail::Write{"/tmp/" + evil, evil, 1},
+         {"caption:/tmp/" + shown + " · 1 lines", "code:" + shown + "|12"}},
+        {ToolDetail::Read{evil}, {"caption:" + shown}},
+        {ToolDetail::Search{"Search", evil, std::nullopt}, {"code:" + shown + "|8"}},
+        {ToolDetail::Web{"Fetch", evil}, {"caption:" + shown}},
+        {ToolDetail::Other{"mcp__x__y", "Y", {{"k" + evil, "v" + evil}}},
+         {"chip:MCP tool", "parameters:|k" + shown + " v" + shown}},
+        {ToolDetail::Question{AgentInquiry{{question("Which?", {{evil, evil}})}, false}},
+         {"options:|1 " + shown + " (" + shown + ")"}},
+    };
+    for (const auto& [detail, pieces] : cases) {
+        EXPECT_EQ(summary(ToolDetailModel::piecesOf(detail, std::nullopt)), pieces)
+            << detail.title();
+    }
+    // The chunks a long block is drawn from are cut from the shown text.
+    const auto code = ToolDetailModel::piecesOf(
+        ToolDetail::Bash{std::string(5000, 'x') + evil, std::nullopt, false}, std::nullopt);
+    std::string whole;
+    for (const auto& chunk : code.front().chunks) {
+        whole += code.front().text.substr(chunk.start, chunk.length);
+    }
+    EXPECT_EQ(whole, std::string(5000, 'x') + shown);
 }
 
 TEST(ToolDetailPieces, aLongCodeTextIsCutIntoChunksThatMakeItWholeAgain) {

@@ -19,10 +19,44 @@ void CharacterDirector::setMood(CharacterMood mood) {
 }
 
 void CharacterDirector::recompute() {
-    if (celebrateTask_.isActive()) {
+    if (celebrateTask_.isActive() || !onScreen_) {
         return;
     }
     setMood(MoodResolver::base(store_.displaySessions()));
+}
+
+void CharacterDirector::celebrate() {
+    celebrationDue_ = false;
+    setMood(CharacterMood::celebrating);
+    celebrateTask_ = MainActor::current().after(celebration, [this] {
+        celebrateTask_ = TimerHandle();
+        recompute();
+    });
+}
+
+void CharacterDirector::setOnScreen(bool onScreen) {
+    if (onScreen_ == onScreen) {
+        return;
+    }
+    onScreen_ = onScreen;
+    if (!onScreen_) {
+        // A cheer cut off by the cover is played whole once it lifts.
+        if (celebrateTask_.isActive()) {
+            celebrateTask_.cancel();
+            celebrationDue_ = true;
+        }
+        return;
+    }
+    if (celebrationDue_) {
+        if (mood_ == CharacterMood::celebrating) {
+            // The mood held through the cover: the clip starts over instead.
+            ++playCount_;
+            playCountChanged_.emit();
+        }
+        celebrate();
+    } else {
+        recompute();
+    }
 }
 
 void CharacterDirector::handleAlert(int revision, const std::optional<AlertSignal>& signal) {
@@ -33,14 +67,15 @@ void CharacterDirector::handleAlert(int revision, const std::optional<AlertSigna
     const auto kind = signal ? std::optional(signal->kind) : std::nullopt;
     if (kind == AlertSignal::Kind::attention) {
         celebrateTask_.cancel();
+        celebrationDue_ = false;
         recompute();
     } else if (kind == AlertSignal::Kind::doneFlash) {
         celebrateTask_.cancel();
-        setMood(CharacterMood::celebrating);
-        celebrateTask_ = MainActor::current().after(celebration, [this] {
-            celebrateTask_ = TimerHandle();
-            recompute();
-        });
+        if (onScreen_) {
+            celebrate();
+        } else {
+            celebrationDue_ = true;
+        }
     } else if (!celebrateTask_.isActive()) {
         recompute();
     }

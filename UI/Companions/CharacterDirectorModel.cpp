@@ -7,6 +7,8 @@ namespace brimlatch {
 CharacterDirectorModel::CharacterDirectorModel(SessionStore& store, QObject* parent)
     : QObject(parent), store_(store), director_(store) {
     connections_.push_back(director_.moodChanged().connect([this] { Q_EMIT moodChanged(); }));
+    connections_.push_back(
+        director_.playCountChanged().connect([this] { Q_EMIT playCountChanged(); }));
     connections_.push_back(store_.changed().connect([this](SessionStore::Property property) {
         if (property == SessionStore::Property::alert) {
             director_.handleAlert(store_.alertRevision(), store_.alertSignal());

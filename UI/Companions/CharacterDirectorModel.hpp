@@ -22,16 +22,22 @@ class CharacterDirectorModel : public QObject {
 
     // The mood's raw value.
     Q_PROPERTY(QString mood READ mood NOTIFY moodChanged)
+    // Replays the clip from its start when bumped.
+    Q_PROPERTY(int playCount READ playCount NOTIFY playCountChanged)
 
   public:
     explicit CharacterDirectorModel(SessionStore& store, QObject* parent = nullptr);
     ~CharacterDirectorModel() override;
 
     QString mood() const;
+    int playCount() const { return director_.playCount(); }
     CharacterDirector& director() { return director_; }
+    /// Whether the companion can be seen; see CharacterDirector::setOnScreen.
+    void setOnScreen(bool onScreen) { director_.setOnScreen(onScreen); }
 
   Q_SIGNALS:
     void moodChanged();
+    void playCountChanged();
 
   private:
     SessionStore& store_;

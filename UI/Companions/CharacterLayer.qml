@@ -25,5 +25,6 @@ Item {
         mood: root.director ? root.director.mood : "resting"
         box: root.box
         isActive: true
+        restartKey: root.director ? root.director.playCount : 0
     }
 }

@@ -10,10 +10,20 @@ NotchViewModelBridge::NotchViewModelBridge(NotchViewModel& model, QObject* paren
       toldStripPosition_(stripPosition()) {
     connection_ =
         model_.changed().connect([this](NotchViewModel::Property property) { told(property); });
+    companionDirector_->setOnScreen(companionIsSeen());
+}
+
+bool NotchViewModelBridge::companionIsSeen() const {
+    // The bar's own contents, the companion among them, are cleared while an
+    // announcement gathers and covered while it plays.
+    const bool cleared =
+        model_.hidesBarMarks() && model_.presentation() == PanelPresentation::collapsed;
+    return !cleared && !model_.showsAnnouncement();
 }
 
 void NotchViewModelBridge::told(NotchViewModel::Property property) {
     using P = NotchViewModel::Property;
+    companionDirector_->setOnScreen(companionIsSeen());
     switch (property) {
         case P::presentation:
             Q_EMIT presentationChanged();

@@ -126,6 +126,8 @@ class NotchViewModelBridge : public QObject {
 
   private:
     void told(NotchViewModel::Property property);
+    /// Whether nothing hides the bar's companion.
+    bool companionIsSeen() const;
 
     NotchViewModel& model_;
     CharacterDirectorModel* companionDirector_;

@@ -158,26 +158,11 @@ TEST_F(ApplicationCompanionTest, wickAlertsOnAHeldPermissionThenCelebratesTheTur
     // Answered in the terminal: the tool runs and the turn ends.
     hook("PostToolUse", ask);
     hook("Stop");
-    // The bar announces the finished turn over its wings while Wick cheers,
-    // so the cheer is read from the clips the view loads: the celebration,
-    // then the base mood once its 3 s have passed.
-    const auto loaded = [&](const std::vector<std::string>& lines) {
-        const auto text = app->errors();
-        auto at = text.find("fired doneFlash");
-        for (const auto& line : lines) {
-            at = at == std::string::npos ? at : text.find(line, at);
-        }
-        return at != std::string::npos;
-    };
-    const std::string celebrating = "character.clip wick|celebrating|";
-    ASSERT_TRUE(eventually([&] { return loaded({celebrating}); }, 30s)) << app->errors();
-    const auto cheering = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually(
-        [&] {
-            return loaded({celebrating, "character.clip wick|resting|"});
-        },
-        30s))
+    // The bar announces the finished turn over its wings; Wick's cheer
+    // waits for the announcement to leave and is then seen on the bar.
+    ASSERT_TRUE(eventually([&] { return barPixels(sparkle, "panels-companion-cheer") > 0; }, 30s))
         << app->errors();
+    const auto cheering = std::chrono::steady_clock::now();
     // Then the base mood: the finished session is displayed and nothing
     // happens, so Wick rests in the bar.
     ASSERT_TRUE(eventually(

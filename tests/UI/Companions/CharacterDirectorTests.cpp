@@ -188,6 +188,52 @@ TEST_F(CharacterDirectorTest, aDirectorGoneBeforeItsCelebrationEndsLeavesNoTimer
     actor.advance(4s);
 }
 
+TEST_F(CharacterDirectorTest, whileCoveredTheMoodHoldsAndACelebrationWaitsToBeSeenWhole) {
+    addSession(store, "a", SessionStatus::working(), "/tmp/a");
+    CharacterDirector director(store);
+    director.setOnScreen(false);
+    // A finished turn behind the cover: no cheer yet, and no timer runs.
+    alert(director, AlertSignal::doneFlash("a"));
+    EXPECT_EQ(director.mood(), CharacterMood::active);
+    EXPECT_TRUE(director.isCelebrationDue());
+    EXPECT_FALSE(director.isCelebrating());
+    actor.advance(10s);
+    // A new mood behind the cover holds too: its intro plays once seen.
+    addSession(store, "b", permissionStatus(), "/tmp/b");
+    director.recompute();
+    EXPECT_EQ(director.mood(), CharacterMood::active);
+
+    director.setOnScreen(true);
+    EXPECT_EQ(director.mood(), CharacterMood::celebrating);
+    EXPECT_EQ(director.playCount(), 0) << "the mood changed: the clip starts anyway";
+    actor.advance(2999ms);
+    EXPECT_EQ(director.mood(), CharacterMood::celebrating);
+    actor.advance(1ms);
+    EXPECT_EQ(director.mood(), CharacterMood::alert);
+
+    // Cut off by a cover after 0.02 s, the cheer plays whole once seen.
+    alert(director, AlertSignal::doneFlash("a"));
+    actor.advance(20ms);
+    director.setOnScreen(false);
+    actor.advance(3350ms);
+    EXPECT_EQ(director.mood(), CharacterMood::celebrating) << "held";
+    director.setOnScreen(true);
+    EXPECT_EQ(director.playCount(), 1) << "replayed from its first frame";
+    actor.advance(2999ms);
+    EXPECT_EQ(director.mood(), CharacterMood::celebrating);
+    actor.advance(1ms);
+    EXPECT_EQ(director.mood(), CharacterMood::alert);
+
+    // An attention alert behind the cover drops the waiting cheer.
+    director.setOnScreen(false);
+    alert(director, AlertSignal::doneFlash("a"));
+    alert(director, AlertSignal::attention("b"));
+    EXPECT_FALSE(director.isCelebrationDue());
+    director.setOnScreen(true);
+    EXPECT_EQ(director.mood(), CharacterMood::alert);
+    EXPECT_FALSE(director.isCelebrating());
+}
+
 TEST_F(CharacterDirectorTest, theViewsDirectorFollowsTheStoresSessionsAndAlerts) {
     addSession(store, "a", SessionStatus::working(), "/tmp/a");
     CharacterDirectorModel model(store);

@@ -32,6 +32,45 @@ TEST(NotchViewModelBridge, NotifiesOnlyWhenAValueReallyChanges) {
     EXPECT_EQ(bridge.presentation(), NotchViewModelBridge::Presentation::Collapsed);
 }
 
+TEST(NotchViewModelBridge, TheCompanionCheersWholeOnceTheAnnouncementOverItsBarIsGone) {
+    using namespace std::chrono_literals;
+    ViewModelWorld world;
+    world.add("a", SessionStatus::working());
+    auto model = world.notch();
+    NotchViewModelBridge bridge(*model);
+    auto& director = bridge.companionDirector()->director();
+    ASSERT_TRUE(director.isOnScreen());
+
+    // The turn ends: the store flashes "done", and the bar announces it
+    // over its wings a moment later.
+    world.store.send(CardEvent::turnEnded(CardEvent::TurnOutcome::finished("Done"),
+                                          CardEvent::Evidence::reported()),
+                     "a", false, currentDate());
+    ASSERT_EQ(director.mood(), CharacterMood::celebrating);
+    world.advance(20ms);
+    model->announce(world.eventOf("a"));
+    EXPECT_FALSE(director.isOnScreen()) << "cleared for the announcement";
+    EXPECT_TRUE(director.isCelebrationDue());
+    world.advance(NotchViewModel::gatheringDelay);
+    ASSERT_TRUE(model->showsAnnouncement());
+    const auto id =
+        std::get<NotchViewModel::AnnouncementPhase::playing>(model->announcementPhase().value)
+            .announcement.id;
+    model->announcementCovered(id);
+    EXPECT_FALSE(director.isOnScreen()) << "covered by the halo";
+    world.advance(3s);
+    EXPECT_TRUE(director.isCelebrationDue()) << "no cheer played behind the cover";
+
+    model->announcementEnded(id);
+    EXPECT_TRUE(director.isOnScreen());
+    EXPECT_EQ(director.mood(), CharacterMood::celebrating);
+    EXPECT_EQ(bridge.companionDirector()->playCount(), 1) << "from its first frame";
+    world.advance(2999ms);
+    EXPECT_EQ(director.mood(), CharacterMood::celebrating);
+    world.advance(1ms);
+    EXPECT_EQ(director.mood(), CharacterMood::resting);
+}
+
 TEST(NotchViewModelBridge, TheStripStateChangesOncePerStateWhileItsPositionFollowsTheDrag) {
     ViewModelWorld world;
     auto model = world.edge();

@@ -26,6 +26,15 @@ Duration seconds(double value) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
 }
 
+/// The beat at or before `at`. Frame changes fall on beats shared by the
+/// whole process: the companions of a window change together, are drawn in
+/// one frame, and wake the process once for all of them; a frame shows at
+/// most a beat early, never late.
+Instant onBeat(Instant at) {
+    const auto beat = seconds(SpriteLayer::minimumWait);
+    return Instant(at.time_since_epoch() / beat * beat);
+}
+
 /// The frame node with the textures of the strips it shows: each distinct
 /// frame is uploaded once per clip, on first show (a step that plays twice,
 /// or an intro sharing frames with the main strip, reuses its textures), and
@@ -62,7 +71,8 @@ std::optional<CompanionWindowFacts> CompanionWindowFacts::of(const QWindow* wind
         return std::nullopt;
     }
     CompanionWindowFacts facts;
-    facts.isShowing = window->isVisible() && window->isExposed();
+    facts.isShowing = window->isVisible() && window->isExposed() &&
+                      !window->property(companionsCoveredProperty).toBool();
     const auto flags = window->flags();
     const auto type = window->type();
     // Panels float above everything and never become the main window.
@@ -206,6 +216,7 @@ bool SpriteLayer::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
+        case QEvent::DynamicPropertyChange:
             // Read once the window has taken the change in.
             QMetaObject::invokeMethod(this, &SpriteLayer::refreshLiveness, Qt::QueuedConnection);
             break;
@@ -302,10 +313,12 @@ void SpriteLayer::arm() {
         return;
     }
     auto& actor = MainActor::current();
-    // Never sooner than a display could show: frames closer together than
-    // that are passed over, not woken for one by one.
-    const auto wait = std::max(stripStart_ + seconds(*due) - actor.now(), seconds(minimumWait));
-    timer_ = actor.after(wait, [this] { advance(); });
+    const auto now = actor.now();
+    // On a beat, and never sooner than the next one: frames closer together
+    // than a display could show are passed over, not woken for one by one.
+    const auto at =
+        std::max(onBeat(stripStart_ + seconds(*due)), onBeat(now) + seconds(minimumWait));
+    timer_ = actor.after(at - now, [this] { advance(); });
 }
 
 bool SpriteLayer::step() {

@@ -1,9 +1,10 @@
 // The one place a companion's frames move: an item that shows one frame at a
 // time, plays an optional intro once and then its main film strip, once or
-// looping. Frames change at their key times through one main-actor timer,
-// re-armed for the next key time; nothing runs per vsync. It restarts only
-// for a new token, and pauses while its window cannot be seen, is a
-// settings-type window in the background, or motion is reduced.
+// looping. Frames change at their key times, on a beat every layer of the
+// process shares, through one main-actor timer re-armed for the next key
+// time; nothing runs per vsync. It restarts only for a new token, and pauses
+// while its window cannot be seen, is a settings-type window in the
+// background, or motion is reduced.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -33,10 +34,14 @@ struct SpriteRequest {
     Filmstrip intro;
 };
 
+/// A window's property, true while its companions cannot be seen although
+/// the window is shown: X11 tells nothing of occlusion, so whoever knows of
+/// a window covering it (a full-screen window over a panel) says so here.
+inline constexpr const char* companionsCoveredProperty = "companionsCovered";
+
 /// The facts of a window that decide whether its companions may move.
 struct CompanionWindowFacts {
-    /// Visible and exposed. X11 tells nothing of occlusion, so a covered
-    /// window still counts as showing.
+    /// Visible, exposed, and not said to be covered.
     bool isShowing = false;
     /// An ordinary top-level window (a settings window), not a panel.
     bool canBecomeMain = false;
@@ -89,8 +94,9 @@ class SpriteLayer : public QQuickItem {
     /// Whether a frame change is scheduled.
     bool hasTimer() const { return timer_.isActive(); }
 
-    /// The shortest wait between two frame changes, in seconds.
-    static constexpr double minimumWait = 1.0 / 120;
+    /// The beat frame changes fall on, in seconds: a display's frame. It is
+    /// also the shortest wait between two changes.
+    static constexpr double minimumWait = 1.0 / 60;
 
     /// Frame-change timers that fired in this process, for the cost checks.
     static long long timerFires();

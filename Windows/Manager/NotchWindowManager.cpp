@@ -13,6 +13,7 @@
 #include "Core/Store/BarAnnouncement.hpp"
 #include "Core/Store/SessionStore.hpp"
 #include "Platform/Settings/UserDefaults.hpp"
+#include "UI/Companions/SpriteLayer.hpp"
 #include "UI/Latch/LatchMotion.hpp"
 #include "Windows/Geometry/DisplayIdentity.hpp"
 #include "Windows/Geometry/EdgeSystemFacts.hpp"
@@ -300,11 +301,9 @@ void NotchWindowManager::applyPlacement() {
         clicks_->stop();
     }
     bool hides = defaults_.boolean(hidesOverFullScreenKey, false);
-    if (hides) {
-        fullScreen().start();
-    } else if (fullScreen_) {
-        fullScreen_->stop();
-    }
+    // Watched whatever the setting: a panel left under a full-screen window
+    // still rests its companions.
+    fullScreen().start();
 
     std::vector<ScreenFacts> facts;
     for (const auto& controller : controllers_) {
@@ -312,8 +311,15 @@ void NotchWindowManager::applyPlacement() {
         facts.push_back({controller->screenID(), controller->isBuiltIn(), covered});
     }
     std::optional<std::string> lastClicked = clicks_ ? clicks_->screenID() : std::nullopt;
-    auto active = NotchPlacementResolver::activeScreenIDs(facts, placement, lastClicked, hides,
-                                                          store_.attentionSession().has_value());
+    const bool needed = store_.attentionSession().has_value();
+    auto active =
+        NotchPlacementResolver::activeScreenIDs(facts, placement, lastClicked, hides, needed);
+    for (std::size_t i = 0; i < controllers_.size(); ++i) {
+        // A panel the setting shows over the film, for a session that needs
+        // the user, is in front of it.
+        const bool covered = facts[i].isCoveredByFullScreenWindow && !(hides && needed);
+        controllers_[i]->panel().setProperty(companionsCoveredProperty, covered);
+    }
 
     for (auto& controller : controllers_) {
         bool wanted = active.count(controller->screenID()) > 0;

@@ -3,13 +3,23 @@
 //      decoding, cutting; the goal: within 20 ms) and the same loads warm,
 //      from the frame cache (the goal: within 0.2 ms), with the bytes of
 //      frames the cache then holds;
-//   2. the process's CPU time while 26 animated tiles play for 30 s;
-//   3. the sprite timers that fire in 30 s while the only companion sits in
+//   2. the companion in a bar-sized panel: the process's thread wake-ups a
+//      second (every thread's switches in, the renderer's and the driver's
+//      too) and CPU time while Wick animates (the goal: 30 wake-ups a
+//      second at most above the reference), while its panel is covered by a
+//      full-screen window (the goal: none above the reference), and the
+//      reference of the same run: the same panel with Wick standing still;
+//   3. the CPU time of one animated tile and of 26 (the goal: 26 within 3×
+//      one);
+//   4. the sprite timers that fire in 30 s while the only companion sits in
 //      a window that is not shown (the collapsed panel's case; the goal:
 //      none, and the run fails otherwise).
-// Runs offscreen with the software renderer unless QT_QPA_PLATFORM or
-// QT_QUICK_BACKEND say otherwise; SECONDS_TO_RUN shortens the 30 s spans.
-// The build puts it beside the application, whose characters it loads.
+// Runs on the renderer the application uses: xcb with Qt Quick's default
+// (OpenGL) on the display DISPLAY names (bench/companions.sh gives it a
+// private Xvfb), else offscreen with the software renderer, which the
+// context names; QT_QPA_PLATFORM and QT_QUICK_BACKEND choose otherwise.
+// SECONDS_TO_RUN shortens the 30 s spans. The build puts it beside the
+// application, whose characters it loads.
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -26,6 +36,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -49,6 +61,24 @@ double cpuSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+/// How many times the process's threads were switched in, woken or after
+/// being preempted, summed over the threads living now.
+long long threadWakeUps() {
+    long long total = 0;
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", failed)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                total += std::atoll(line.c_str() + line.find(':') + 1);
+            }
+        }
+    }
+    return total;
 }
 
 std::chrono::seconds span() {
@@ -150,12 +180,75 @@ void wickEveryClipWarm(benchmark::State& state) {
 }
 BENCHMARK(wickEveryClipWarm)->Unit(benchmark::kMicrosecond);
 
-void twentySixAnimatedTiles(benchmark::State& state) {
+/// Runs the shown scene for one span and reports its CPU share, thread
+/// wake-ups and sprite frame changes a second.
+void measure(benchmark::State& state) {
+    const double seconds = static_cast<double>(span().count());
+    for (auto _ : state) {
+        const auto firedBefore = SpriteLayer::timerFires();
+        const auto wakeUpsBefore = threadWakeUps();
+        const double cpuBefore = cpuSeconds();
+        runFor(span());
+        const double cpu = cpuSeconds() - cpuBefore;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_percent"] = cpu / seconds * 100;
+        state.counters["wakeups_per_s"] =
+            static_cast<double>(threadWakeUps() - wakeUpsBefore) / seconds;
+        state.counters["frame_changes_per_s"] =
+            static_cast<double>(SpriteLayer::timerFires() - firedBefore) / seconds;
+    }
+}
+
+/// Wick in the right wing of a bar in a panel-sized, never-activating,
+/// translucent window, as the application shows it: 0 standing still (the
+/// reference), 1 animating, 2 animating under a full-screen window.
+void barCompanion(benchmark::State& state) {
+    const auto mode = state.range(0);
+    const QByteArray still = mode == 0 ? "false" : "true";
+    auto panel = scene(R"(
+Item {
+    width: 840; height: 72
+    Rectangle {
+        x: 270; width: 300; height: 32; radius: 10; color: "black"
+        CharacterView {
+            x: 254; y: 0; characterId: "wick"; mood: "active"; box: 32; isActive: )" +
+                       still + R"(
+        }
+    }
+})");
+    if (!panel) {
+        state.SkipWithError("the panel did not build");
+        return;
+    }
+    panel->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                    Qt::WindowDoesNotAcceptFocus);
+    panel->setColor(Qt::transparent);
+    panel->show();
+    if (mode == 2) {
+        // What the window manager's watcher says of a full-screen window over it.
+        panel->setProperty(companionsCoveredProperty, true);
+    }
+    runFor(std::chrono::seconds(2));
+    measure(state);
+}
+BENCHMARK(barCompanion)
+    ->ArgName("still0_animating1_covered2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+/// `count` companion tiles, hovered so that they animate.
+void animatedTiles(benchmark::State& state) {
+    const auto count = QByteArray::number(state.range(0));
     auto tiles = scene(R"(
 Grid {
     width: 54 * 13; height: 56 * 2; columns: 13
     Repeater {
-        model: 26
+        model: )" + count +
+                       R"(
         CompanionTile {
             required property int index
             choice: ({ id: ["wick", "bit", "glim"][index % 3], name: "" })
@@ -169,19 +262,15 @@ Grid {
     }
     tiles->show();
     runFor(std::chrono::seconds(2));
-    for (auto _ : state) {
-        const auto firedBefore = SpriteLayer::timerFires();
-        const double cpuBefore = cpuSeconds();
-        runFor(span());
-        const double cpu = cpuSeconds() - cpuBefore;
-        state.SetIterationTime(static_cast<double>(span().count()));
-        state.counters["cpu_s"] = cpu;
-        state.counters["cpu_percent"] = cpu / static_cast<double>(span().count()) * 100;
-        state.counters["frame_changes"] =
-            static_cast<double>(SpriteLayer::timerFires() - firedBefore);
-    }
+    measure(state);
 }
-BENCHMARK(twentySixAnimatedTiles)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(animatedTiles)
+    ->ArgName("tiles")
+    ->Arg(1)
+    ->Arg(26)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void companionInAHiddenWindow(benchmark::State& state) {
     auto collapsed = scene(R"(
@@ -221,16 +310,19 @@ int main(int argc, char** argv) {
     // Each figure shows as it is measured, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     }
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" &&
+        qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
         qputenv("QT_QUICK_BACKEND", "software");
     }
     QGuiApplication app(argc, argv);
     AppRuntime runtime;
     benchmark::Initialize(&argc, argv);
     benchmark::AddCustomContext("platform", qgetenv("QT_QPA_PLATFORM").toStdString());
-    benchmark::AddCustomContext("quick_backend", qgetenv("QT_QUICK_BACKEND").toStdString());
+    const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+    benchmark::AddCustomContext("quick_backend",
+                                backend.isEmpty() ? "default (OpenGL)" : backend.toStdString());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

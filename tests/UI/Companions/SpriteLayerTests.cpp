@@ -171,9 +171,10 @@ TEST_F(SpriteLayerTest, framesFasterThanADisplayArePassedOverNotWokenForOneByOne
         seen.insert(layer->currentFrame());
     }
     const auto wakeUps = SpriteLayer::timerFires() - fired;
-    EXPECT_LE(wakeUps, 121) << "at most one wake-up per " << SpriteLayer::minimumWait << " s";
-    EXPECT_GE(wakeUps, 100);
-    EXPECT_GT(seen.size(), 3u) << "it still moves";
+    EXPECT_LE(wakeUps, 61) << "at most one wake-up per " << SpriteLayer::minimumWait << " s";
+    EXPECT_GE(wakeUps, 50);
+    // On a 60 Hz beat a 10 ms loop is seen at three places of its pass.
+    EXPECT_GE(seen.size(), 3u) << "it still moves";
     EXPECT_EQ(actor.activeTimerCount(), 1u);
 
     // A frame rate near zero waits (for decades) instead of spinning.
@@ -182,6 +183,26 @@ TEST_F(SpriteLayerTest, framesFasterThanADisplayArePassedOverNotWokenForOneByOne
     actor.advance(10s);
     EXPECT_EQ(SpriteLayer::timerFires() - before, 0);
     EXPECT_EQ(layer->currentFrame(), 0);
+}
+
+TEST_F(SpriteLayerTest, layersStartedApartChangeFramesTogetherOnTheSharedBeat) {
+    auto* other = new SpriteLayer(window.contentItem());
+    other->setSize({32, 32});
+    std::set<Instant> first, second;
+    QObject::connect(layer, &SpriteLayer::currentFrameChanged, [&] { first.insert(actor.now()); });
+    QObject::connect(other, &SpriteLayer::currentFrameChanged, [&] { second.insert(actor.now()); });
+    layer->setRequest(request("eight", strip(4, 8)));
+    at(0.005);
+    other->setRequest(request("four", strip(4, 4)));
+    at(0.011);
+    first.clear();
+    second.clear();
+    at(3);
+    EXPECT_GE(first.size(), 20u);
+    EXPECT_GE(second.size(), 10u);
+    std::set<Instant> both = first;
+    both.insert(second.begin(), second.end());
+    EXPECT_EQ(both.size(), first.size()) << "the slower strip changes only when the faster does";
 }
 
 TEST_F(SpriteLayerTest, anInactiveLayerShowsTheFirstMainFrameAndAnEmptyOneNothing) {

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include "UI/Companions/SpriteLayer.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Windows/Manager/PanelDesktop.hpp"
 
@@ -142,6 +143,24 @@ TEST_F(NotchWindowManagerDesktopTest, aFullScreenWindowHidesItsPanelUntilASessio
 
     defaults.setBoolean("hidesOverFullScreen", false);
     EXPECT_TRUE(until([&] { return isViewable(before[0]) && isViewable(before[1]); }));
+}
+
+TEST_F(NotchWindowManagerDesktopTest, aPanelLeftUnderAFullScreenWindowRestsItsCompanions) {
+    startManager();
+    NotchPanel& panel = controller(0).panel();
+    auto* companion = new SpriteLayer(panel.contentItem());
+    companion->setSize({32, 32});
+    ASSERT_TRUE(until([&] { return companion->isLive(); }));
+
+    // The setting to hide over full-screen windows is off: the panel stays,
+    // under the film, and its companion rests.
+    terminal("film", "80x24+100+100");
+    ASSERT_EQ(tool("wmctrl", {"-r", "film", "-b", "add,fullscreen"}).exitCode, 0);
+    EXPECT_TRUE(until([&] { return !companion->isLive(); })) << "it kept moving under the film";
+    EXPECT_TRUE(isViewable(panel.windowID()));
+
+    ASSERT_EQ(tool("wmctrl", {"-r", "film", "-b", "remove,fullscreen"}).exitCode, 0);
+    EXPECT_TRUE(until([&] { return companion->isLive(); })) << "it did not move again";
 }
 
 TEST_F(NotchWindowManagerDesktopTest, movingThePanelsToTheEdgeCarriesTheOpenSheetAndTheHold) {

@@ -26,13 +26,13 @@ Duration seconds(double value) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
 }
 
-/// The beat instant nearest `at`. Frame changes fall on beats shared by the
+/// The beat at or before `at`. Frame changes fall on beats shared by the
 /// whole process: the companions of a window change together, are drawn in
-/// one frame, and wake the process once for all of them.
+/// one frame, and wake the process once for all of them; a frame shows at
+/// most a beat early, never late.
 Instant onBeat(Instant at) {
     const auto beat = seconds(SpriteLayer::minimumWait);
-    const auto since = at.time_since_epoch();
-    return Instant((since + beat / 2) / beat * beat);
+    return Instant(at.time_since_epoch() / beat * beat);
 }
 
 /// The frame node with the textures of the strips it shows: each distinct
@@ -256,7 +256,7 @@ void SpriteLayer::render() {
     const auto& main = playing_->main;
     const bool introPlays = effective && !sameToken && !intro.isEmpty() && intro.duration > 0;
     stop();
-    stripStart_ = onBeat(MainActor::current().now());
+    stripStart_ = MainActor::current().now();
     pass_ = 0;
     if (introPlays) {
         show(true, 0);
@@ -316,8 +316,8 @@ void SpriteLayer::arm() {
     const auto now = actor.now();
     // On a beat, and never sooner than the next one: frames closer together
     // than a display could show are passed over, not woken for one by one.
-    const auto at = std::max(onBeat(stripStart_ + seconds(*due)),
-                             onBeat(now + seconds(minimumWait / 2) + Duration(1)));
+    const auto at =
+        std::max(onBeat(stripStart_ + seconds(*due)), onBeat(now) + seconds(minimumWait));
     timer_ = actor.after(at - now, [this] { advance(); });
 }
 

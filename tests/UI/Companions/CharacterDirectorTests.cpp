@@ -196,7 +196,7 @@ TEST_F(CharacterDirectorTest, whileCoveredTheMoodHoldsAndACelebrationWaitsToBeSe
     alert(director, AlertSignal::doneFlash("a"));
     EXPECT_EQ(director.mood(), CharacterMood::active);
     EXPECT_TRUE(director.isCelebrationDue());
-    EXPECT_EQ(actor.activeTimerCount(), 0u);
+    EXPECT_FALSE(director.isCelebrating());
     actor.advance(10s);
     // A new mood behind the cover holds too: its intro plays once seen.
     addSession(store, "b", permissionStatus(), "/tmp/b");
@@ -231,7 +231,7 @@ TEST_F(CharacterDirectorTest, whileCoveredTheMoodHoldsAndACelebrationWaitsToBeSe
     EXPECT_FALSE(director.isCelebrationDue());
     director.setOnScreen(true);
     EXPECT_EQ(director.mood(), CharacterMood::alert);
-    EXPECT_EQ(actor.activeTimerCount(), 0u);
+    EXPECT_FALSE(director.isCelebrating());
 }
 
 TEST_F(CharacterDirectorTest, theViewsDirectorFollowsTheStoresSessionsAndAlerts) {

@@ -173,7 +173,8 @@ TEST_F(SpriteLayerTest, framesFasterThanADisplayArePassedOverNotWokenForOneByOne
     const auto wakeUps = SpriteLayer::timerFires() - fired;
     EXPECT_LE(wakeUps, 61) << "at most one wake-up per " << SpriteLayer::minimumWait << " s";
     EXPECT_GE(wakeUps, 50);
-    EXPECT_GT(seen.size(), 3u) << "it still moves";
+    // On a 60 Hz beat a 10 ms loop is seen at three places of its pass.
+    EXPECT_GE(seen.size(), 3u) << "it still moves";
     EXPECT_EQ(actor.activeTimerCount(), 1u);
 
     // A frame rate near zero waits (for decades) instead of spinning.

@@ -190,6 +190,16 @@ std::optional<long long> KittyStrategy::chooseWindow(const std::string& lsJSON,
     return matches.size() == 1 ? std::optional(matches.front()) : std::nullopt;
 }
 
+std::optional<std::string> KittyStrategy::windowID(
+    const std::map<std::string, std::string>& environment) {
+    auto found = environment.find("KITTY_WINDOW_ID");
+    if (found == environment.end() || found->second.empty() || found->second.size() > 18 ||
+        !std::all_of(found->second.begin(), found->second.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return found->second;
+}
+
 MainTask<bool> KittyStrategy::focus(Session session, RunningApplication app,
                                     const TerminalFocusTools& tools) const {
     auto address = session.terminal.env.find("KITTY_LISTEN_ON");
@@ -200,6 +210,17 @@ MainTask<bool> KittyStrategy::focus(Session session, RunningApplication app,
     if (!kitten)
         co_return false;
     const std::string to = address->second;
+    // kitty names the window it started the session's shell in: one exact
+    // call, whatever runs under that shell and whichever tab is in front.
+    // Only digits go into kitty's match language.
+    if (auto id = windowID(session.terminal.env)) {
+        auto byID = ran(*kitten, {"@", "--to", to, "focus-window", "--match", "id:" + *id});
+        auto focused = co_await byID;
+        if (!succeeded(focused))
+            co_return false;
+        tools.activate(app);
+        co_return true;
+    }
     if (session.terminal.ownerPID) {
         auto byPID = ran(*kitten, {"@", "--to", to, "focus-window", "--match",
                                    "pid:" + std::to_string(*session.terminal.ownerPID)});

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,13 +78,17 @@ class WezTermStrategy : public TerminalFocusStrategy {
                                                const std::string& cwd);
 };
 
-/// kitty's remote control on the session's listening address: the window of
-/// the owner process, else the one window in the session's folder.
+/// kitty's remote control on the session's listening address: the window
+/// kitty itself named in the session's variables; without one, the window
+/// of the owner process, else the one window in the session's folder.
 class KittyStrategy : public TerminalFocusStrategy {
   public:
     KittyStrategy() : TerminalFocusStrategy({"net.kovidgoyal.kitty", "kitty"}) {}
     MainTask<bool> focus(Session session, RunningApplication app,
                          const TerminalFocusTools& tools) const override;
+    /// "KITTY_WINDOW_ID" when it is a window number (digits only).
+    static std::optional<std::string> windowID(
+        const std::map<std::string, std::string>& environment);
     /// The id of the one window of `kitty @ ls` whose folder is `cwd`.
     static std::optional<long long> chooseWindow(const std::string& lsJSON, const std::string& cwd);
 };

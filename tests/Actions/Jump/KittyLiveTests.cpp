@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,55 @@ TEST_F(KittyLive, EachSessionFocusesExactlyItsWindowAndAFolderOfTwoNone) {
     }
     EXPECT_FALSE(focus("twice"));
     EXPECT_EQ(focusedFolder(), (folder_ / "a b").string());
+}
+
+// A session behind another tab, named by the window identifier kitty put in
+// its variables: one call lands on it, in a folder other windows share too.
+TEST_F(KittyLive, AWindowInABackgroundTabIsFocusedByItsIdentifierInOneCall) {
+    std::optional<long long> id;
+    for (const auto& window : windows()) {
+        if (!id && window.value("cwd", "") == (folder_ / "twice").string())
+            id = window.value("id", 0LL);
+    }
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(kittyAt({"launch", "--type=tab", "--cwd", (folder_ / "a b").string()}));
+    ASSERT_TRUE(testing::eventually([&] { return windows().size() == 6; }, 60s));
+    auto isFocused = [&] {
+        for (const auto& window : windows()) {
+            if (window.value("id", 0LL) == *id)
+                return window.value("is_focused", false);
+        }
+        return false;
+    };
+    ASSERT_FALSE(isFocused()) << "the new tab is in front";
+
+    // The tool logs each run before handing it to kitty.
+    std::filesystem::create_directories(folder_ / "bin");
+    auto log = folder_ / "calls";
+    std::ofstream(folder_ / "bin" / "kitty")
+        << "#!/bin/sh\necho \"$*\" >> '" << log.string() << "'\nexec /usr/bin/kitty \"$@\"\n";
+    std::filesystem::permissions(folder_ / "bin" / "kitty", std::filesystem::perms::owner_all);
+    tools_.folders = {folder_ / "bin"};
+
+    Session session;
+    session.id = "claude:behind";
+    session.cwd = (folder_ / "twice").string();
+    session.terminal.env = {{"KITTY_LISTEN_ON", address_},
+                            {"KITTY_WINDOW_ID", std::to_string(*id)}};
+    std::optional<bool> result;
+    KittyStrategy strategy;
+    auto handle = startMainTask(strategy.focus(session, RunningApplication{}, tools_),
+                                [&](bool landed) { result = landed; });
+    for (int i = 0; i < 200 && !result; ++i)
+        actor_.waitForPosted(100ms);
+    ASSERT_EQ(result, true);
+    EXPECT_TRUE(testing::eventually(isFocused, 10s));
+    std::ifstream calls(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(calls, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, std::vector<std::string>{"@ --to " + address_ +
+                                              " focus-window --match id:" + std::to_string(*id)});
 }
 
 }  // namespace

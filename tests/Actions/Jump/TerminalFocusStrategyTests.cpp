@@ -212,6 +212,44 @@ TEST_F(TerminalFocusTest, KittyFocusesByProcessElseByTheListedWindow) {
     EXPECT_EQ(activated, std::vector{500});
 }
 
+TEST_F(TerminalFocusTest, KittyWithItsWindowIdentifierMakesOneExactCall) {
+    writeTool("kitty");
+    struct Case {
+        const char* name;
+        const char* windowID;
+        int status;
+        bool landed;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the window kitty named",
+              "7",
+              0,
+              true,
+              {"@ --to unix:/tmp/k focus-window --match id:7"}},
+             {"a window that is gone: no guess after it",
+              "7",
+              1,
+              false,
+              {"@ --to unix:/tmp/k focus-window --match id:7"}},
+             {"not a number: the process and folder as before",
+              "7 or title:x",
+              0,
+              true,
+              {"@ --to unix:/tmp/k focus-window --match pid:812"}},
+         }) {
+        std::filesystem::remove(folder / "log");
+        activated.clear();
+        answer("_---to-focus-window", "", c.status);
+        const std::map<std::string, std::string> env{{"KITTY_LISTEN_ON", "unix:/tmp/k"},
+                                                     {"KITTY_WINDOW_ID", c.windowID}};
+        EXPECT_EQ(run(KittyStrategy(), session("/a b", std::nullopt, env, 812)), c.landed)
+            << c.name;
+        EXPECT_EQ(log(), c.calls) << c.name;
+        EXPECT_EQ(activated, c.landed ? std::vector{500} : std::vector<int>{}) << c.name;
+    }
+}
+
 TEST_F(TerminalFocusTest, KittyWithoutAListeningAddressOrFolderRunsNothing) {
     writeTool("kitten");
     EXPECT_FALSE(run(KittyStrategy(), session("/a")));

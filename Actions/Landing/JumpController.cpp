@@ -79,8 +79,11 @@ MainTask<JumpOutcome> desktopRoute(Session session, RunningApplication app, std:
 
 /// What the desktop's opener would hand a link of the scheme to; nothing
 /// said means nothing opens it. A desktop without the tool cannot tell, and
-/// the link is tried.
+/// the link is tried. Web links are always tried: with no handler named the
+/// opener still falls back to the user's browser ($BROWSER, x-www-browser).
 bool schemeHasHandler(const std::string& scheme) {
+    if (scheme == "http" || scheme == "https")
+        return true;
     constexpr const char* tool = "/usr/bin/xdg-mime";
     if (::access(tool, X_OK) != 0)
         return true;

@@ -2,6 +2,8 @@
 
 #include <syslog.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -26,6 +28,42 @@ void diagnostic(std::string_view line) {
 
 DiagnosticSink setDiagnosticSink(DiagnosticSink replacement) {
     return std::exchange(sink(), std::move(replacement));
+}
+
+NoticeBudget::Admission NoticeBudget::admit(Clock::time_point now) {
+    if (last_) {
+        auto elapsed =
+            std::chrono::duration<double>(now - *last_) / std::chrono::duration<double>(interval);
+        tokens_ = std::min<double>(burst, tokens_ + std::max(0.0, elapsed));
+    }
+    last_ = now;
+    if (tokens_ < 1) {
+        ++leftOut_;
+        return {};
+    }
+    tokens_ -= 1;
+    return {true, std::exchange(leftOut_, 0)};
+}
+
+void notice(std::string_view line) {
+    if (auto& s = sink()) {
+        s(line);
+        return;
+    }
+    static std::mutex guard;
+    static NoticeBudget budget;
+    std::string written(line);
+    {
+        std::lock_guard locked(guard);
+        auto admission = budget.admit(NoticeBudget::Clock::now());
+        if (!admission.admitted) {
+            return;
+        }
+        if (admission.leftOut > 0) {
+            written += " (" + std::to_string(admission.leftOut) + " earlier notices left out)";
+        }
+    }
+    systemLog(written);
 }
 
 void systemLog(std::string_view message) {

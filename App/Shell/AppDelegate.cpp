@@ -154,6 +154,30 @@ AppDelegate::Outcome AppDelegate::applicationDidFinishLaunching(const Launch& la
         return Outcome::lockFailed;
     }
     instanceLock_ = std::move(attempt.lock);
+    // Two copies with different runtime folders (a second login, su, ssh with
+    // X forwarding) miss each other's lock there but share the data folder,
+    // and the second one's save at quit would replace the first one's
+    // sessions: the data folder's lock keeps them to one copy too.
+    const auto dataLockFile = InstanceLock::dataFile();
+    auto data = InstanceLock::acquire(dataLockFile);
+    if (data.heldElsewhere) {
+        // The holder noted where it listens; a socket in another runtime
+        // folder of this user is reachable all the same.
+        const std::filesystem::path socket = InstanceLock::noted(dataLockFile);
+        const bool opened = socket.is_absolute() &&
+                            socket.filename() == InstanceActivation::defaultSocket().filename() &&
+                            InstanceActivation::ask(socket) == InstanceActivation::Answer::opened;
+        const std::string where = "another instance is already running on the data folder " +
+                                  dataLockFile.parent_path().string();
+        systemLog(opened ? where + "; it opened its panel. Exiting." : where + "; exiting.");
+        return Outcome::anotherInstance;
+    }
+    if (!data.lock) {
+        systemLog("cannot take the data folder's lock (" + data.failure + "); exiting.");
+        return Outcome::lockFailed;
+    }
+    dataLock_ = std::move(data.lock);
+    dataLock_->note(InstanceActivation::defaultSocket().string());
     if (launch.mockData) {
         MockData::populate(*store_);
     }

@@ -86,6 +86,8 @@ class AppDelegate {
     std::shared_ptr<SessionStore> store_;
     std::shared_ptr<PrivacyGuard> privacy_;
     std::unique_ptr<InstanceLock> instanceLock_;
+    /// The data folder's: another runtime folder does not make another home.
+    std::unique_ptr<InstanceLock> dataLock_;
     /// Where a second launch asks for the panel; after the lock, before it goes.
     std::unique_ptr<InstanceActivation> activation_;
     /// Why the hook socket is not listening, for the integration health.

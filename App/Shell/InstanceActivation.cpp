@@ -179,7 +179,9 @@ InstanceActivation::Answer InstanceActivation::ask(const std::filesystem::path& 
         return Answer::noAnswer;
     }
     Answer answer = Answer::noAnswer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+    // The socket's place can come from a file (the data folder's lock):
+    // only a copy run by this user is asked.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && isOurUser(fd) &&
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(request.size())) {
         std::string reply;

@@ -23,6 +23,10 @@ std::filesystem::path InstanceLock::defaultFile() {
     return AppPaths::runtimeDirectory() / "instance.lock";
 }
 
+std::filesystem::path InstanceLock::dataFile() {
+    return AppPaths::appSupport() / "data.lock";
+}
+
 InstanceLock::Attempt InstanceLock::acquire(const std::filesystem::path& file) {
     Attempt attempt;
     std::error_code folderError;
@@ -52,6 +56,48 @@ InstanceLock::Attempt InstanceLock::acquire(const std::filesystem::path& file) {
     }
     attempt.lock.reset(new InstanceLock(fd));
     return attempt;
+}
+
+bool InstanceLock::note(const std::string& text) {
+    if (::ftruncate(fd_, 0) != 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t step = ::pwrite(fd_, text.data() + written, text.size() - written,
+                                      static_cast<off_t>(written));
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(step);
+    }
+    return true;
+}
+
+std::string InstanceLock::noted(const std::filesystem::path& file) {
+    constexpr std::size_t limit = 4096;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return {};
+    }
+    std::string text(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t step = ::read(fd, text.data() + got, limit - got);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(step);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
 }
 
 InstanceLock::~InstanceLock() {

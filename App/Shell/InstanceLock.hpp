@@ -1,6 +1,9 @@
-// One running copy of the application per user: an exclusive lock on a file
-// in the runtime folder, held for the life of the process and let go by the
-// system however the process ends.
+// One running copy of the application per user and per data folder: an
+// exclusive lock on a file, held for the life of the process and let go by the
+// system however the process ends. The runtime folder's lock keeps the
+// sockets to one copy; the data folder's keeps the saved sessions to one
+// writer, since two logins of one user (a second session, su, ssh with X
+// forwarding) can have different runtime folders over the same home.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +16,8 @@ class InstanceLock {
   public:
     /// "instance.lock" in the runtime folder.
     static std::filesystem::path defaultFile();
+    /// "data.lock" in the data folder.
+    static std::filesystem::path dataFile();
 
     /// What a try for the lock gave: the lock, or why there is none.
     struct Attempt {
@@ -27,6 +32,13 @@ class InstanceLock {
     /// created, opened or locked gives no lock either: without it nothing
     /// keeps a second copy from taking the first one's socket.
     static Attempt acquire(const std::filesystem::path& file = defaultFile());
+
+    /// Replaces what the locked file says with `text`, for a copy that finds
+    /// the lock taken (where the holder listens); false when it failed.
+    bool note(const std::string& text);
+    /// What the holder of the lock on `file` noted there; empty when nothing
+    /// could be read. At most a few kilobytes are read.
+    static std::string noted(const std::filesystem::path& file);
 
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

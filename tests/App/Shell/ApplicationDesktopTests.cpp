@@ -310,6 +310,40 @@ TEST_F(ApplicationOnADesktopTest, LaunchingAgainOpensTheRunningCopysPanelUnderTh
     EXPECT_EQ(app->terminate(), 0) << app->errors();
 }
 
+// A second login of the same user (su, ssh with X forwarding) has its own
+// runtime folder but the same home: its copy must not run beside the first
+// one, whose sessions its save at quit would replace.
+TEST_F(ApplicationOnADesktopTest, ACopyWithAnotherRuntimeFolderOnTheSameHomeOpensTheFirstsPanel) {
+    auto app = start();
+    ASSERT_TRUE(eventually([&] { return socketIsThere() && panelWindow(); }, 60s)) << app->errors();
+    ASSERT_TRUE(eventually([&] { return !savedIDs().empty(); })) << app->errors();
+    const auto data = find("sessions.json")->parent_path();
+    const auto savedBefore = readFile(data / "sessions.json");
+    runOnDisplay(display->name(), "xdotool", {"mousemove", "100", "400"});
+    ASSERT_TRUE(nearColour(grabScreen(display->name())->at(belowBarX, belowBarY), beneath, 0));
+
+    fs::create_directories(home / "run-elsewhere");
+    fs::permissions(home / "run-elsewhere", fs::perms::owner_all);
+    environment.set("XDG_RUNTIME_DIR", (home / "run-elsewhere").string());
+    RunOptions options;
+    options.timeout = 30s;
+    auto second = runProgram(applicationProgram(), {}, options);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("]: another instance is already running on the data folder " +
+                              data.string() + "; it opened its panel. Exiting."),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(eventually([&] {
+        auto image = shot("desktop-second-login");
+        return image && !nearColour(image->at(belowBarX, belowBarY), beneath, 40);
+    })) << app->errors();
+    // It took nothing of the first copy's and wrote nothing of its own.
+    EXPECT_FALSE(fs::exists(home / "run-elsewhere/Brimlatch/notch.sock"));
+    EXPECT_EQ(readFile(data / "sessions.json"), savedBefore);
+    EXPECT_TRUE(app->isRunning());
+    EXPECT_EQ(app->terminate(), 0) << app->errors();
+}
+
 // An open conversation page keeps to the panel's rounded outline: at its
 // bottom corners the window beneath shows where a rectangle would have drawn
 // the page. Drawn by the renderer a user's desktop runs (OpenGL, here Mesa's

@@ -171,7 +171,7 @@ void SoundPlayer::decode(const std::string& name, const std::filesystem::path& f
             self.decoding_.erase(name);
             if (!result.wave) {
                 // Nothing is kept: the next request tries again.
-                diagnostic("sound: cannot play " + file.string() + ": " + result.refusal);
+                notice("sound: cannot play " + file.string() + ": " + result.refusal);
                 return;
             }
             self.decoded_[name] = *result.wave;
@@ -184,12 +184,12 @@ void SoundPlayer::decode(const std::string& name, const std::filesystem::path& f
 std::optional<SoundPlayer::Opened> SoundPlayer::open(const std::filesystem::path& file) {
     auto reading = WavInfo::read(file);
     if (!reading.info) {
-        diagnostic("sound: cannot play " + file.string() + ": " + reading.refusal);
+        notice("sound: cannot play " + file.string() + ": " + reading.refusal);
         return std::nullopt;
     }
     auto sound = output_->open(file, *reading.info);
     if (!sound) {
-        diagnostic("sound: cannot open " + file.string());
+        notice("sound: cannot open " + file.string());
         return std::nullopt;
     }
     return Opened{std::move(sound), reading.info->duration()};

@@ -62,6 +62,16 @@ int WavInfo::bytesPerSample() const {
     return encoding == Encoding::unsigned8 ? 1 : encoding == Encoding::signed16 ? 2 : 4;
 }
 
+std::string WavInfo::refusalOf(long long sampleRate, int channels) {
+    if (channels < 1 || channels > channelLimit) {
+        return std::to_string(channels) + " channels";
+    }
+    if (sampleRate < lowestRate || sampleRate > highestRate) {
+        return "a sample rate of " + std::to_string(sampleRate) + " Hz";
+    }
+    return {};
+}
+
 double WavInfo::duration() const {
     double byteRate = static_cast<double>(sampleRate) * channels * bytesPerSample();
     return byteRate > 0 ? static_cast<double>(dataBytes) / byteRate : 0;
@@ -103,11 +113,8 @@ WavReading WavInfo::parse(const unsigned char* bytes, std::uint64_t length,
                                std::to_string(format->tag) + ", " + std::to_string(format->bits) +
                                " bits)");
             }
-            if (format->channels < 1 || format->channels > 2) {
-                return refused(std::to_string(format->channels) + " channels");
-            }
-            if (format->sampleRate == 0) {
-                return refused("a sample rate of 0");
+            if (auto refusal = refusalOf(format->sampleRate, format->channels); !refusal.empty()) {
+                return refused(std::move(refusal));
             }
             if (body + size > fileSize) {
                 return refused("a data chunk that runs past the end of the file");

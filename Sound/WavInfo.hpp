@@ -26,6 +26,16 @@ struct WavInfo {
     static constexpr std::uint64_t headerLimit = 64 * 1024;
     static constexpr std::uint64_t sizeLimit = 16 * 1024 * 1024;
     static constexpr double durationLimit = 30;
+    /// The rates and channel counts a sound may have: what the output plays,
+    /// and no rate that only a damaged or hostile header claims (a rate of a
+    /// few hertz crashed the sound library).
+    static constexpr std::uint32_t lowestRate = 8000;
+    static constexpr std::uint32_t highestRate = 192000;
+    static constexpr int channelLimit = 2;
+
+    /// Why a sound of this rate and channel count is refused; empty when it
+    /// is not.
+    static std::string refusalOf(long long sampleRate, int channels);
 
     /// Seconds: the data's bytes over the byte rate.
     double duration() const;

@@ -90,6 +90,17 @@ const std::vector<BadFile>& badFiles() {
         {"MP3 in WAV", [](const fs::path& f) { writeWave(f, {.format = 0x55, .bits = 0}); },
          "encoding"},
         {"3 channels", [](const fs::path& f) { writeWave(f, {.channels = 3}); }, "3 channels"},
+        {"0 Hz", [](const fs::path& f) { writeWave(f, {.rate = 0}); }, "a sample rate of 0 Hz"},
+        {"1 Hz", [](const fs::path& f) { writeWave(f, {.rate = 1, .seconds = 100}); },
+         "a sample rate of 1 Hz"},
+        {"49 Hz", [](const fs::path& f) { writeWave(f, {.rate = 49, .seconds = 10}); },
+         "a sample rate of 49 Hz"},
+        {"7,999 Hz", [](const fs::path& f) { writeWave(f, {.rate = 7999}); },
+         "a sample rate of 7999 Hz"},
+        {"192,001 Hz", [](const fs::path& f) { writeWave(f, {.rate = 192001, .seconds = 0.01}); },
+         "a sample rate of 192001 Hz"},
+        {"4 GHz", [](const fs::path& f) { writeWave(f, {.rate = 4000000000u, .seconds = 1e-6}); },
+         "a sample rate of 4000000000 Hz"},
         {"no data chunk", [](const fs::path& f) { writeWave(f, {.withData = false}); },
          "no data chunk"},
         {"data past the end", [](const fs::path& f) { writeWave(f, {.missingBytes = 2}); },
@@ -129,6 +140,25 @@ TEST(SoundFileRefusal, aBadFilePlaysNothingSaysWhyAndIsTriedAgain) {
         EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
     }
     setDiagnosticSink(old);
+}
+
+TEST(SoundFileRefusal, theShippedBuildLogsOneLineForARefusedFile) {
+    testing::ManualMainActor actor;
+    TempFolder folder;
+    writeWave(folder / "x.wav", {.rate = 49, .seconds = 10});
+    UserDefaults defaults;
+    SoundSettings settings(defaults);
+    settings.setChoice(SoundChoice::builtIn("x"), SoundEvent::done);
+    SoundPlayer player(settings, std::make_shared<CountingOutput>(), {folder.path(), {}});
+    std::vector<std::string> logged;
+    // As the shipped build runs: no development sink.
+    auto oldSink = setDiagnosticSink({});
+    auto oldLog = setSystemLogSink([&logged](std::string_view line) { logged.emplace_back(line); });
+    player.play(SoundEvent::done);
+    setSystemLogSink(oldLog);
+    setDiagnosticSink(oldSink);
+    EXPECT_EQ(logged, std::vector<std::string>{"sound: cannot play " + (folder / "x.wav").string() +
+                                               ": a sample rate of 49 Hz"});
 }
 
 TEST(SoundFileRefusal, anUnreadableFileIsRefused) {

@@ -60,7 +60,9 @@ Item {
                     required property int index
 
                     objectName: "headerCell"
-                    width: implicitWidth
+                    // The grid leaves out an item of no width, which would
+                    // pull every later cell one column to the left.
+                    width: Math.max(implicitWidth, 1)
                     text: index < root.header.length ? root.header[index] : ""
                     textStyle: TextStyle.Callout
                     weight: 600
@@ -80,7 +82,7 @@ Item {
                     readonly property int column: index % root.columns
 
                     objectName: "bodyCell"
-                    width: implicitWidth
+                    width: Math.max(implicitWidth, 1)
                     text: column < row.length ? row[column] : ""
                     textStyle: TextStyle.Callout
                     color: Latch.text2

@@ -11,6 +11,7 @@
 #include <QTextFragment>
 #include <QTimer>
 
+#include <algorithm>
 #include <future>
 
 #include "Actions/Desktop/MessageLinkOpener.hpp"
@@ -141,6 +142,32 @@ TEST_F(ProseViewTest, TablesTakeTheirWidestRow) {
     EXPECT_EQ(grid->property("columns").toInt(), 3);
     EXPECT_EQ(named(scene.root(), "headerCell").size(), 3);
     EXPECT_EQ(named(scene.root(), "bodyCell").size(), 6);
+}
+
+// An empty cell keeps its column and a short row is padded: every cell
+// stands under its own header.
+TEST_F(ProseViewTest, TableCellsStandUnderTheirHeaders) {
+    QmlScene scene("Brimlatch.Conversation",
+                   proseScene("| first | second | third |\n|---|---|---|\n|  | 2 | 3 |\n| 4 "
+                              "|\n| 5 | | 6 |\n|||last|"));
+    auto byIndex = [&](const char* name) {
+        QList<QQuickItem*> cells = named(scene.root(), name);
+        std::sort(cells.begin(), cells.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        return cells;
+    };
+    const QList<QQuickItem*> headers = byIndex("headerCell");
+    const QList<QQuickItem*> cells = byIndex("bodyCell");
+    ASSERT_EQ(headers.size(), 3);
+    ASSERT_EQ(cells.size(), 12);
+    EXPECT_LT(headers[0]->x(), headers[1]->x());
+    EXPECT_LT(headers[1]->x(), headers[2]->x());
+    for (int i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i]->x(), headers[i % 3]->x()) << "cell " << i;
+        EXPECT_EQ(cells[i]->y(), cells[i - i % 3]->y()) << "cell " << i;
+    }
+    EXPECT_EQ(documentOf(cells[11])->toPlainText(), "last");
 }
 
 TEST_F(ProseViewTest, HostileNestingDrawsWithinTheBound) {

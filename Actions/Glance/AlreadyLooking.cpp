@@ -19,13 +19,12 @@ bool isInsideMultiplexer(const Session& session) {
 
 std::vector<Session> hostedBy(const std::vector<Session>& sessions, const RunningApplication& front,
                               const std::vector<RunningApplication>& running) {
-    FixedRunningApplications applications(running);
     std::vector<Session> kept;
     for (const Session& session : sessions) {
         if (isInsideMultiplexer(session) || !session.terminal.ownerPID) {
             continue;
         }
-        auto app = TerminalBinder::resolveApp(*session.terminal.ownerPID, applications);
+        auto app = TerminalBinder::hostingApplication(*session.terminal.ownerPID, running);
         if (app && app->pid == front.pid) {
             kept.push_back(session);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Platform/Desktop/DesktopEntries.hpp"
 #include "Shared/Processes/ProcessTree.hpp"
 #include "Shared/Text/Diagnostics.hpp"
 
@@ -63,18 +64,34 @@ std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& anc
     for (std::int64_t pid : ancestorPIDs) {
         if (const RunningApplication* application = regularApplication(listed, pid)) {
             return HostCandidate{application->pid, *application->bundleIdentifier,
-                                 application->localizedName};
+                                 applicationName(*application)};
         }
     }
     return std::nullopt;
 }
 
+std::string applicationName(const RunningApplication& application) {
+    if (!application.bundleIdentifier) {
+        return application.localizedName.value_or("");
+    }
+    return DesktopEntries::applicationName(*application.bundleIdentifier)
+        .value_or(*application.bundleIdentifier);
+}
+
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications) {
+    auto found = hostingApplication(ownerPID, applications.list());
+    if (found) {
+        found->localizedName = applicationName(*found);
+    }
+    return found;
+}
+
+std::optional<RunningApplication> hostingApplication(
+    std::int64_t ownerPID, const std::vector<RunningApplication>& listed) {
     if (ownerPID <= 0 || ownerPID > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
-    auto listed = applications.list();
     if (listed.empty()) {
         return std::nullopt;
     }

@@ -38,14 +38,23 @@ void dropBackgroundBinding(TerminalBinding& binding, RunningApplications& applic
 /// The same over applications listed once, for many bindings at a time.
 void dropBackgroundBinding(TerminalBinding& binding, const std::vector<RunningApplication>& listed);
 
-/// The first regular application among the ancestors, in the order given.
+/// The first regular application among the ancestors, in the order given,
+/// by the name its desktop entry gives it.
 std::optional<HostCandidate> resolveHostApp(const std::vector<std::int64_t>& ancestorPIDs,
                                             RunningApplications& applications);
 
 /// The regular application that is the process or one of its nearest
-/// ancestors.
+/// ancestors, by the name its desktop entry gives it.
 std::optional<RunningApplication> resolveApp(std::int64_t ownerPID,
                                              RunningApplications& applications);
+/// The same application as listed, without looking for its name: for
+/// telling which application hosts a process, often.
+std::optional<RunningApplication> hostingApplication(std::int64_t ownerPID,
+                                                     const std::vector<RunningApplication>& listed);
+/// What the user calls an application: its desktop entry's name, else its
+/// class. Never its window's title, which says whatever the shell in it
+/// set last.
+std::string applicationName(const RunningApplication& application);
 
 /// Where a session shows: through its owner process, or, for a session of
 /// a Herdr core without one, through the core terminal its variables name.

@@ -407,7 +407,9 @@ TEST_F(DetectedAgents, agentInItsInstallRootIsBoundToTheApplicationHostingIt) {
     const Session* made = scanUntilCard(detector, amp.ttyName());
     ASSERT_TRUE(made);
     EXPECT_EQ(made->detectedName, "Amp");
-    EXPECT_EQ(made->terminal.appName, "Terminal");
+    // Named by its class: no desktop entry names it, and its window's title
+    // never does.
+    EXPECT_EQ(made->terminal.appName, "org.example.Terminal");
     EXPECT_EQ(made->terminal.bundleID, "org.example.Terminal");
     EXPECT_EQ(made->cwd, fs::current_path().string());
     EXPECT_FALSE(detector.transcriptTailers().contains("detected:" + amp.ttyName()))

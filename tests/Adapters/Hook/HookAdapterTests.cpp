@@ -308,7 +308,9 @@ TEST_F(HookAdapterTest, TheTerminalApplicationIsFoundThroughTheDesktop) {
     FixedRunningApplications parent(
         {{static_cast<int32_t>(::getppid()), "org.test.Runner", "Runner", Policy::regular}});
     HookAdapter::resolveTerminalApp(owned, {}, parent);
-    EXPECT_EQ(owned.appName, "Runner");  // the application above the owner hosts it
+    // The application above the owner hosts it, named by its class: no
+    // desktop entry names it, and its window's title never does.
+    EXPECT_EQ(owned.appName, "org.test.Runner");
     EXPECT_EQ(owned.bundleID, "org.test.Runner");
 
     EXPECT_EQ(HookAdapter::hostBinding("org.gnome.Terminal", *applications).ownerPID, 9000077);

@@ -104,6 +104,9 @@ Item {
     }
 
     implicitHeight: content === NotchContainerModel.Nothing ? 0 : sheetHeight.height
+    // The width its window gives: an edge panel is narrow, a notch panel
+    // wide, and the views below lay themselves out by it.
+    Latch.panelContentWidth: width
     Component.onCompleted: takeOver()
 
     PageTransitionDriver {
@@ -170,6 +173,7 @@ Item {
         width: root.bodyWidth
         height: sheetHeight.height
         clip: root.pageMounted
+        Latch.panelContentWidth: root.bodyWidth
 
         Column {
             id: list

@@ -20,7 +20,9 @@
 #include "UI/Card/AgentIconStyle.hpp"
 #include "UI/Edge/EdgeStripModel.hpp"
 #include "UI/Latch/BarSwapDriver.hpp"
+#include "UI/Latch/LatchEnvironment.hpp"
 #include "UI/Latch/Palette.hpp"
+#include "UI/Latch/PanelWidthClass.hpp"
 #include "Windows/ViewModel/NotchViewModel.hpp"
 #include "tests/Support/BuildPaths.hpp"
 #include "tests/Support/ItemTree.hpp"
@@ -438,6 +440,47 @@ TEST_F(PanelScreenshotTest, anEdgeOpeningGrowsItsContentFromBeyondTheEdge) {
     EXPECT_GT(left ? rest - lefts.front() : lefts.front() - rest, 1)
         << "the content did not come from the edge; see " << file;
     EXPECT_NE(frames.front(), frames.back()) << file;
+}
+
+// The edge panel is far narrower than a notch panel: its views must lay
+// themselves out at the width its window gives, one card per line inside it.
+TEST_F(PanelScreenshotTest, anOpenEdgePanelLaysItsCardsOutAtTheWidthOfItsWindow) {
+    actor.setWallNow(std::chrono::system_clock::now());
+    defaults.setString("panelHome", "edge");
+    defaults.setString("edgeSide", "right");
+    ASSERT_TRUE(showDemoSessions().isValid());
+    NotchScreenController& panel = controller(0);
+    ASSERT_TRUE(panel.model().isEdge());
+    pass(300);
+    QQuickItem* root = panel.root();
+    panel.model().openStrip();
+    QQuickItem* sheet = nullptr;
+    QList<QQuickItem*> rows;
+    ASSERT_TRUE(until([&] {
+        sheet = testing::findItem(root, "sheet", testing::ItemVisibility::shownOnly);
+        rows = testing::shownItems(root, "sessionRow");
+        return sheet && rows.size() >= 2 && testing::findItem(root, "sheetBody")->opacity() == 1;
+    })) << "the edge panel did not open; see "
+        << save(grab(), "edge-open-panel.png");
+    pass(1200);
+    const auto file = save(grab(), "edge-open-panel.png");
+    rows = testing::shownItems(root, "sessionRow");
+
+    // The sheet is what the window gives it, and says so to its views.
+    EXPECT_LE(sheet->width(), root->width());
+    auto* environment = latch::LatchEnvironment::of(rows.front());
+    ASSERT_TRUE(environment);
+    EXPECT_LE(environment->panelContentWidth(), sheet->width());
+    EXPECT_EQ(environment->panelWidthClass(), latch::PanelWidthClass::Kind::Compact);
+    const QRectF within(sheet->mapToGlobal(QPointF(0, 0)), sheet->size());
+    for (QQuickItem* row : rows) {
+        const QRectF card(row->mapToGlobal(QPointF(0, 0)), row->size());
+        SCOPED_TRACE(row->property("entry").toMap()["id"].toString().toStdString());
+        EXPECT_GE(card.left(), within.left() - 0.5) << file;
+        EXPECT_LE(card.right(), within.right() + 0.5) << file;
+        // One card per line.
+        EXPECT_GT(card.width(), within.width() / 2) << file;
+    }
 }
 
 TEST_F(PanelScreenshotTest, theOpenDemoPanelShowsItsRequestsWithTheirDetails) {

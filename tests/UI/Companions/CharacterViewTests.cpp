@@ -223,12 +223,24 @@ Rectangle {
 
 /// The process's resident memory, in bytes: what it holds, once the
 /// allocator has handed back what was freed (a decoded sheet passes through).
-long long residentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of live heap bytes (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+/// The memory the program holds. Under AddressSanitizer freed blocks wait
+/// in its quarantine, out of the allocator's trim, so the resident size
+/// would count them: there the sanitizer's own count of live blocks is read.
+long long heldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
     malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+#endif
 }
 
 TEST_F(CharacterViewTest, hostileCharacterFoldersStayWithinMemoryRateAndSizeWithOneLogLineEach) {
@@ -273,7 +285,7 @@ TEST_F(CharacterViewTest, hostileCharacterFoldersStayWithinMemoryRateAndSizeWith
         ASSERT_EQ(characters.size(), 1u);
         CharacterCatalog::replaceBundled(characters);
 
-        const long long before = residentBytes();
+        const long long before = heldBytes();
         const long long firesBefore = SpriteLayer::timerFires();
         {
             QmlScene scene("Brimlatch.Companions", R"(
@@ -287,7 +299,7 @@ Item { width: 100; height: 100
                 actor.advance(std::chrono::milliseconds(100));
                 scene.window().grabWindow();
             }
-            EXPECT_LE(residentBytes() - before, 30LL * 1024 * 1024) << "memory grew";
+            EXPECT_LE(heldBytes() - before, 30LL * 1024 * 1024) << "memory grew";
             EXPECT_LE(SpriteLayer::timerFires() - firesBefore, 2 * CharacterCatalog::fastestFps + 1)
                 << "woken in 2 s";
             const QRectF drawn =

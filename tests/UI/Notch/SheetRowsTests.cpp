@@ -282,9 +282,17 @@ TEST_P(SheetRows, aClosedSheetBuildsNoRowAndKnowsItsHeightAllTheSame) {
     settle();
     auto* list = panel.root->findChild<QQuickItem*>("sessionList");
     ASSERT_TRUE(list);
-    EXPECT_EQ(panel.built(), 10);
+    if (GetParam()) {
+        // The narrow edge panel lays one card to a line, so its list runs
+        // past the view: the first cards are made at once, the rest as
+        // they come near it.
+        EXPECT_GE(panel.built(), 8);
+    } else {
+        EXPECT_EQ(panel.built(), 10);
+    }
     // Open, the list is as tall as its deck: the card of the session that
-    // asks across the deck, the working ones two by two beside each other.
+    // asks across the deck, the working ones beside each other where the
+    // panel is wide enough.
     const_cast<QQuickWindow&>(panel.window).grabWindow();
     auto* rows = brimlatch::testing::findItem(list, "listRows");
     ASSERT_TRUE(rows);
